@@ -1,0 +1,4 @@
+// hello.s: the smallest macro, a Main procedure that greets the user.
+proc Main()
+    Message("Hello from Quoll")
+end

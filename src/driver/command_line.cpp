@@ -1,0 +1,200 @@
+#include "driver/command_line.h"
+
+#include "frontend/chars.h"
+#include "frontend/source.h"
+#include "platform/platform.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+constexpr std::size_t CHILD_ARGUMENT_LIMIT = 10000;
+constexpr std::size_t LIST_ENTRY_LIMIT = 254;
+
+// Whether an argument is an option: it begins with '-', or with '/' when it is not a path.
+bool is_option(const std::string& argument) {
+    if (argument.size() < 2) return false;
+    if (argument[0] == '-') return true;
+    return argument[0] == '/' && argument.find('/', 1) == std::string::npos;
+}
+
+// Handles one option; returns the mode that ends the walk, or MODE_COMPILE to go on.
+RunMode parse_option(Compiler& c, const std::string& argument) {
+    std::string value = argument.substr(2);
+    CompilerOptions& o = c.options;
+    switch (to_lower(static_cast<unsigned char>(argument[1]))) {
+        case 'b': o.burnIn = true; if (!value.empty()) o.editorName = value; break;
+        case 's': o.burnIn = o.separateFiles = true; if (!value.empty()) o.editorName = value; break;
+        case 'm': o.mapFile = true; if (!value.empty()) o.mapName = value; break;
+        case 'd': define_symbol(c, value); break;
+        case 'v': o.debugInfo = true; break;
+        case '!': o.noPrompt = true; break;
+        case 'q': o.quiet = true; break;
+        case 'i': o.fixedSystemMode = true; break;
+        case '?': o.showSyntax = true; return MODE_USAGE;
+        case '-': return equal_nocase(value, "show_defines") ? MODE_SHOW_DEFINES : MODE_COMPILE;
+        case 'a': o.cBinding = true; break;
+        case 'c': o.configNotInterface = true; break;
+        case '~': o.alternateKind = true; break;
+        case 'x': break;
+        default:
+            report_nowhere(c, Msg::INVALID_OPTION, {argument});
+            return MODE_USAGE;
+    }
+    return MODE_COMPILE;
+}
+
+// Splits a list line at blanks into words.
+std::vector<std::string> split_words(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        std::size_t start = line.find_first_not_of(" \t", pos);
+        if (start == std::string::npos) break;
+        std::size_t end = line.find_first_of(" \t", start);
+        if (end == std::string::npos) end = line.size();
+        words.push_back(line.substr(start, end - start));
+        pos = end;
+    }
+    return words;
+}
+
+// Adds a list entry, cut to its limit, with ".s" when it has no period at all.
+void add_entry(std::vector<std::string>& list, std::string entry) {
+    if (entry.size() > LIST_ENTRY_LIMIT) entry.resize(LIST_ENTRY_LIMIT);
+    if (entry.find('.') == std::string::npos) entry += ".s";
+    list.push_back(entry);
+}
+
+// Expands the lines of an @ list file into entries.
+void read_list_file(Compiler& c, std::vector<std::string>& list, const std::string& name) {
+    int slot = open_source(c, name + ".", 0, 0, 0);
+    while (!c.source.reading.atEnd) {
+        std::string line = read_line(c, 254);
+        if (!line.empty()) list.push_back(line);
+    }
+    if (slot >= 0) close_slot(c, slot);
+}
+
+// Runs one child with the vector; false (after the message) when it could not be started.
+bool run_child(Compiler& c, const std::string& program, const std::vector<std::string>& vector) {
+    int error = 0;
+    platform::flush_stdout();
+    if (platform::run_and_wait(program, vector, error)) return true;
+    console_write(c, format_message("error %d on %s\n", {error, program}));
+    return false;
+}
+
+}  // namespace
+
+RunMode parse_command_line(Compiler& c, int argc, char** argv) {
+    int index = 1;
+    for (; index < argc && is_option(argv[index]); ++index) {
+        RunMode mode = parse_option(c, argv[index]);
+        if (mode != MODE_COMPILE) return mode;
+    }
+    if (index >= argc) {
+        if (argc <= 1) return MODE_INTERACTIVE;
+        console_error_line(c, "No source file specified");
+        return MODE_USAGE;
+    }
+    std::string argument = argv[index];
+    if (c.options.burnIn && has_wildcards(argument)) {
+        console_error_line(c, "Can't burnin multiple files\n");
+        return MODE_USAGE;
+    }
+    if (c.options.burnIn && argument[0] == '@') {
+        console_error_line(c, "Option burnin needs a single source file, @ is invalid here\n");
+        return MODE_USAGE;
+    }
+    if (has_several_sources(argc, argv)) return MODE_MULTIPLE;
+    c.options.sourceName = argument;
+    strip_quotes(c.options.sourceName);
+    strip_quotes(c.options.outputName);
+    strip_quotes(c.options.mapName);
+    strip_quotes(c.options.editorName);
+    return MODE_COMPILE;
+}
+
+void define_symbol(Compiler& c, const std::string& text) {
+    std::size_t equals = text.find('=');
+    std::string name = text.substr(0, std::min<std::size_t>(equals, 65));
+    std::int32_t value = 1;
+    if (equals != std::string::npos) {
+        std::string digits = text.substr(equals + 1);
+        ConvertedNumber number = convert_number(digits, 0);
+        value = number.value;
+        if (number.usedCount != static_cast<int>(digits.size())) report_nowhere(c, Msg::INVALID_NUMBER);
+    }
+    Symbol* symbol = sym_declare(c, name, c.syms.global, DECLARE_GLOBAL, 0, 0, 0);
+    symbol->kind = SYM_DATA;
+    symbol->type = T_INT;
+    symbol->flags = 31;
+    symbol->value = value;
+}
+
+bool has_several_sources(int argc, char** argv) {
+    int names = 0;
+    for (int index = 1; index < argc; ++index) {
+        std::string argument = argv[index];
+        if (is_option(argument)) continue;
+        if (argument[0] == '@' || ++names > 1 || has_wildcards(argument)) return true;
+    }
+    return false;
+}
+
+bool has_wildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+bool build_file_list(Compiler& c, std::vector<std::string>& list, const std::string& argument) {
+    if (!argument.empty() && argument[0] == '@') {
+        read_list_file(c, list, argument.substr(1));
+        return true;
+    }
+    std::string name = platform::normalize_name(argument);
+    std::size_t slash = name.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string() : argument.substr(0, slash + 1);
+    std::string pattern = slash == std::string::npos ? name : name.substr(slash + 1);
+    bool matched = false;
+    for (const platform::DirEntry& entry : platform::find_matches(directory.empty() ? "." : directory, pattern)) {
+        if (entry.attributes & (platform::ATTR_DIRECTORY | platform::ATTR_HIDDEN | platform::ATTR_SYSTEM)) continue;
+        add_entry(list, directory + entry.name);
+        matched = true;
+    }
+    if (matched) return true;
+    if (has_wildcards(argument)) return false;
+    add_entry(list, argument);
+    return true;
+}
+
+void compile_multiple(Compiler& c, const std::string& program, int argc, char** argv) {
+    console_error_line(c, "Compiling multiple files...");
+    std::vector<std::string> vector = {program, "-q", "-!"};
+    bool burnInAsked = false;
+    for (int index = 1; index < argc; ++index) {
+        std::string argument = argv[index];
+        if (is_option(argument)) {
+            if (argument[1] == 'b' || argument[1] == 's') burnInAsked = true;
+            if (vector.size() < CHILD_ARGUMENT_LIMIT) vector.push_back(argument);
+            continue;
+        }
+        if (argument[0] != '@' && !has_wildcards(argument)) {
+            vector.push_back(argument);
+            if (!run_child(c, program, vector)) return;
+            vector.resize(3);
+            burnInAsked = false;
+            continue;
+        }
+        if (burnInAsked) {
+            console_error_line(c, "Can't burnin multiple files\n");
+            return;
+        }
+        std::vector<std::string> list;
+        if (!build_file_list(c, list, argument)) report_nowhere(c, Msg::NO_FILES_MATCHING, {argument});
+        for (const std::string& entry : list) {
+            vector.resize(3);
+            for (const std::string& word : split_words(entry))
+                if (vector.size() < CHILD_ARGUMENT_LIMIT) vector.push_back(word);
+            if (!run_child(c, program, vector)) return;
+        }
+        vector.resize(3);
+    }
+}

@@ -1,0 +1,181 @@
+#include "driver/driver.h"
+
+#include <cstdio>
+#include <new>
+
+#include "compiler.h"
+#include "driver/command_line.h"
+#include "frontend/chars.h"
+#include "platform/platform.h"
+#include "symbols/predefined.h"
+
+namespace {
+
+// The syntax text of the usage run.
+constexpr const char* SYNTAX_TEXT =
+    "\n"
+    "Syntax:  QUOLLC [options] <source> [<source2> <source3> ...]\n"
+    "\n"
+    "source      - Macro source or interface filename.\n"
+    "              If standalone macro, default extension is '.s'\n"
+    "              If burning in a new configuration, default extension is '.ui'\n"
+    "\n"
+    "                               Options\n"
+    "\n"
+    "-b[Editor]  - Burn-in new interface into the editor\n"
+    "              [Editor] is optional filename of Kite executable\n"
+    "              Default is 'kite32.exe'\n"
+    "-s[Path]    - Same as -b, except the interface is written to disk\n"
+    "              [Path] is optional path of where to write the interface\n"
+    "-m[Mapfile] - Generate map file\n"
+    "              [Mapfile] is optional name of map file\n"
+    "              Default is <source> with '.map' extension\n"
+    "-dSym[=Val] - Define symbol Sym and optionally define to constant value Val\n"
+    "-v          - Generate macro debugger information\n"
+    "-!          - No prompting\n"
+    "-? or /?    - Show Syntax\n";
+
+// Loads the built-in vocabulary before the command line is read.
+void start_up(Compiler& c) {
+    declare_predefined(c);
+    if (!platform::stdout_is_terminal()) c.options.noPrompt = true;
+}
+
+// The console menu; returns false when the run ends with nothing done.
+bool run_menu(Compiler& c) {
+    for (;;) {
+        console_line(c, "B - Burnin/Configure editor");
+        console_line(c, "C - Compile stand-alone Macro");
+        console_line(c, "? - Show command-line parameters");
+        console_line(c, "");
+        std::string answer = "?";
+        if (!c.options.noPrompt && prompt_line(c, "Choice: ", answer, 10) == 0) return false;
+        console_line(c, "");
+        switch (to_lower(static_cast<unsigned char>(answer[0]))) {
+            case '?':
+                c.options.showSyntax = true;
+                return true;
+            case 'b':
+                c.options.burnIn = true;
+                if (!prompt_name(c, "Filename of interface file: ", c.options.sourceName)) return false;
+                derive_editor_name(c);
+                if (prompt_name(c, "Filename of The Larkspur Editor:  ", c.options.editorName)) derive_editor_name(c);
+                return true;
+            case 'c':
+                return prompt_name(c, "Name of source file to compile: ", c.options.sourceName);
+            default:
+                break;
+        }
+    }
+}
+
+// Lists the predefined symbols with their values.
+void show_defines() {
+    for (const PredefinedSymbol& row : predefined_symbols()) {
+        std::printf("%s %d\n", row.name, static_cast<int>(row.value));
+    }
+}
+
+// top_level: { declaration } end-of-file
+void compile_top_level(Compiler&) {}
+
+// Deletes a stale compiled file left by an earlier run when this compile failed.
+void remove_stale_output(Compiler& c) {
+    if (c.files.outputOpened || !c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2) return;
+    if (c.options.outputName.empty()) return;
+    bool missing = false;
+    if (!platform::delete_file(c.options.outputName, &missing) && !missing)
+        report_nowhere(c, Msg::ERROR_ERASING, {c.options.outputName});
+}
+
+// Runs the mode chosen by the command line.
+void run_mode(Compiler& c, int argc, char** argv) {
+    RunMode mode = parse_command_line(c, argc, argv);
+    switch (mode) {
+        case MODE_INTERACTIVE:
+            if (!run_menu(c)) exit_compiler(c);
+            if (c.options.showSyntax) {
+                print_usage(c);
+                exit_compiler(c);
+            }
+            compile_unit(c);
+            break;
+        case MODE_COMPILE:
+            compile_unit(c);
+            break;
+        case MODE_MULTIPLE:
+            compile_multiple(c, argv[0], argc, argv);
+            break;
+        case MODE_SHOW_DEFINES:
+            show_defines();
+            break;
+        case MODE_USAGE:
+            if (c.exitCode == 0) c.exitCode = 2;
+            print_usage(c);
+            break;
+    }
+    exit_compiler(c);
+}
+
+}  // namespace
+
+void print_usage(Compiler& c) { console_write(c, SYNTAX_TEXT); }
+
+void store_text_line(Compiler& c, std::string_view text) {
+    if (!c.text.haveFirst) {
+        c.text.haveFirst = true;
+        c.text.first = text;
+        return;
+    }
+    std::size_t length = text.size();
+    c.text.store += static_cast<char>(length & 0xFF);
+    c.text.store += static_cast<char>((length >> 8) & 0xFF);
+    c.text.store += text;
+}
+
+void compile_unit(Compiler& c) {
+    if (c.options.burnIn || c.options.separateFiles) {
+        if (Symbol* symbol = sym_find(c, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
+    }
+    derive_source_name(c);
+    int slot = open_source(c, c.options.sourceName, 0, 0, 0);
+    c.files.mainSourceSlot = slot;
+    c.files.mainSourceOpened = slot >= 0;
+    console_line(c, "");
+    console_file_line(c, 0);
+    derive_output_names(c);
+    open_map(c);
+    compile_top_level(c);
+    if (c.files.mapSlot >= 0) c.files.slots[c.files.mapSlot].deleteOnClose = false;
+    exit_compiler(c);
+}
+
+void exit_compiler(Compiler& c) {
+    if (!c.exitDone) {
+        c.exitDone = true;
+        close_all(c);
+        remove_stale_output(c);
+        console_end_line(c);
+        platform::flush_stdout();
+    }
+    throw CompilerExit{c.exitCode};
+}
+
+int compiler_run(Compiler& c, int argc, char** argv) {
+    try {
+        try {
+            start_up(c);
+            run_mode(c, argc, argv);
+        } catch (const std::bad_alloc&) {
+            report_nowhere(c, Msg::OUT_OF_MEMORY);
+        }
+    } catch (const CompilerExit& done) {
+        return done.code;
+    }
+    return c.exitCode;
+}
+
+int compiler_main(int argc, char** argv) {
+    Compiler c;
+    return compiler_run(c, argc, argv);
+}

@@ -1,0 +1,21 @@
+// The program's entry, run modes and exit.
+#pragma once
+#include <string>
+#include <string_view>
+
+struct Compiler;
+
+constexpr int INTERNAL_VERSION = 12462;
+
+// Runs the compiler over an argument vector and returns the exit code.
+int compiler_main(int argc, char** argv);
+// Runs the compiler on a fresh state (tests and fuzzing call it in-process).
+int compiler_run(Compiler& c, int argc, char** argv);
+// Prints the banner unless quiet; called before the first console output.
+void print_banner(Compiler& c);
+// Prints the syntax text.
+void print_usage(Compiler& c);
+// Compiles the one source unit named by the options.
+void compile_unit(Compiler& c);
+// Stores the text of a `$` line: the first in its own area, the rest as length and text.
+void store_text_line(Compiler& c, std::string_view text);

@@ -1,0 +1,72 @@
+// The table of open files: every file the compiler opens lives in one numbered slot.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Compiler;
+
+// The reading state of a source file, saved in its slot while an included file is read.
+struct SourceReading {
+    std::vector<unsigned char> buffer;
+    int nextPos = 0;
+    int bufferCount = 0;
+    bool lastBlock = false;
+    int currentChar = 0;
+    bool atEnd = false;
+    int fileNumber = 0;
+    int line = 0;
+    int column = 0;
+    bool lineStart = false;
+    bool savedSystemMode = false;
+};
+
+// One open file: its name as opened, its handle and whether closing deletes it.
+struct FileSlot {
+    std::string name;
+    bool inUse = false;
+    int handle = -1;
+    bool deleteOnClose = false;
+    SourceReading reading;
+};
+
+constexpr int FILE_SLOT_COUNT = 10;
+
+// The slots, the highest slot handed out, and the slots of the run's remembered files.
+struct FileTable {
+    std::array<FileSlot, FILE_SLOT_COUNT> slots;
+    int topSlot = 0;
+    int mainSourceSlot = -1;
+    int outputSlot = -1;
+    int headerSlot = -1;
+    int mapSlot = -1;
+    int editorSlot = -1;
+    bool outputOpened = false;
+    bool mainSourceOpened = false;
+};
+
+// Takes the slot above the top and opens the file in mode 'r', 'u' or 'w'; -1 on failure.
+int open_slot(Compiler& c, const std::string& name, char mode);
+// Opens a file; a failure is 305 with no position.
+int open_named_file(Compiler& c, const std::string& name, char mode);
+// Opens a file; a failure is 305 at the given source position.
+int open_named_file_at(Compiler& c, const std::string& name, char mode, int file, int line, int column);
+// Creates a file; a failure is 306.
+int create_named_file(Compiler& c, const std::string& name, char mode);
+// Closes a slot, deleting the file when marked; true when all went well.
+bool close_slot(Compiler& c, int slot);
+bool write_slot(Compiler& c, int slot, const void* data, std::size_t length);
+long read_slot(Compiler& c, int slot, void* area, std::size_t length);
+long seek_slot(Compiler& c, int slot, long offset, int origin);
+bool erase_file(Compiler& c, const std::string& name);
+bool rename_file(Compiler& c, const std::string& from, const std::string& to);
+bool rename_slot_file(Compiler& c, int from, int to);
+// Writes a text to the map file.
+void write_map_text(Compiler& c, const std::string& text);
+// Creates the map file in slot 0, marked for deletion until it is complete.
+void open_map(Compiler& c);
+// Creates the compiled output file, marked for deletion until it is complete.
+void open_output(Compiler& c);
+// Closes every slot from the top down.
+void close_all(Compiler& c);

@@ -1,0 +1,56 @@
+#include "frontend/chars.h"
+
+int compare_nocase(std::string_view a, std::string_view b) {
+    std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        int x = to_upper(static_cast<unsigned char>(a[i]));
+        int y = to_upper(static_cast<unsigned char>(b[i]));
+        if (x != y) return x - y;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && compare_nocase(a, b) == 0;
+}
+
+// The worth of a digit character, or 99 when it is no digit.
+static int digit_worth(int ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    ch = to_upper(ch);
+    if (ch >= 'A' && ch <= 'Z') return ch - 'A' + 10;
+    return 99;
+}
+
+ConvertedNumber convert_number(std::string_view text, int base, int maxChars) {
+    ConvertedNumber result;
+    std::size_t pos = 0;
+    auto limited = [&] { return maxChars != 0 && result.usedCount >= maxChars; };
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t') && !limited()) ++pos, ++result.usedCount;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-') && !limited()) {
+        negative = text[pos] == '-';
+        ++pos, ++result.usedCount;
+    }
+    std::size_t end = text.size();
+    if (base == 0 && end - pos >= 2) {
+        if (text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+            base = 16;
+            pos += 2, result.usedCount += 2;
+        } else if (text[end - 1] == 'b' || text[end - 1] == 'B') {
+            base = 2, --end, ++result.usedCount;
+        } else if (text[end - 1] == 'h' || text[end - 1] == 'H') {
+            base = 16, --end, ++result.usedCount;
+        }
+    }
+    if (base < 2 || base > 36) base = 10;
+    std::uint32_t value = 0;
+    for (; pos < end && !limited(); ++pos) {
+        int worth = digit_worth(static_cast<unsigned char>(text[pos]));
+        if (worth >= base) break;
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(worth);
+        ++result.usedCount;
+    }
+    result.value = static_cast<std::int32_t>(negative ? 0u - value : value);
+    return result;
+}

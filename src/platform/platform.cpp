@@ -1,0 +1,261 @@
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Lower-cases one ASCII letter.
+char fold(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
+
+// Case-insensitive ordering of two names.
+bool name_less(const std::string& a, const std::string& b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    return a.size() < b.size();
+}
+
+// Packs a time stamp as DOS date and time, in local or universal time.
+void pack_dos(std::time_t stamp, bool local, std::uint16_t& date, std::uint16_t& time) {
+    std::tm parts{};
+    if (local) localtime_r(&stamp, &parts);
+    else gmtime_r(&stamp, &parts);
+    int year = std::clamp(parts.tm_year + 1900 - 1980, 0, 127);
+    date = static_cast<std::uint16_t>((year << 9) | ((parts.tm_mon + 1) << 5) | parts.tm_mday);
+    time = static_cast<std::uint16_t>((parts.tm_hour << 11) | (parts.tm_min << 5) | (parts.tm_sec / 2));
+}
+
+// Splits a normalised name into its directory (or ".") and last part.
+void split_name(const std::string& name, std::string& directory, std::string& last) {
+    std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) {
+        directory = ".";
+        last = name;
+    } else {
+        directory = slash == 0 ? "/" : name.substr(0, slash);
+        last = name.substr(slash + 1);
+    }
+}
+
+// The one entry of the name's directory that differs from it only in letter case, or "".
+std::string stored_spelling(const std::string& name) {
+    std::string directory, last;
+    split_name(name, directory, last);
+    if (last.empty() || last.find_first_of("*?") != std::string::npos) return "";
+    std::vector<DirEntry> found = find_matches(directory, last);
+    for (const DirEntry& entry : found)
+        if (!(entry.attributes & ATTR_DIRECTORY)) return directory + "/" + entry.name;
+    return "";
+}
+
+}  // namespace
+
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+std::string normalize_name(const std::string& name) {
+    std::string result = name;
+    std::replace(result.begin(), result.end(), '\\', '/');
+    while (result.size() > 1 && result.back() == '.' && result[result.size() - 2] != '/' &&
+           result[result.size() - 2] != '.')
+        result.pop_back();
+    return result;
+}
+
+std::string absolute_path(const std::string& name) {
+    std::string path = normalize_name(name);
+    if (path.empty() || path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+        std::string base = cwd;
+        if (base.back() != '/') base += '/';
+        path = base + path;
+    }
+    // Fold "." and ".." parts so that the name reads as the user would write it.
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts) result += "/" + part;
+    if (result.empty() || (path.size() > 1 && path.back() == '/')) result += "/";
+    return result;
+}
+
+bool is_directory(const std::string& name) {
+    struct stat info{};
+    return stat(normalize_name(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+    std::size_t p = 0, n = 0, star = std::string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern) {
+    std::vector<DirEntry> result;
+    std::string dir = normalize_name(directory.empty() ? std::string(".") : directory);
+    DIR* handle = opendir(dir.c_str());
+    if (handle == nullptr) return result;
+    while (dirent* entry = readdir(handle)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == ".." || !wildcard_match(pattern, name)) continue;
+        struct stat info{};
+        if (stat((dir + "/" + name).c_str(), &info) != 0) continue;
+        DirEntry found;
+        found.name = name;
+        if (S_ISDIR(info.st_mode)) found.attributes |= ATTR_DIRECTORY;
+        else if (!S_ISREG(info.st_mode)) found.attributes |= ATTR_SYSTEM;
+        if (name[0] == '.') found.attributes |= ATTR_HIDDEN;
+        pack_dos(info.st_mtime, true, found.dosDate, found.dosTime);
+        result.push_back(found);
+    }
+    closedir(handle);
+    // Exact spelling first among names equal but for case, then case-insensitive order.
+    std::stable_sort(result.begin(), result.end(), [&](const DirEntry& a, const DirEntry& b) {
+        if (name_less(a.name, b.name)) return true;
+        if (name_less(b.name, a.name)) return false;
+        return a.name == pattern && b.name != pattern;
+    });
+    return result;
+}
+
+int open_file(const std::string& name, char mode) {
+    std::string path = normalize_name(name);
+    int flags = mode == 'r' ? O_RDONLY : mode == 'u' ? O_RDWR : (O_RDWR | O_CREAT | O_TRUNC);
+    int handle = open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (handle < 0 && errno == ENOENT) {
+        std::string stored = stored_spelling(path);
+        if (!stored.empty()) handle = open(stored.c_str(), flags | O_CLOEXEC, 0644);
+    }
+    if (handle >= 0) {
+        struct stat info{};
+        if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
+            close(handle);
+            errno = EISDIR;
+            return -1;
+        }
+    }
+    return handle;
+}
+
+bool close_file(int handle) { return close(handle) == 0; }
+
+long read_file(int handle, void* area, std::size_t length) {
+    ssize_t count;
+    do count = read(handle, area, length);
+    while (count < 0 && errno == EINTR);
+    return static_cast<long>(count);
+}
+
+long write_file(int handle, const void* data, std::size_t length) {
+    ssize_t count;
+    do count = write(handle, data, length);
+    while (count < 0 && errno == EINTR);
+    return static_cast<long>(count);
+}
+
+long seek_file(int handle, long offset, int origin) {
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+    return static_cast<long>(lseek(handle, offset, whence));
+}
+
+bool delete_file(const std::string& name, bool* missing) {
+    std::string path = normalize_name(name);
+    if (unlink(path.c_str()) == 0) return true;
+    if (errno == ENOENT) {
+        std::string stored = stored_spelling(path);
+        if (!stored.empty() && unlink(stored.c_str()) == 0) return true;
+        if (missing) *missing = true;
+    } else if (missing) {
+        *missing = false;
+    }
+    return false;
+}
+
+bool rename_file(const std::string& from, const std::string& to) {
+    return std::rename(normalize_name(from).c_str(), normalize_name(to).c_str()) == 0;
+}
+
+void current_dos_date_time(std::uint16_t& date, std::uint16_t& time) {
+    pack_dos(std::time(nullptr), false, date, time);
+}
+
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    pid_t child = 0;
+    error = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (error != 0) return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+int process_id() { return static_cast<int>(getpid()); }
+
+void yield_processor() { sched_yield(); }
+
+std::string get_env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string read_stdin(std::size_t limit) {
+    std::string text;
+    int ch;
+    while (text.size() < limit && (ch = std::getchar()) != EOF) {
+        text += static_cast<char>(ch);
+        if (ch == '\n') break;
+    }
+    return text;
+}
+
+void write_stdout(const char* data, std::size_t length) { std::fwrite(data, 1, length, stdout); }
+
+void flush_stdout() { std::fflush(stdout); }
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// The only face of the operating system: files, directories, clock, processes and the console.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Attribute bits of a directory entry, as the directory search reports them.
+constexpr unsigned ATTR_HIDDEN = 0x02;
+constexpr unsigned ATTR_SYSTEM = 0x04;
+constexpr unsigned ATTR_DIRECTORY = 0x10;
+
+// One entry of a directory search: the name as stored, its attributes and packed local write time.
+struct DirEntry {
+    std::string name;
+    unsigned attributes = 0;
+    std::uint16_t dosDate = 0;
+    std::uint16_t dosTime = 0;
+};
+
+// Whether standard output is a character device (a terminal).
+bool stdout_is_terminal();
+
+// Normalises a name: backslashes read as separators, trailing periods of the last part dropped.
+std::string normalize_name(const std::string& name);
+
+// The absolute form of a name relative to the current directory.
+std::string absolute_path(const std::string& name);
+
+// Whether the name is an existing directory.
+bool is_directory(const std::string& name);
+
+// The entries of a directory whose names match a wildcard pattern, in case-insensitive name order.
+std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern);
+
+// Whether a wildcard pattern of '*' and '?' matches a name without regard to letter case.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+// Opens a file: 'r' read, 'u' read and write an existing file, 'w' create or empty; -1 on failure.
+int open_file(const std::string& name, char mode);
+bool close_file(int handle);
+long read_file(int handle, void* area, std::size_t length);
+long write_file(int handle, const void* data, std::size_t length);
+long seek_file(int handle, long offset, int origin);
+// Deletes a file; false on failure, with `missing` telling whether it did not exist.
+bool delete_file(const std::string& name, bool* missing = nullptr);
+bool rename_file(const std::string& from, const std::string& to);
+
+// The present moment in universal time as packed DOS date and time.
+void current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
+
+// Runs a program (searched on the command path when it has no directory) and waits for its end.
+// Returns false with the system error number when it could not be started.
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error);
+
+int process_id();
+void yield_processor();
+std::string get_env(const char* name);
+
+// Reads from standard input up to and including a line feed, at most `limit` characters;
+// empty at end of input.
+std::string read_stdin(std::size_t limit);
+
+// Writes text to standard output (buffered) and flushes it.
+void write_stdout(const char* data, std::size_t length);
+void flush_stdout();
+
+}  // namespace platform
