@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -233,8 +235,9 @@ TEST(HashInsert, ReinsertReusesEntryAndKeepsLastLetterCase) {
     EXPECT_EQ(t->count, 1u);
     EXPECT_STREQ(after->key.u.string, "WORD");
     EXPECT_STREQ(after->value.u.string, "second");
-    ASSERT_EQ(hash_insert(t.t, HASH_STRING, after->key.u.string, HASH_INT, &t->count), 1);
-    EXPECT_EQ(hash_get_int(t.t, "word"), 1);
+    ASSERT_EQ(put(t.t, after->key.u.string, 5), 1);
+    EXPECT_EQ(hash_get_int(t.t, "word"), 5);
+    EXPECT_EQ(t->count, 1u);
 }
 
 TEST(HashInsert, DuplicatesFlagKeepsEveryInsertionNewestFirst) {
