@@ -46,6 +46,7 @@ struct DiagnosticState {
     bool bannerShown = false;
     bool lineOpen = false;
     int currentFileShown = 0;
+    std::string* capture = nullptr;  // when set, console output is collected here instead of printed
 };
 
 // The `$` text lines: the first one, and the later ones as 16-bit length and text.

@@ -72,10 +72,16 @@ std::string banner_text() {
     return text;
 }
 
+// Sends text to the console, or to the capture area when one is set.
+void emit(Compiler& c, std::string_view text) {
+    if (c.diag.capture) c.diag.capture->append(text);
+    else platform::write_stdout(text.data(), text.size());
+}
+
 // Writes raw text to the console, printing the banner first when none was shown.
 void raw_write(Compiler& c, std::string_view text) {
     if (!c.diag.bannerShown) print_banner(c);
-    platform::write_stdout(text.data(), text.size());
+    emit(c, text);
 }
 
 // The 13-character head of a diagnostic line for a severity index.
@@ -118,8 +124,7 @@ std::string format_message(std::string_view format, FormatArgs args) {
 void print_banner(Compiler& c) {
     c.diag.bannerShown = true;
     if (c.options.quiet) return;
-    std::string text = banner_text();
-    platform::write_stdout(text.data(), text.size());
+    emit(c, banner_text());
 }
 
 void set_warning_suppressed(Compiler& c, int index, bool suppressed) {
