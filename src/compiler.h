@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "codegen/codegen.h"
 #include "driver/diagnostics.h"
 #include "driver/files.h"
 #include "frontend/lexer.h"
@@ -65,5 +66,6 @@ struct Compiler {
     SourceState source;
     LexState lex;
     SymbolState syms;
+    CodeState code;
     TextLines text;
 };
