@@ -1,0 +1,252 @@
+// Source names, the include stack, line and column counting, and the file slots.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "compiler.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh directory with helpers to write files into it.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("quollc-unit-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+        path = fs::canonical(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string write(const std::string& name, const std::string& text) const {
+        fs::create_directories((path / name).parent_path());
+        std::ofstream(path / name, std::ios::binary) << text;
+        return (path / name).string();
+    }
+};
+
+// A compiler whose console output is collected.
+struct Captured {
+    Compiler c;
+    std::string out;
+    Captured() {
+        c.diag.capture = &out;
+        c.diag.bannerShown = true;
+    }
+};
+
+// Reads the current source to its end: each character with its line and column, line ends as '|'.
+std::string read_all(Compiler& c) {
+    std::string seen;
+    while (c.source.reading.currentChar != END_OF_FILE) {
+        int ch = c.source.reading.currentChar;
+        if (ch == '\r' || ch == '\n') {
+            take_line_end(c);
+            seen += '|';
+            continue;
+        }
+        seen += static_cast<char>(ch) + std::to_string(c.source.reading.line) + ":" +
+                std::to_string(c.source.reading.column) + " ";
+        next_char(c);
+    }
+    return seen;
+}
+
+TEST(SourceReading, LineEndsOfEveryKindCountOnce) {
+    TempDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\nb", "a1:1 |b2:1 "},
+        {"a\rb", "a1:1 |b2:1 "},
+        {"a\r\nb", "a1:1 |b2:1 "},
+        {"a\n\rb", "a1:1 ||b3:1 "},
+        {"\tx", "\t1:1 x1:2 "},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        Captured t;
+        open_source(t.c, dir.write("s.s", text), 0, 0, 0);
+        EXPECT_EQ(read_all(t.c), expected) << text;
+    }
+}
+
+TEST(SourceReading, ReadsAcrossBlockBoundaries) {
+    TempDir dir;
+    std::string text(40000, 'x');
+    text[16382] = 'A';
+    text[16383] = 'B';
+    text += "\nend";
+    Captured t;
+    open_source(t.c, dir.write("big.s", text), 0, 0, 0);
+    std::string seen;
+    while (t.c.source.reading.currentChar != END_OF_FILE) {
+        if (t.c.source.reading.currentChar == '\n') take_line_end(t.c);
+        else seen += static_cast<char>(t.c.source.reading.currentChar), next_char(t.c);
+    }
+    EXPECT_EQ(seen, text.substr(0, 40000) + "end");
+    EXPECT_EQ(t.c.source.reading.line, 2);
+}
+
+TEST(SourceReading, IncludedFileReturnsToTheIncludingLine) {
+    TempDir dir;
+    Captured t;
+    open_source(t.c, dir.write("main.s", "ab\ncd"), 0, 0, 0);
+    next_char(t.c);  // at 'b'
+    open_source(t.c, dir.write("inc.s", "x\ny"), 0, 1, 1);
+    EXPECT_EQ(t.c.source.reading.fileNumber, 1);
+    EXPECT_EQ(read_all(t.c), "x1:1 |y2:1 b1:3 |c2:1 d2:2 ");
+    EXPECT_EQ(t.c.source.fileNames.size(), 2u);
+    EXPECT_EQ(t.c.files.topSlot, 0);
+}
+
+TEST(SourceReading, NineNestedSourcesFitTheTenthIsFatal) {
+    TempDir dir;
+    Captured t;
+    std::string name = dir.write("n.s", "n");
+    for (int depth = 0; depth < 9; ++depth) open_source(t.c, name, 0, depth ? 1 : 0, 1);
+    EXPECT_EQ(t.c.files.topSlot, 9);
+    EXPECT_THROW(open_source(t.c, name, 0, 1, 1), CompilerExit);
+    EXPECT_EQ(t.out, "Error   2317  (0,0)      Too many files open\n");
+}
+
+TEST(SourceReading, MissingIncludeReportsTheNameAsWrittenAtTheDirective) {
+    TempDir dir;
+    Captured t;
+    open_source(t.c, dir.write("main.s", "x"), 0, 0, 0);
+    EXPECT_THROW(open_source(t.c, "sub\\nothere.si", 0, 4, 10), CompilerExit);
+    EXPECT_EQ(t.out, "Error   2305  (4,10)     Error opening file 'sub\\nothere.si'\n");
+}
+
+TEST(SourceReading, ReadingPastTheMainSourceIsAnIncludeError) {
+    TempDir dir;
+    Captured t;
+    open_source(t.c, dir.write("main.s", "x"), 0, 0, 0);
+    next_char(t.c);
+    EXPECT_EQ(t.c.source.reading.currentChar, END_OF_FILE);
+    EXPECT_THROW(next_char(t.c), CompilerExit);
+    EXPECT_NE(t.out.find("2347"), std::string::npos);
+    EXPECT_NE(t.out.find("#include error"), std::string::npos);
+}
+
+TEST(SourceReading, SystemModeFollowsEachFileAndReturnsWithTheIncludingOne) {
+    TempDir dir;
+    Captured t;
+    open_source(t.c, dir.write("main.s", "ab"), 0, 0, 0);
+    EXPECT_FALSE(t.c.source.systemMode);
+    open_source(t.c, dir.write("inc.SI", "x"), 0, 1, 1);
+    EXPECT_TRUE(t.c.source.systemMode);
+    next_char(t.c);
+    EXPECT_FALSE(t.c.source.systemMode);
+}
+
+TEST(SourceReading, ReadLineStopsAtTheLimitAndLineEnd) {
+    TempDir dir;
+    Captured t;
+    open_source(t.c, dir.write("list", "first line\r\nsecond\n\nabcdef"), 0, 0, 0);
+    EXPECT_EQ(read_line(t.c, 254), "first line");
+    EXPECT_EQ(read_line(t.c, 4), "sec");
+    EXPECT_EQ(read_line(t.c, 254), "ond");
+    EXPECT_EQ(read_line(t.c, 254), "");
+    EXPECT_EQ(read_line(t.c, 254), "abcdef");
+    EXPECT_TRUE(t.c.source.reading.atEnd);
+}
+
+TEST(FileNames, MakeFileNameRules) {
+    TempDir dir;
+    dir.write("Stored.S", "");
+    dir.write("out/keep.txt", "");
+    std::string d = dir.path.string();
+    struct Row {
+        std::string area, source;
+        const char* extension;
+        bool force;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"", d + "/a.s", ".map", false, d + "/a.map"},
+        {d + "/m", d + "/a.s", ".map", false, d + "/m.map"},
+        {d + "/m.txt", d + "/a.s", ".map", false, d + "/m.txt"},
+        {d + "/m.", d + "/a.s", ".map", false, d + "/m"},
+        {d + "/out", d + "/a.b.s", ".map", false, d + "/out/a.map"},
+        {d + "/m.txt", d + "/a.s", ".mac", true, d + "/m.mac"},
+        {d + "/stored.s", d + "/stored.s", ".s", false, d + "/Stored.S"},
+        {d + "/sub/../x.s", "", ".s", false, d + "/x.s"},
+        {d + "/q\"r\".s", "", ".s", false, d + "/qr.s"},
+    };
+    for (const Row& row : rows) {
+        Captured t;
+        std::string area = row.area;
+        make_file_name(t.c, area, row.source, row.extension, row.force);
+        EXPECT_EQ(area, row.expected) << row.area;
+    }
+}
+
+TEST(FileNames, DerivedNames) {
+    TempDir dir;
+    Captured t;
+    t.c.options.sourceName = dir.path.string() + "/prog";
+    t.c.options.cBinding = true;
+    derive_source_name(t.c);
+    derive_output_names(t.c);
+    derive_map_name(t.c);
+    std::string d = dir.path.string();
+    EXPECT_EQ(t.c.options.sourceName, d + "/prog.s");
+    EXPECT_EQ(t.c.options.outputName, d + "/prog.c");
+    EXPECT_EQ(t.c.options.headerName, d + "/prog.h");
+    EXPECT_EQ(t.c.options.mapName, d + "/prog.map");
+    EXPECT_EQ(directory_of(t.c.options.mapName), d + "/");
+}
+
+TEST(FileNames, BurnInAndSystemModeChooseTheSourceExtension) {
+    const std::pair<int, const char*> cases[] = {{0, "x.s"}, {1, "x.ui"}, {2, "x.si"}};
+    for (const auto& [setting, ending] : cases) {
+        Captured t;
+        t.c.options.sourceName = "/nowhere/x";
+        t.c.options.burnIn = setting == 1;
+        t.c.options.fixedSystemMode = setting == 2;
+        derive_source_name(t.c);
+        EXPECT_EQ(t.c.options.sourceName, std::string("/nowhere/") + ending);
+    }
+}
+
+TEST(FileSlots, WritesClosesAndDeletesOnClose) {
+    TempDir dir;
+    Captured t;
+    std::string name = (dir.path / "out.bin").string();
+    int slot = create_named_file(t.c, name, 'w');
+    ASSERT_EQ(slot, 1);
+    EXPECT_TRUE(write_slot(t.c, slot, "", 0));
+    EXPECT_TRUE(write_slot(t.c, slot, "abc", 3));
+    EXPECT_TRUE(close_slot(t.c, slot));
+    EXPECT_TRUE(close_slot(t.c, slot)) << "closing twice is silent";
+    EXPECT_EQ(fs::file_size(name), 3u);
+    slot = open_named_file(t.c, name, 'u');
+    t.c.files.slots[slot].deleteOnClose = true;
+    close_all(t.c);
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_EQ(t.out, "");
+}
+
+TEST(FileSlots, FailuresNameTheFileAsOpened) {
+    TempDir dir;
+    const std::pair<char, const char*> cases[] = {
+        {'r', "Error   2305  (0,0)      Error opening file 'no/such.s'\n"},
+        {'w', "Error   2306  (0,0)      Error creating file 'no/such.s'\n"},
+    };
+    for (const auto& [mode, expected] : cases) {
+        Captured t;
+        EXPECT_THROW(mode == 'r' ? open_named_file(t.c, "no/such.s", mode) : create_named_file(t.c, "no/such.s", mode),
+                     CompilerExit);
+        EXPECT_EQ(t.out, expected);
+    }
+}
+
+TEST(FileSlots, InvalidSlotIsAnInternalError) {
+    Captured t;
+    EXPECT_THROW(write_slot(t.c, -1, "x", 1), CompilerExit);
+    EXPECT_EQ(t.out, "Error   2347  (0,0)      Invalid file handle\n");
+}
+
+}  // namespace
