@@ -37,7 +37,7 @@ constexpr const char* SYNTAX_TEXT =
 
 // Loads the built-in vocabulary before the command line is read.
 void start_up(Compiler& c) {
-    declare_predefined(c);
+    start_vocabulary(c);
     if (!platform::stdout_is_terminal()) c.options.noPrompt = true;
 }
 
@@ -76,8 +76,46 @@ void show_defines() {
     }
 }
 
+// Reports a top-level construct whose compiler is not built yet.
+void not_yet_supported(Compiler& c) {
+    report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
+}
+
+// text_line: '$' raw-text line-end
+void compile_text_line(Compiler& c) {
+    read_text_line(c);
+    store_text_line(c, c.lex.current.text);
+    next_token(c);
+}
+
+// Reports the token that cannot start a top-level declaration.
+void report_top_level_error(Compiler& c) {
+    const Token& t = c.lex.current;
+    if (t.code == TK_INVALID) report_here(c, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
+    else if (t.code == TK_EOF) report_here(c, Msg::UNEXPECTED_EOF);
+    else report_here(c, Msg::SYNTAX_ERROR);
+}
+
+// declaration: one top-level construct, handed to its compiler
+void compile_declaration(Compiler& c) {
+    switch (c.lex.current.code) {
+        case TK_DOLLAR: compile_text_line(c); break;
+        case TK_DLL: case TK_MENU: case TK_MENUBAR: case TK_PROC: case TK_BINARY: case TK_CMDMAP:
+        case TK_CONFIG: case TK_KEYDEF: case TK_PUBLIC: case TK_STRING: case TK_DATADEF: case TK_FORWARD:
+        case TK_HELPDEF: case TK_INTEGER: case TK_CONSTANT: case TK_REGISTER: case TK_PROTECTED: case TK_KEY:
+        case TK_HASH:
+            not_yet_supported(c);
+            break;
+        default: report_top_level_error(c); break;
+    }
+}
+
 // top_level: { declaration } end-of-file
-void compile_top_level(Compiler&) {}
+void compile_top_level(Compiler& c) {
+    next_token(c);
+    while (!c.source.stack.empty() || c.lex.current.code != TK_EOF) compile_declaration(c);
+    if (c.lex.openConditionals != 0) report_here(c, Msg::UNMATCHED_IF);
+}
 
 // Deletes a stale compiled file left by an earlier run when this compile failed.
 void remove_stale_output(Compiler& c) {

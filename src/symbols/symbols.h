@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "symbols/vocabulary.h"
+
 struct Compiler;
 
 // Symbol kinds.
@@ -90,6 +92,7 @@ struct SymbolState {
     SymbolTable global;
     SymbolTable local;
     bool markUsed = true;
+    HashTablePtr keywords;
 };
 
 // Options of sym_declare.

@@ -1,0 +1,308 @@
+#include "frontend/lexer.h"
+
+#include <array>
+
+#include "compiler.h"
+#include "frontend/chars.h"
+#include "symbols/vocabulary.h"
+
+namespace {
+
+// What the lexer does with a character of a class.
+enum Handler : std::uint8_t {
+    H_SINGLE, H_EQUAL, H_INVALID, H_NUMBER, H_DOT, H_GREATER, H_IDENT, H_LESS,
+    H_STRING, H_SKIP, H_SLASH, H_EOF, H_LINE_END,
+};
+
+// One character class: its handler and the token code it gives by default (-1 for none).
+struct CharClass {
+    Handler handler;
+    int code;
+};
+
+// The 28 character classes, by class number.
+constexpr CharClass CLASSES[] = {
+    {H_SINGLE, TK_AMP},         {H_EQUAL, TK_ASSIGN},     {H_INVALID, TK_INVALID},  {H_SINGLE, TK_CARET},
+    {H_SINGLE, TK_COMMA},       {H_NUMBER, TK_NUMBER},    {H_SINGLE, TK_HASH},      {H_SINGLE, TK_DOLLAR},
+    {H_DOT, TK_DOT},            {H_GREATER, TK_GT},       {H_IDENT, TK_IDENT},      {H_SINGLE, TK_COLON},
+    {H_SINGLE, TK_LBRACKET},    {H_SINGLE, TK_LPAREN},    {H_LESS, TK_LT},          {H_SINGLE, TK_MINUS},
+    {H_SINGLE, TK_PLUS},        {H_STRING, TK_STRING_LIT}, {H_SINGLE, TK_RBRACKET}, {H_SINGLE, TK_RPAREN},
+    {H_SINGLE, TK_SEMICOLON},   {H_SKIP, -1},             {H_SINGLE, TK_TILDE},     {H_SINGLE, TK_BAR},
+    {H_SINGLE, TK_STAR},        {H_SLASH, TK_SLASH},      {H_EOF, TK_EOF},          {H_LINE_END, -1},
+};
+constexpr int CLASS_INVALID = 2;
+constexpr int CLASS_WHITE = 21;
+constexpr int CLASS_LINE_END = 27;
+
+// The class of every byte and of the end of file (256).
+constexpr std::array<std::uint8_t, 257> CHARACTER_CLASS = [] {
+    std::array<std::uint8_t, 257> table{};
+    for (auto& entry : table) entry = CLASS_INVALID;
+    for (int ch = '0'; ch <= '9'; ++ch) table[ch] = 5;
+    for (int ch = 'A'; ch <= 'Z'; ++ch) table[ch] = table[ch + 32] = 10;
+    table['_'] = 10;
+    const std::pair<char, std::uint8_t> singles[] = {
+        {'&', 0},  {'=', 1},  {'^', 3},  {',', 4},  {'#', 6},  {'$', 7},  {'.', 8},  {'>', 9},
+        {':', 11}, {'[', 12}, {'(', 13}, {'<', 14}, {'-', 15}, {'+', 16}, {'"', 17}, {'\'', 17},
+        {']', 18}, {')', 19}, {';', 20}, {'~', 22}, {'|', 23}, {'*', 24}, {'/', 25},
+    };
+    for (auto [ch, cls] : singles) table[static_cast<unsigned char>(ch)] = cls;
+    for (int ch : {9, 12, 26, 32}) table[ch] = CLASS_WHITE;
+    table[10] = table[13] = CLASS_LINE_END;
+    table[256] = 26;
+    return table;
+}();
+
+// The current source character.
+int current(const Compiler& c) { return c.source.reading.currentChar; }
+
+// Whether a character belongs to a word (letters, digits, '_').
+bool is_word_char(int ch) { return ch < 256 && (CHARACTER_CLASS[ch] == 5 || CHARACTER_CLASS[ch] == 10); }
+
+// The next character after the current one when it is already in the read buffer, else -1.
+int peek_buffered(const Compiler& c) {
+    const SourceReading& r = c.source.reading;
+    return r.nextPos < r.bufferCount ? r.buffer[r.nextPos] : -1;
+}
+
+// Makes the current character a one-character token of the given code and consumes it.
+void lex_single(Compiler& c, int code) {
+    Token& t = c.lex.current;
+    t.text.assign(1, static_cast<char>(current(c)));
+    t.length = 1;
+    t.code = code;
+    next_char(c);
+}
+
+// Extends a one-character token by a second character, giving another code.
+void lex_pair(Compiler& c, int code, char second, int pairCode) {
+    lex_single(c, code);
+    if (current(c) != second) return;
+    c.lex.current.text += second;
+    c.lex.current.length = 2;
+    c.lex.current.code = pairCode;
+    next_char(c);
+}
+
+// "<": less-than, "<=", "<>", or the start of a key literal at the start of a line.
+void lex_less(Compiler& c) {
+    lex_single(c, TK_LT);
+    Token& t = c.lex.current;
+    if (current(c) == '>' && peek_buffered(c) != '>') {
+        t.text += '>', t.length = 2, t.code = TK_NE;
+        next_char(c);
+    } else if (c.source.reading.lineStart) {
+        t.code = TK_KEY;
+    } else if (current(c) == '=' || current(c) == '>') {
+        t.code = current(c) == '=' ? TK_LE : TK_NE;
+        t.text += static_cast<char>(current(c)), t.length = 2;
+        next_char(c);
+    }
+}
+
+// Skips a block comment after "/*"; it ends at the first "*/".
+void skip_block_comment(Compiler& c) {
+    int startLine = c.source.reading.line, startColumn = c.source.reading.column;
+    next_char(c);
+    for (;;) {
+        int ch = current(c);
+        if (ch == END_OF_FILE) {
+            const SourceReading& r = c.source.reading;
+            report_at(c, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"comment", startLine, startColumn});
+            return;
+        }
+        if (ch == '\r' || ch == '\n') {
+            take_line_end(c);
+        } else {
+            next_char(c);
+            if (ch == '*' && current(c) == '/') {
+                next_char(c);
+                return;
+            }
+        }
+    }
+}
+
+// Skips a line comment after "//" up to and including its line end.
+void skip_line_comment(Compiler& c) {
+    while (current(c) != '\r' && current(c) != '\n' && current(c) != END_OF_FILE) next_char(c);
+    if (current(c) != END_OF_FILE) take_line_end(c);
+}
+
+// "/": division, or a comment; returns true when a comment was skipped.
+bool lex_slash(Compiler& c) {
+    lex_single(c, TK_SLASH);
+    if (current(c) == '*') {
+        skip_block_comment(c);
+        return true;
+    }
+    if (current(c) == '/') {
+        skip_line_comment(c);
+        return true;
+    }
+    return false;
+}
+
+// A character that no token may hold: reported unless skipping, else delivered as code 0.
+void lex_invalid(Compiler& c) {
+    int ch = current(c);
+    Token& t = c.lex.current;
+    t.text.assign(1, static_cast<char>(ch));
+    t.length = 1;
+    t.code = TK_INVALID;
+    if (c.lex.reportUnknown && !c.lex.skipping) report_here(c, Msg::INVALID_CHARACTER, {t.text, ch});
+    next_char(c);
+}
+
+// A string between matching quotes; no escapes exist.
+void lex_string(Compiler& c) {
+    int quote = current(c);
+    Token& t = c.lex.current;
+    t.text.clear();
+    t.code = TK_STRING_LIT;
+    next_char(c);
+    for (int ch = current(c); ch != quote; ch = current(c)) {
+        bool lineEnd = ch == '\r' || ch == '\n';
+        if (lineEnd || t.text.size() >= TOKEN_TEXT_LIMIT - 1) {
+            if (!c.lex.skipping) report_here(c, Msg::STRING_NOT_TERMINATED);
+            if (lineEnd) break;
+        } else {
+            t.text += static_cast<char>(ch);
+        }
+        next_char(c);
+    }
+    if (current(c) == quote) next_char(c);
+    t.length = static_cast<int>(t.text.size());
+}
+
+// A number: a word of up to 33 characters converted with the automatic base.
+void lex_number(Compiler& c) {
+    read_word(c, 33);
+    Token& t = c.lex.current;
+    ConvertedNumber n = convert_number(t.text, 0);
+    if (n.usedCount != static_cast<int>(t.text.size()) && !c.lex.skipping) report_here(c, Msg::INVALID_NUMBER);
+    t.value = n.value;
+    t.length = 0;
+    t.code = TK_NUMBER;
+}
+
+// An identifier, a keyword, or a reference to a named constant written _NAME_.
+void lex_identifier(Compiler& c) {
+    read_word(c, 64);
+    Token& t = c.lex.current;
+    if (t.text.front() == '_' && t.text.back() == '_') {
+        std::string name = t.text;
+        std::erase(name, '_');
+        t.code = TK_NUMBER;
+        t.length = 0;
+        t.value = 0;
+        if (!find_builtin_constant(name, t.value) && c.lex.reportUnknown)
+            report_here(c, Msg::UNKNOWN_KEYWORD, {t.text});
+        return;
+    }
+    t.code = classify_keyword(c, t.text.c_str());
+}
+
+// Runs the handler of the current character; false when it skipped a comment and wants another pass.
+bool lex_token(Compiler& c) {
+    int ch = current(c);
+    const CharClass& cls = CLASSES[CHARACTER_CLASS[ch]];
+    switch (cls.handler) {
+        case H_SINGLE: lex_single(c, cls.code); break;
+        case H_EQUAL: lex_pair(c, TK_ASSIGN, '=', TK_EQEQ); break;
+        case H_DOT: lex_pair(c, TK_DOT, '.', TK_DOTDOT); break;
+        case H_GREATER: lex_pair(c, TK_GT, '=', TK_GE); break;
+        case H_LESS: lex_less(c); break;
+        case H_SLASH: return !lex_slash(c);
+        case H_INVALID: lex_invalid(c); break;
+        case H_STRING: lex_string(c); break;
+        case H_NUMBER: lex_number(c); break;
+        case H_IDENT: lex_identifier(c); break;
+        case H_EOF:
+            c.lex.current.text.clear();
+            c.lex.current.length = 0;
+            c.lex.current.code = TK_EOF;
+            break;
+        case H_SKIP:
+        case H_LINE_END: return false;
+    }
+    return true;
+}
+
+// Skips blanks and line ends before a token.
+void skip_white(Compiler& c) {
+    for (;;) {
+        int cls = CHARACTER_CLASS[current(c)];
+        if (cls == CLASS_WHITE) next_char(c);
+        else if (cls == CLASS_LINE_END) take_line_end(c);
+        else return;
+    }
+}
+
+}  // namespace
+
+int next_token(Compiler& c) {
+    LexState& lex = c.lex;
+    if (lex.pending == 1) {
+        lex.current = lex.saved;
+        lex.pending = 0;
+    } else if (lex.pending == 2) {
+        lex.current.code = TK_NUMBER;
+        lex.current.value = 1;
+        lex.current.length = 0;
+        lex.pending = 1;
+    } else {
+        do {
+            skip_white(c);
+            const SourceReading& r = c.source.reading;
+            lex.current.file = r.fileNumber;
+            lex.current.line = r.line;
+            lex.current.column = r.column;
+            lex.current.value = 0;
+        } while (!lex_token(c));
+    }
+    c.source.reading.lineStart = false;
+    return lex.current.code;
+}
+
+void read_word(Compiler& c, std::size_t limit) {
+    Token& t = c.lex.current;
+    t.text.clear();
+    for (int ch = current(c); is_word_char(ch); ch = current(c)) {
+        if (t.text.size() < limit) t.text += static_cast<char>(ch);
+        next_char(c);
+    }
+    t.length = static_cast<int>(t.text.size());
+    t.value = 0;
+    t.code = TK_IDENT;
+}
+
+void read_text_line(Compiler& c) {
+    Token& t = c.lex.current;
+    t.text.clear();
+    next_char(c);
+    for (int ch = current(c); ch != '\r' && ch != '\n'; ch = current(c)) {
+        if (t.text.size() < TOKEN_TEXT_LIMIT) t.text += static_cast<char>(ch);
+        next_char(c);
+    }
+    t.length = static_cast<int>(t.text.size());
+}
+
+void read_key_literal(Compiler& c) {
+    Token& t = c.lex.current;
+    bool afterLessEqual = t.code == TK_LE;
+    t.text = afterLessEqual ? "=" : "";
+    for (int ch = current(c); ch != '>' || (t.text.empty() && !afterLessEqual); ch = current(c)) {
+        if (ch == '\r' || ch == '\n' || t.text.size() >= TOKEN_TEXT_LIMIT) {
+            if (!c.lex.skipping) report_here(c, Msg::KEY_NOT_CLOSED);
+            t.length = static_cast<int>(t.text.size());
+            t.code = TK_KEY;
+            return;
+        }
+        t.text += static_cast<char>(ch);
+        next_char(c);
+    }
+    t.length = static_cast<int>(t.text.size());
+    t.code = TK_KEY;
+    next_char(c);
+}

@@ -1,0 +1,78 @@
+#include "symbols/vocabulary.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "compiler.h"
+#include "frontend/chars.h"
+#include "symbols/predefined.h"
+
+namespace {
+
+// The reserved words with their token codes, shortest first.
+constexpr std::array<Keyword, 66> KEYWORDS = [] {
+    std::array<Keyword, 66> words = {{
+        {"in", TK_IN}, {"or", TK_OR}, {"by", TK_BY}, {"do", TK_DO}, {"if", TK_IF},
+        {"not", TK_NOT}, {"mod", TK_MOD}, {"shr", TK_SHR}, {"shl", TK_SHL}, {"and", TK_AND},
+        {"abs", TK_ABS}, {"asc", TK_ASC}, {"chr", TK_CHR}, {"dll", TK_DLL}, {"end", TK_END},
+        {"for", TK_FOR}, {"iif", TK_IIF}, {"max", TK_MAX}, {"min", TK_MIN}, {"str", TK_STR},
+        {"var", TK_VAR}, {"case", TK_CASE}, {"else", TK_ELSE}, {"goto", TK_GOTO}, {"halt", TK_HALT},
+        {"loop", TK_LOOP}, {"menu", TK_MENU}, {"proc", TK_PROC}, {"when", TK_WHEN}, {"break", TK_BREAK},
+        {"color", TK_COLOR}, {"enddo", TK_ENDDO}, {"endif", TK_ENDIF}, {"until", TK_UNTIL},
+        {"while", TK_WHILE}, {"binary", TK_BINARY}, {"cfgint", TK_CFGINT}, {"cfgstr", TK_CFGSTR},
+        {"chrset", TK_CHRSET}, {"cmdmap", TK_CMDMAP}, {"config", TK_CONFIG}, {"elseif", TK_ELSEIF},
+        {"endfor", TK_ENDFOR}, {"keydef", TK_KEYDEF}, {"length", TK_LENGTH}, {"public", TK_PUBLIC},
+        {"repeat", TK_REPEAT}, {"return", TK_RETURN}, {"sizeof", TK_SIZEOF}, {"string", TK_STRING},
+        {"tabset", TK_TABSET}, {"datadef", TK_DATADEF}, {"endcase", TK_ENDCASE},
+        {"endloop", TK_ENDLOOP}, {"forward", TK_FORWARD}, {"helpdef", TK_HELPDEF},
+        {"integer", TK_INTEGER}, {"keyname", TK_KEYNAME}, {"menubar", TK_MENUBAR},
+        {"constant", TK_CONSTANT}, {"continue", TK_CONTINUE}, {"endwhile", TK_ENDWHILE},
+        {"register", TK_REGISTER}, {"endconfig", TK_ENDCONFIG}, {"otherwise", TK_OTHERWISE},
+        {"protected", TK_PROTECTED},
+    }};
+    return words;
+}();
+
+// Whether the list runs from the shortest word to the longest.
+constexpr bool ordered_by_length() {
+    for (std::size_t i = 1; i < KEYWORDS.size(); ++i)
+        if (std::string_view(KEYWORDS[i - 1].word).size() > std::string_view(KEYWORDS[i].word).size()) return false;
+    return true;
+}
+static_assert(ordered_by_length());
+
+}  // namespace
+
+std::span<const Keyword> keyword_list() { return KEYWORDS; }
+
+bool find_builtin_constant(std::string_view name, std::int32_t& value) {
+    for (const BuiltinConstant& row : builtin_constants()) {
+        if (equal_nocase(name, row.name)) {
+            value = row.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+void start_vocabulary(Compiler& c) {
+    declare_predefined(c);
+    c.syms.keywords.reset(hash_create(0, HASH_NOCASE));
+    for (const Keyword& row : KEYWORDS) {
+        std::int32_t code = row.code;
+        hash_insert(c.syms.keywords.get(), HASH_STRING, row.word, HASH_INT, &code);
+    }
+}
+
+int classify_keyword(const Compiler& c, const char* text) {
+    std::int32_t code = hash_get_int(c.syms.keywords.get(), text);
+    return code != 0 ? code : TK_IDENT;
+}
+
+void add_defined_keyword(Compiler& c) {
+    std::int32_t code = TK_DEFINED;
+    hash_insert(c.syms.keywords.get(), HASH_STRING, "defined", HASH_INT, &code);
+}
+
+void remove_defined_keyword(Compiler& c) { hash_delete(c.syms.keywords.get(), HASH_STRING, "defined"); }

@@ -1,0 +1,42 @@
+// The built-in vocabulary: reserved words, the editor's named constants, and their start-up.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "symbols/hash.h"
+
+struct Compiler;
+
+// A named constant of the editor: lower-case name without underscores, and its value.
+struct BuiltinConstant {
+    const char* name;
+    std::int32_t value;
+};
+
+// A reserved word and its token code.
+struct Keyword {
+    const char* word;
+    int code;
+};
+
+// Releases the keyword table with the compiler.
+struct HashTableDeleter {
+    void operator()(HashTable* table) const { hash_destroy(table); }
+};
+using HashTablePtr = std::unique_ptr<HashTable, HashTableDeleter>;
+
+std::span<const BuiltinConstant> builtin_constants();
+std::span<const Keyword> keyword_list();
+
+// Finds a named constant by its name with every underscore removed; false when none matches.
+bool find_builtin_constant(std::string_view name, std::int32_t& value);
+
+// Declares the predefined symbols and builds the keyword table (once per run).
+void start_vocabulary(Compiler& c);
+// The token code of a reserved word, or 1 (identifier).
+int classify_keyword(const Compiler& c, const char* text);
+// Adds or removes the word "defined" while an #if condition is read.
+void add_defined_keyword(Compiler& c);
+void remove_defined_keyword(Compiler& c);
