@@ -280,7 +280,7 @@ void read_word(Compiler& c, std::size_t limit) {
 void read_text_line(Compiler& c) {
     Token& t = c.lex.current;
     t.text.clear();
-    next_char(c);
+    if (current(c) != '\r' && current(c) != '\n') next_char(c);
     for (int ch = current(c); ch != '\r' && ch != '\n'; ch = current(c)) {
         if (t.text.size() < TOKEN_TEXT_LIMIT) t.text += static_cast<char>(ch);
         next_char(c);

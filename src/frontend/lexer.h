@@ -85,7 +85,7 @@ struct LexState {
 int next_token(Compiler& c);
 // Reads a run of letters, digits and '_' into the token text, keeping at most `limit` characters.
 void read_word(Compiler& c, std::size_t limit);
-// Passes over the current character and reads the raw rest of the line (a `$` text line).
+// Passes over the current character (unless it ends the line) and reads the raw rest of the line.
 void read_text_line(Compiler& c);
 // Reads the text of a key literal up to its closing '>'.
 void read_key_literal(Compiler& c);
