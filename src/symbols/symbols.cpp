@@ -2,6 +2,60 @@
 
 #include "compiler.h"
 #include "frontend/chars.h"
+#include "frontend/lexer.h"
+
+namespace {
+
+constexpr std::size_t PUBLICS_LIMIT = 8000;
+constexpr int PUBLIC_KIND_PLAIN = 0;
+constexpr int PUBLIC_KIND_MAIN = 1;
+constexpr int PUBLIC_KIND_PROTECTED = 2;
+
+// Appends a little-endian 16-bit value.
+void put16(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+// Appends one public record: size, offset, kind, eight zero bytes, name length and name.
+void add_public(Compiler& c, std::string_view name, std::int32_t offset, int kind) {
+    std::vector<std::uint8_t>& table = c.syms.publics;
+    if (table.size() + 14 + name.size() >= PUBLICS_LIMIT) report_nowhere(c, Msg::TOO_MANY_PUBLICS);
+    put16(table, static_cast<std::uint32_t>(12 + name.size()));
+    put16(table, static_cast<std::uint32_t>(offset));
+    table.push_back(static_cast<std::uint8_t>(kind));
+    table.insert(table.end(), 8, 0);
+    table.push_back(static_cast<std::uint8_t>(name.size()));
+    table.insert(table.end(), name.begin(), name.end());
+}
+
+// Adds the public procedures of a subtree in name order.
+void collect_tree(Compiler& c, const Symbol* symbol, int& count) {
+    if (symbol == nullptr) return;
+    collect_tree(c, symbol->left, count);
+    if ((symbol->flags & SF_PUBLIC) && !equal_nocase(symbol->name, "Main")) {
+        add_public(c, symbol->name, symbol->offset, (symbol->flags & SF_PROTECTED) ? PUBLIC_KIND_PROTECTED : PUBLIC_KIND_PLAIN);
+        ++count;
+    }
+    collect_tree(c, symbol->right, count);
+}
+
+// The end-of-scope messages of one symbol.
+void check_symbol(Compiler& c, const Symbol& symbol) {
+    if ((symbol.flags & SF_CONST) || c.syms.declaringForward) return;
+    std::string name = sym_qualified_name(symbol);
+    if (!(symbol.flags & SF_USED)) {
+        Msg id = (symbol.flags & SF_ASSIGNED) && symbol.kind == SYM_DATA ? Msg::ASSIGNED_NOT_USED : Msg::DECLARED_NOT_USED;
+        report_at(c, id, symbol.declFile, symbol.declLine, symbol.declColumn, {name});
+    } else if (!(symbol.flags & SF_ASSIGNED)) {
+        report_at(c, Msg::DECLARED_NOT_DEFINED, symbol.declFile, symbol.declLine, symbol.declColumn, {name});
+    }
+}
+
+// The colour words and their indices.
+constexpr std::initializer_list<const char*> COLOR_WORDS = {"black", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
+
+}  // namespace
 
 // The place in the tree where a name hangs: the matching symbol, or the empty child to fill.
 static Symbol** tree_slot(SymbolTable& table, std::string_view name) {
@@ -47,4 +101,71 @@ Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table) {
 Symbol* sym_lookup(Compiler& c, std::string_view name) {
     if (Symbol* local = sym_find(c, name, c.syms.local)) return local;
     return sym_find(c, name, c.syms.global);
+}
+
+std::string sym_qualified_name(const Symbol& symbol) {
+    if (symbol.parent == nullptr) return symbol.name;
+    return sym_qualified_name(*symbol.parent) + "." + symbol.name;
+}
+
+void sym_check_scope(Compiler& c, SymbolTable& table, bool global) {
+    for (Symbol* symbol = table.first; symbol != nullptr; symbol = symbol->next) {
+        check_symbol(c, *symbol);
+        if (symbol->type == T_REGISTER && symbol->members) {
+            for (Symbol* member = symbol->members->first; member != nullptr; member = member->next)
+                check_symbol(c, *member);
+        }
+    }
+    if (!global) table = SymbolTable{};
+}
+
+void sym_collect_publics(Compiler& c, bool hasCode) {
+    c.syms.publics.assign(4, 0);
+    if (c.options.cBinding) return;
+    int count = 0;
+    if (hasCode) {
+        Symbol* main = sym_find(c, "Main", c.syms.global);
+        add_public(c, "++main++", main ? main->offset : -1, PUBLIC_KIND_MAIN);
+        ++count;
+    }
+    collect_tree(c, c.syms.global.root, count);
+    std::vector<std::uint8_t>& table = c.syms.publics;
+    table[0] = static_cast<std::uint8_t>(table.size() & 0xFF);
+    table[1] = static_cast<std::uint8_t>(table.size() >> 8);
+    table[2] = static_cast<std::uint8_t>(count & 0xFF);
+    table[3] = static_cast<std::uint8_t>(count >> 8);
+}
+
+int match_word(const Compiler& c, std::initializer_list<const char*> words) {
+    int index = 0;
+    for (const char* word : words) {
+        if (equal_nocase(c.lex.current.text, word)) return index;
+        ++index;
+    }
+    return -1;
+}
+
+int match_word_required(Compiler& c, std::initializer_list<const char*> words) {
+    int index = match_word(c, words);
+    if (index < 0) {
+        report_here(c, Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
+        index = 0;
+    }
+    next_token(c);
+    return index;
+}
+
+bool test_word(Compiler& c, const char* word) {
+    if (!equal_nocase(c.lex.current.text, word)) return false;
+    next_token(c);
+    return true;
+}
+
+int read_color_attribute(Compiler& c) {
+    int value = 0;
+    if (test_word(c, "blink") || test_word(c, "intense")) value |= 0x80;
+    if (test_word(c, "bright")) value |= 0x08;
+    value += match_word_required(c, COLOR_WORDS);
+    if (test_word(c, "on")) value += match_word_required(c, COLOR_WORDS) << 4;
+    return value;
 }

@@ -1,6 +1,7 @@
 // Symbols: the case-insensitive tables of declared names with their declaration order.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,12 +88,15 @@ struct SymbolTable {
     std::vector<std::unique_ptr<Symbol>> owned;
 };
 
-// The global and local tables and the mark-used switch.
+// The global and local tables, the mark-used switch and the publics table.
 struct SymbolState {
     SymbolTable global;
     SymbolTable local;
     bool markUsed = true;
+    bool declaringForward = false;  // a forward declaration is being compiled
+    bool declaringPublic = false;  // a public or protected declaration is being compiled
     HashTablePtr keywords;
+    std::vector<std::uint8_t> publics;  // the publics block: 4-byte header, then the records
 };
 
 // Options of sym_declare.
@@ -106,3 +110,19 @@ Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int 
 Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table);
 // Finds a name in the local table, then in the global one.
 Symbol* sym_lookup(Compiler& c, std::string_view name);
+// The name of a symbol for messages: a register member is named "register.member".
+std::string sym_qualified_name(const Symbol& symbol);
+// Reports the names never used, assigned but never used, or used but never defined; empties a local table.
+void sym_check_scope(Compiler& c, SymbolTable& table, bool global);
+// Builds the publics block: "++main++" when the unit has code, then every public procedure by name.
+// `hasCode` tells whether any code block was compiled or an opcode is still remembered.
+void sym_collect_publics(Compiler& c, bool hasCode);
+
+// The index of the first word of a list equal to the current token's text, or -1.
+int match_word(const Compiler& c, std::initializer_list<const char*> words);
+// The same, reporting an undefined symbol (taken as 0) when no word matches; always advances.
+int match_word_required(Compiler& c, std::initializer_list<const char*> words);
+// Consumes the current token when its text is the word; returns whether it was.
+bool test_word(Compiler& c, const char* word);
+// Reads a colour attribute: [blink|intense] [bright] colour [on colour].
+int read_color_attribute(Compiler& c);
