@@ -291,7 +291,8 @@ void read_text_line(Compiler& c) {
 void read_key_literal(Compiler& c) {
     Token& t = c.lex.current;
     bool afterLessEqual = t.code == TK_LE;
-    t.text = afterLessEqual ? "=" : "";
+    t.text.clear();
+    if (afterLessEqual) t.text += '=';
     for (int ch = current(c); ch != '>' || (t.text.empty() && !afterLessEqual); ch = current(c)) {
         if (ch == '\r' || ch == '\n' || t.text.size() >= TOKEN_TEXT_LIMIT) {
             if (!c.lex.skipping) report_here(c, Msg::KEY_NOT_CLOSED);
