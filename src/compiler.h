@@ -7,6 +7,7 @@
 #include "driver/files.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
+#include "parser/parser.h"
 #include "symbols/symbols.h"
 
 // The run modes that the command line selects.
@@ -67,5 +68,6 @@ struct Compiler {
     LexState lex;
     SymbolState syms;
     CodeState code;
+    ParseState parse;
     TextLines text;
 };

@@ -307,3 +307,9 @@ void read_key_literal(Compiler& c) {
     t.code = TK_KEY;
     next_char(c);
 }
+
+char punctuation_char(int code) {
+    for (int ch = 0; ch < 256; ++ch)
+        if (CLASSES[CHARACTER_CLASS[ch]].code == code) return static_cast<char>(ch);
+    return 0;
+}

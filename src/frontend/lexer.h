@@ -89,3 +89,5 @@ void read_word(Compiler& c, std::size_t limit);
 void read_text_line(Compiler& c);
 // Reads the text of a key literal up to its closing '>'.
 void read_key_literal(Compiler& c);
+// The first source character whose class gives a token code by default, or 0 when none does.
+char punctuation_char(int code);

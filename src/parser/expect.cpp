@@ -1,0 +1,49 @@
+#include "compiler.h"
+#include "frontend/chars.h"
+#include "parser/parser.h"
+
+void report_expected(Compiler& c, const std::string& description) { report_here(c, Msg::EXPECTED, {description}); }
+
+void expect_identifier(Compiler& c, const char* description) {
+    if (c.lex.current.code == TK_IDENT) next_token(c);
+    else report_expected(c, std::string(description) + " identifier");
+}
+
+void expect_punctuation(Compiler& c, int code) {
+    if (c.lex.current.code == code) next_token(c);
+    else report_expected(c, std::string("'") + punctuation_char(code) + "'");
+}
+
+void expect_keyword(Compiler& c, int code) {
+    if (c.lex.current.code == code) {
+        next_token(c);
+        return;
+    }
+    const Token& t = c.lex.current;
+    bool isKeyword = !t.text.empty() && classify_keyword(c, t.text.c_str()) != TK_IDENT;
+    if (isKeyword) report_here(c, Msg::KEYWORD_EXPECTED, {t.text});
+    else report_here(c, Msg::UNKNOWN_KEYWORD_INTERNAL);
+}
+
+Symbol* expect_typed_symbol(Compiler& c, int kind, const char* description) {
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, c.lex.current.text) : nullptr;
+    if (symbol == nullptr || symbol->kind != kind) {
+        report_here(c, Msg::TYPE_EXPECTED, {description});
+        return nullptr;
+    }
+    return symbol;
+}
+
+void expect_end(Compiler& c, const std::string& name) {
+    int line = c.lex.current.line;
+    expect_keyword(c, TK_END);
+    if (c.lex.current.code != TK_IDENT || c.lex.current.line != line) return;
+    if (!equal_nocase(c.lex.current.text, name)) report_here(c, Msg::IDENTIFIER_EXPECTED, {name});
+    next_token(c);
+}
+
+bool test_next(Compiler& c, int code) {
+    if (c.lex.current.code != code) return false;
+    next_token(c);
+    return true;
+}

@@ -1,0 +1,42 @@
+// The parser's face: declaration state, code blocks, and the token expectations every construct uses.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct Compiler;
+struct Symbol;
+
+// The state of one code block: where it starts and what its frame holds.
+struct BlockState {
+    std::int32_t start = 0;
+    std::int32_t paramSize = 0;
+    std::int32_t localSize = 0;
+    std::int32_t tempBase = 0;
+    std::int32_t tempSize = 0;
+    std::int32_t tempHigh = 0;
+    std::int32_t codeSize = 0;
+};
+
+// What the declaration parsers share across one compilation.
+struct ParseState {
+    bool external = false;  // a dll or binary block: headers only, external passing kinds
+    bool cForm = true;  // the procedure being declared uses the C calling form
+    bool codeBlockCompiled = false;  // any code block (procedure or key assignment) was opened
+    bool keyAssignmentCompiled = false;
+    BlockState block;
+};
+
+// Error 336 "%s expected" with a description.
+void report_expected(Compiler& c, const std::string& description);
+// Consumes an identifier, or reports "<description> identifier expected".
+void expect_identifier(Compiler& c, const char* description);
+// Consumes a punctuation token of the given code, or reports it expected between quotes.
+void expect_punctuation(Compiler& c, int code);
+// Consumes a keyword token of the given code, or reports it expected (the token stays).
+void expect_keyword(Compiler& c, int code);
+// Looks the current identifier up as a symbol of a kind, reporting "'<description>' type expected".
+Symbol* expect_typed_symbol(Compiler& c, int kind, const char* description);
+// Requires `end`, optionally followed on the same line by the declared name.
+void expect_end(Compiler& c, const std::string& name);
+// Consumes the current token when it has the code; returns whether it did.
+bool test_next(Compiler& c, int code);
