@@ -1,0 +1,267 @@
+#include <cstdint>
+#include <cstring>
+
+#include "codegen/codegen.h"
+#include "compiler.h"
+
+namespace {
+
+// The largest distance a 16-bit displacement may span.
+constexpr std::int64_t JUMP_LIMIT = 32767;
+
+// Whether a kind is one of the six jump opcodes.
+bool is_jump(int kind) { return kind >= OP_JMP && kind <= OP_JFS; }
+
+// Whether a kind is one of the three short jump opcodes.
+bool is_short_jump(int kind) { return kind >= OP_JMPS && kind <= OP_JFS; }
+
+// The short opcode of a long or short jump, or -1 for any other kind.
+int short_form(int kind) {
+    if (kind >= OP_JMP && kind <= OP_JF) return kind + (OP_JMPS - OP_JMP);
+    return is_short_jump(kind) ? kind : -1;
+}
+
+// The conditional jump that tests the opposite truth value, or -1.
+int opposite_jump(int kind) {
+    if (kind == OP_JT) return OP_JF;
+    if (kind == OP_JF) return OP_JT;
+    return -1;
+}
+
+// The distance between two offsets, without overflow for any label id.
+std::int64_t distance(std::int32_t from, std::int32_t to) {
+    return static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from);
+}
+
+// Whether two offsets lie further apart than a 16-bit displacement reaches.
+bool too_far(std::int32_t from, std::int32_t to) {
+    return distance(from, to) > JUMP_LIMIT || distance(from, to) < -JUMP_LIMIT;
+}
+
+// Moves every record that points past a point of the code: both tables and the debugger's line records.
+void shift_records(Compiler& c, std::int32_t point, std::int32_t delta) {
+    fixup_shift(c.code.block, point, delta);
+    fixup_shift(c.code.program, point, delta);
+    if (c.options.debugInfo && c.code.shiftLineRecords) c.code.shiftLineRecords(c, point, delta);
+}
+
+// Emits a jump opcode with the placeholder operand and records it; returns the recorded destination.
+std::int32_t emit_jump_operand(Compiler& c, int emitted, int kind, std::int32_t destination) {
+    if (!code_room(c, 3)) return destination;
+    emit_opcode(c, emitted);
+    destination = fixup_add(c, jump_table(c), kind, c.code.size, destination);
+    emit_word(c, 2);
+    return destination;
+}
+
+// Sends the block's jumps that land on a new jump at start straight on to where that jump leads.
+void redirect_jumps(Compiler& c, std::int32_t start, int kind, std::int32_t destination) {
+    for (FixupEntry& entry : c.code.block.entries) {
+        if (!entry.active || entry.destination != start) continue;
+        if (entry.kind == kind || kind == OP_JMP) entry.destination = destination;
+        else if (entry.kind == opposite_jump(kind)) entry.destination = c.code.size;
+    }
+}
+
+// Reports jumps out of range (fatal), then operands out of order or waiting for a label never placed.
+void check_entries(Compiler& c, const FixupTable& table) {
+    for (const FixupEntry& entry : table.entries) {
+        if (entry.active && entry.origin != -1 && is_jump(entry.kind) && too_far(entry.origin, entry.destination))
+            report_at(c, Msg::JUMP_RANGE, entry.file, entry.line, entry.column);
+    }
+    std::int32_t previous = 0;
+    for (const FixupEntry& entry : table.entries) {
+        if (entry.active && entry.origin != -1 && (entry.origin < previous || entry.destination < 0))
+            report_nowhere(c, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
+        previous = entry.origin;
+    }
+}
+
+// Marks every block jump whose displacement fits in a byte as short; the byte it gives up leaves the offsets.
+void shorten_jumps(Compiler& c) {
+    for (FixupEntry& entry : c.code.block.entries) {
+        std::int64_t displacement = distance(entry.origin, entry.destination);
+        if (!entry.active || entry.origin == -1 || displacement < -128 || displacement > 127) continue;
+        if (short_form(entry.kind) < 0) {
+            report_at(c, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
+            continue;
+        }
+        entry.kind = short_form(entry.kind);
+        shift_records(c, entry.origin, -1);
+    }
+}
+
+// Writes every block displacement and moves the code down over the bytes the short jumps gave up.
+void patch_block_jumps(Compiler& c) {
+    std::uint8_t* bytes = c.code.bytes.get();
+    std::int32_t end = c.code.size, from = 0, to = 0, removed = 0;
+    for (const FixupEntry& entry : c.code.block.entries) {
+        if (!entry.active || entry.origin == -1) continue;
+        bool isShort = is_short_jump(entry.kind);
+        std::int32_t operand = entry.origin + removed;
+        removed += isShort ? 1 : 0;
+        if (operand < from || operand < 1 || operand + 2 > end) continue;
+        if (to != from) std::memmove(bytes + to, bytes + from, static_cast<std::size_t>(operand - from));
+        to += operand - from;
+        from = operand + 2;
+        std::int64_t displacement = distance(entry.origin, entry.destination);
+        if (isShort) {
+            if (short_form(bytes[to - 1]) < 0) report_at(c, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
+            else bytes[to - 1] = static_cast<std::uint8_t>(short_form(bytes[to - 1]));
+            bytes[to++] = static_cast<std::uint8_t>(displacement & 0xFF);
+            continue;
+        }
+        if (displacement > JUMP_LIMIT) report_at(c, Msg::JUMP_TOO_FAR, entry.file, entry.line, entry.column);
+        patch_word(c, to, static_cast<std::int32_t>(displacement & 0xFFFF));
+        to += 2;
+    }
+    if (to != from) std::memmove(bytes + to, bytes + from, static_cast<std::size_t>(end - from));
+    c.code.size = to + (end - from);
+}
+
+}  // namespace
+
+void fixup_reset(FixupTable& table) {
+    table.entries.clear();
+    table.labelCounter = -3;
+}
+
+std::int32_t fixup_new_label(Compiler& c, FixupTable& table) {
+    table.labelCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(table.labelCounter) - 1u);
+    if (table.labelCounter >= 0) report_here(c, Msg::FIXUP_OVERFLOW);
+    return table.labelCounter;
+}
+
+std::int32_t fixup_add(Compiler& c, FixupTable& table, int kind, std::int32_t origin, std::int32_t destination) {
+    if (destination == NEW_LABEL) destination = fixup_new_label(c, table);
+    if (table.entries.size() == table.entries.capacity()) table.entries.reserve(table.entries.capacity() + 64);
+    const Token& token = c.lex.current;
+    table.entries.push_back({true, kind, origin, destination, token.file, token.line, token.column});
+    return destination;
+}
+
+std::int32_t fixup_place(FixupTable& table, std::int32_t label, std::int32_t offset) {
+    for (FixupEntry& entry : table.entries)
+        if (entry.active && entry.destination == label) entry.destination = offset;
+    return offset;
+}
+
+void fixup_shift(FixupTable& table, std::int32_t point, std::int32_t delta) {
+    for (FixupEntry& entry : table.entries) {
+        if (!entry.active) continue;
+        if (entry.origin > point) entry.origin += delta;
+        if (entry.destination > point) entry.destination += delta;
+    }
+}
+
+void fixup_disable(FixupTable& table, std::int32_t from, std::int32_t to) {
+    for (FixupEntry& entry : table.entries)
+        if (entry.origin > from && entry.origin < to) entry.active = false;
+}
+
+void fixup_pop(Compiler& c, FixupTable& table) {
+    if (table.entries.empty()) report_here(c, Msg::FIXUP_ERROR);
+    else table.entries.pop_back();
+}
+
+bool fixup_targets(const FixupTable& table, std::int32_t destination) {
+    for (const FixupEntry& entry : table.entries)
+        if (entry.active && entry.destination == destination) return true;
+    return false;
+}
+
+FixupTable& jump_table(Compiler& c) {
+    return c.code.context == CONTEXT_GLOBAL ? c.code.program : c.code.block;
+}
+
+void code_remove(Compiler& c, std::int32_t at, std::int32_t count) {
+    std::uint8_t* bytes = c.code.bytes.get();
+    std::memmove(bytes + at, bytes + at + count, static_cast<std::size_t>(c.code.size - at - count));
+    c.code.size -= count;
+    c.code.lastOpcode = -1;
+    shift_records(c, at, -count);
+}
+
+std::int32_t emit_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion) {
+    CodeState& code = c.code;
+    if (destination > 0 && too_far(code.size, destination)) report_here(c, Msg::JUMP_RANGE);
+    if (code.plainJumps) return emit_jump_operand(c, op, op, destination);
+    std::int32_t start = code.size;
+    int emitted = op;
+    if (allowInversion && opposite_jump(op) >= 0 && last_opcode(c) == OP_NOT) {
+        drop_last_opcode(c);
+        emitted = opposite_jump(op);
+        if (destination != NEW_LABEL && destination >= code.size) --destination;
+    }
+    destination = emit_jump_operand(c, emitted, op, destination);
+    redirect_jumps(c, start, op, destination);
+    return destination;
+}
+
+void emit_final_return(Compiler& c) {
+    if (last_opcode(c) == OP_RET) fixup_place(c.code.block, c.code.size, c.code.size - 1);
+    else emit_opcode(c, OP_RET);
+}
+
+std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol) {
+    if (!(symbol.flags & SF_DEFINED))
+        symbol.offset = fixup_add(c, c.code.program, FIXUP_REFERENCE, c.code.size, symbol.offset);
+    emit_word_guarded(c, symbol.offset);
+    return symbol.offset;
+}
+
+void place_routine(Compiler& c, Symbol& symbol, std::int32_t offset) {
+    if (symbol.offset < 0) fixup_place(c.code.program, symbol.offset, offset);
+    symbol.offset = offset;
+}
+
+void place_label(Compiler& c, std::string_view name, int file, int line, int column) {
+    constexpr int PLACED = SF_INIT | SF_DEFINED | SF_ASSIGNED;
+    Symbol* label = sym_find(c, name, c.syms.local);
+    if (label && label->kind != SYM_LABEL) {
+        report_at(c, Msg::TYPE_MISMATCH, file, line, column);
+    } else if (!label) {
+        label = sym_declare(c, name, c.syms.local, 0, file, line, column);
+        label->kind = SYM_LABEL;
+        label->type = T_NONE;
+        label->flags = PLACED;
+        label->offset = fixup_add(c, c.code.block, FIXUP_REFERENCE, -1, c.code.size);
+    } else if (label->flags & SF_DEFINED) {
+        report_at(c, Msg::DUPLICATE_LABEL, file, line, column, {std::string(name)});
+    } else {
+        label->offset = fixup_place(c.code.block, label->offset, c.code.size);
+        label->flags |= PLACED;
+    }
+}
+
+void goto_label(Compiler& c, Opcode op) {
+    const Token& token = c.lex.current;
+    Symbol* label = sym_find(c, token.text, c.syms.local);
+    if (label && label->kind != SYM_LABEL) {
+        report_here(c, Msg::TYPE_MISMATCH);
+    } else if (label) {
+        emit_jump(c, op, label->offset, false);
+    } else {
+        label = sym_declare(c, token.text, c.syms.local, 0, token.file, token.line, token.column);
+        label->kind = SYM_LABEL;
+        label->type = T_NONE;
+        label->flags = SF_USED;
+        label->offset = emit_jump(c, op, NEW_LABEL, false);
+    }
+}
+
+void fixup_resolve_block(Compiler& c) {
+    if (c.diag.errorCount != 0) return;
+    check_entries(c, c.code.block);
+    shorten_jumps(c);
+    patch_block_jumps(c);
+}
+
+void fixup_resolve_program(Compiler& c) {
+    check_entries(c, c.code.program);
+    for (const FixupEntry& entry : c.code.program.entries) {
+        if (!entry.active || entry.origin < 0) continue;
+        if (entry.origin + 2 > c.code.size) report_nowhere(c, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
+        else patch_word(c, entry.origin, entry.destination);
+    }
+}
