@@ -1,0 +1,10 @@
+#include "symbols/builtins.h"
+
+#include "compiler.h"
+
+const BuiltinCommand* builtin_lookup(const Compiler& c, std::string_view name) {
+    if (!name.empty() && name[0] == '_') return nullptr;
+    const BuiltinCommand* row = name_index_find(builtin_index(), builtin_commands(), name);
+    if (row && row->restricted && !c.source.systemMode) return nullptr;
+    return row;
+}
