@@ -6,6 +6,8 @@
 #include "compiler.h"
 #include "driver/command_line.h"
 #include "frontend/chars.h"
+#include "output/compiled_file.h"
+#include "parser/procedures.h"
 #include "platform/platform.h"
 #include "symbols/predefined.h"
 
@@ -34,6 +36,9 @@ constexpr const char* SYNTAX_TEXT =
     "-v          - Generate macro debugger information\n"
     "-!          - No prompting\n"
     "-? or /?    - Show Syntax\n";
+
+// The longest text line after the first that the compressed text block can hold.
+constexpr std::size_t TEXT_RECORD_LIMIT = 255;
 
 // Loads the built-in vocabulary before the command line is read.
 void start_up(Compiler& c) {
@@ -83,9 +88,23 @@ void not_yet_supported(Compiler& c) {
 
 // text_line: '$' raw-text line-end
 void compile_text_line(Compiler& c) {
+    Token dollar = c.lex.current;
     read_text_line(c);
-    store_text_line(c, c.lex.current.text);
+    std::string_view text = c.lex.current.text;
+    if (c.text.haveFirst && text.size() > TEXT_RECORD_LIMIT) {
+        report_at(c, Msg::STRING_TRUNCATED, dollar.file, dollar.line, dollar.column);
+        text = text.substr(0, TEXT_RECORD_LIMIT);
+    }
+    store_text_line(c, text);
     next_token(c);
+}
+
+// typed_declaration: (integer | string) (proc ... | variables)
+void compile_typed_declaration(Compiler& c) {
+    int type = c.lex.current.code == TK_INTEGER ? T_INT : T_STRING;
+    next_token(c);
+    if (c.lex.current.code == TK_PROC) parse_procedure(c, type);
+    else not_yet_supported(c);
 }
 
 // Reports the token that cannot start a top-level declaration.
@@ -100,9 +119,15 @@ void report_top_level_error(Compiler& c) {
 void compile_declaration(Compiler& c) {
     switch (c.lex.current.code) {
         case TK_DOLLAR: compile_text_line(c); break;
-        case TK_DLL: case TK_MENU: case TK_MENUBAR: case TK_PROC: case TK_BINARY: case TK_CMDMAP:
-        case TK_CONFIG: case TK_KEYDEF: case TK_PUBLIC: case TK_STRING: case TK_DATADEF: case TK_FORWARD:
-        case TK_HELPDEF: case TK_INTEGER: case TK_CONSTANT: case TK_REGISTER: case TK_PROTECTED: case TK_KEY:
+        case TK_PROC: parse_procedure(c, T_NONE); break;
+        case TK_FORWARD: parse_forward(c); break;
+        case TK_PUBLIC: parse_public(c, false); break;
+        case TK_PROTECTED: parse_public(c, true); break;
+        case TK_DLL: parse_library_block(c); break;
+        case TK_BINARY: parse_binary_block(c); break;
+        case TK_INTEGER: case TK_STRING: compile_typed_declaration(c); break;
+        case TK_MENU: case TK_MENUBAR: case TK_CMDMAP: case TK_CONFIG: case TK_KEYDEF:
+        case TK_DATADEF: case TK_HELPDEF: case TK_CONSTANT: case TK_REGISTER: case TK_KEY:
         case TK_HASH:
             not_yet_supported(c);
             break;
@@ -113,8 +138,19 @@ void compile_declaration(Compiler& c) {
 // top_level: { declaration } end-of-file
 void compile_top_level(Compiler& c) {
     next_token(c);
-    while (!c.source.stack.empty() || c.lex.current.code != TK_EOF) compile_declaration(c);
+    while (!c.source.stack.empty() || c.lex.current.code != TK_EOF) {
+        c.code.context = CONTEXT_GLOBAL;
+        compile_declaration(c);
+    }
     if (c.lex.openConditionals != 0) report_here(c, Msg::UNMATCHED_IF);
+}
+
+// The passes over the whole unit after its last declaration.
+void finish_unit(Compiler& c) {
+    c.code.context = CONTEXT_GLOBAL;
+    sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c) >= 0);
+    sym_check_scope(c, c.syms.global, true);
+    fixup_resolve_program(c);
 }
 
 // Deletes a stale compiled file left by an earlier run when this compile failed.
@@ -175,6 +211,8 @@ void compile_unit(Compiler& c) {
     if (c.options.burnIn || c.options.separateFiles) {
         if (Symbol* symbol = sym_find(c, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
     }
+    code_init(c);
+    fixup_reset(c.code.program);
     derive_source_name(c);
     int slot = open_source(c, c.options.sourceName, 0, 0, 0);
     c.files.mainSourceSlot = slot;
@@ -184,7 +222,9 @@ void compile_unit(Compiler& c) {
     derive_output_names(c);
     open_map(c);
     compile_top_level(c);
+    finish_unit(c);
     if (c.files.mapSlot >= 0) c.files.slots[c.files.mapSlot].deleteOnClose = false;
+    if (!c.options.cBinding && c.diag.errorCount == 0 && !c.options.burnIn) write_compiled_file(c);
     exit_compiler(c);
 }
 

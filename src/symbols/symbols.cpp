@@ -2,7 +2,9 @@
 
 #include "compiler.h"
 #include "frontend/chars.h"
+#include "codegen/codegen.h"
 #include "frontend/lexer.h"
+#include "symbols/builtins.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ static Symbol** tree_slot(SymbolTable& table, std::string_view name) {
 
 Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found) {
+    if (builtin_lookup(c, name)) report_at(c, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name)});
     Symbol** place = tree_slot(table, name);
     if (found) *found = *place != nullptr;
     if (*place != nullptr) {
@@ -90,6 +93,37 @@ Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int 
     table.last = added;
     *place = added;
     return added;
+}
+
+Symbol* sym_declare_current(Compiler& c, int options, bool* found) {
+    const Token& t = c.lex.current;
+    if (t.code != TK_IDENT) report_here(c, Msg::RESERVED_KEYWORD, {t.text});
+    SymbolTable& table = (options & DECLARE_GLOBAL) ? c.syms.global : c.syms.local;
+    return sym_declare(c, t.text, table, options, t.file, t.line, t.column, found);
+}
+
+Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
+    const Token& t = c.lex.current;
+    if (t.code != TK_IDENT) report_here(c, Msg::RESERVED_KEYWORD, {t.text});
+    bool found = false;
+    Symbol* symbol = sym_declare(c, t.text, c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, &found);
+    if (existed) *existed = found;
+    if (found) {
+        if (symbol->kind != kind || symbol->type != type) report_here(c, Msg::REDECLARATION, {t.text});
+        if (!c.syms.declaringForward) {
+            if (symbol->flags & (SF_DEFINED | SF_ASSIGNED)) report_here(c, Msg::DUPLICATE_IDENTIFIER, {t.text});
+            if (c.code.context != CONTEXT_MENU && c.code.context != CONTEXT_KEYDEF) place_routine(c, *symbol, c.code.size);
+            symbol->declFile = t.file;
+            symbol->declLine = t.line;
+            symbol->declColumn = t.column;
+        }
+    } else {
+        symbol->kind = kind;
+        symbol->type = type;
+        symbol->flags = c.syms.declaringPublic ? SF_PUBLIC : 0;
+    }
+    next_token(c);
+    return symbol;
 }
 
 Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table) {

@@ -106,6 +106,10 @@ constexpr int DECLARE_QUIET = 2;
 // Declares a name; an existing one is returned with `found` set (and 327 unless DECLARE_QUIET).
 Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found = nullptr);
+// Declares the current identifier token in the global (DECLARE_GLOBAL) or local table; a reserved word is 342.
+Symbol* sym_declare_current(Compiler& c, int options, bool* found = nullptr);
+// Declares or completes a global routine or definition named by the current token, then advances.
+Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed = nullptr);
 // Finds a name in one table, marking it used when the switch is on.
 Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table);
 // Finds a name in the local table, then in the global one.

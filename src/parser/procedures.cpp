@@ -1,0 +1,312 @@
+#include "parser/procedures.h"
+
+#include <vector>
+
+#include "compiler.h"
+#include "frontend/chars.h"
+#include "platform/platform.h"
+#include "symbols/builtins.h"
+
+namespace {
+
+// A parameter type as written: its type word, symbol kind and passing kinds (normal, external).
+struct ParameterType {
+    int token;
+    int type;
+    int kind;
+    int passing;
+    int externalPassing;
+    bool systemOnly;
+};
+
+// The parameter types a procedure head accepts.
+constexpr ParameterType PARAMETER_TYPES[] = {
+    {TK_INTEGER, T_INT, SYM_DATA, 7, 4, false},
+    {TK_STRING, T_STRPARAM, SYM_DATA, 15, 4, false},
+    {TK_KEYDEF, T_KEYDEF_PTR | T_DEFINITION_PARAM, SYM_KEYDEF, 7, 7, true},
+    {TK_CMDMAP, T_CMDMAP_PTR | T_DEFINITION_PARAM, SYM_CMDMAP, 7, 7, true},
+    {TK_DATADEF, T_DATADEF_PTR | T_DEFINITION_PARAM, SYM_DATADEF, 7, 7, true},
+    {TK_HELPDEF, T_HELPDEF_PTR | T_DEFINITION_PARAM, SYM_HELPDEF, 7, 7, true},
+};
+constexpr ParameterType VAR_INTEGER = {TK_INTEGER, T_VARINT, SYM_DATA, 14, 4, false};
+constexpr ParameterType VAR_STRING = {TK_STRING, T_VARSTR, SYM_DATA, 16, 12, false};
+
+// The passing-kind modifiers written as ':name' after a parameter.
+constexpr std::initializer_list<const char*> MODIFIERS = {"byte", "word", "long", "strval", "cstrval", "strptr", "strref", "strptrref"};
+constexpr int MODIFIER_KINDS[] = {2, 3, 4, 5, 6, 11, 12, 13};
+constexpr int MODIFIER_STRPTR = 5;
+
+// The parameter list being read: the signature filled from its end and the next frame offset.
+struct ParameterList {
+    std::vector<int> signature;
+    std::int32_t nextOffset = 12;
+};
+
+// parameter_type: [var] (integer | string) | keydef | cmdmap | datadef | helpdef
+ParameterType parse_parameter_type(Compiler& c) {
+    int token = c.lex.current.code;
+    if (test_next(c, TK_VAR)) {
+        if (c.lex.current.code == TK_INTEGER) return VAR_INTEGER;
+        if (c.lex.current.code == TK_STRING) return VAR_STRING;
+    } else {
+        for (const ParameterType& row : PARAMETER_TYPES)
+            if (row.token == token && (!row.systemOnly || c.source.systemMode)) return row;
+    }
+    report_here(c, Msg::INVALID_PARAMETER_TYPE);
+    return {token, 0, 0, 0, 0, false};
+}
+
+// modifier: ':' (byte | word | long | strval | cstrval | strptr | strref | strptrref)
+int parse_modifier(Compiler& c) {
+    Token name = c.lex.current;
+    int index = match_word_required(c, MODIFIERS);
+    if (MODIFIER_KINDS[index] == 12 || MODIFIER_KINDS[index] == 13) {
+        report_at(c, Msg::INCOMPATIBLE_MODIFIER, name.file, name.line, name.column, {name.text});
+        index = MODIFIER_STRPTR;
+    }
+    return MODIFIER_KINDS[index];
+}
+
+// parameter: parameter_type name [modifier] [',' parameter]
+void parse_parameter(Compiler& c, ParameterList& list, int index) {
+    ParameterType type = parse_parameter_type(c);
+    next_token(c);
+    int flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | (c.parse.external ? SF_USED : 0);
+    Symbol* symbol = sym_declare_current(c, 0);
+    symbol->kind = type.kind;
+    symbol->type = type.type;
+    symbol->flags = flags;
+    expect_identifier(c, "variable");
+    int passing = c.parse.external ? type.externalPassing : type.passing;
+    if (test_next(c, TK_COLON)) passing = parse_modifier(c);
+    if (test_next(c, TK_COMMA)) {
+        if (c.lex.current.code == TK_RPAREN) report_here(c, Msg::SYNTAX_ERROR);
+        parse_parameter(c, list, index + 1);
+    } else {
+        list.signature.assign(2 * static_cast<std::size_t>(index + 2), 0);
+        list.signature[0] = index + 1;
+    }
+    list.signature[2 * static_cast<std::size_t>(index + 1)] = type.type;
+    list.signature[2 * static_cast<std::size_t>(index + 1) + 1] = passing;
+    bool varString = type.type == T_VARSTR;
+    symbol->offset = list.nextOffset + (varString ? 4 : 0);
+    list.nextOffset += varString ? 8 : 4;
+}
+
+// parameter_list: '(' [parameter] ')'
+std::int32_t parse_parameter_list(Compiler& c, Symbol& procedure) {
+    ParameterList list;
+    expect_punctuation(c, TK_LPAREN);
+    if (c.lex.current.code != TK_RPAREN) parse_parameter(c, list, 0);
+    expect_punctuation(c, TK_RPAREN);
+    procedure.signature = list.signature;
+    procedure.size = list.nextOffset - 12;
+    return procedure.size;
+}
+
+// body: statements up to `end` (only an empty body until statements are compiled)
+void compile_body(Compiler& c) {
+    if (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF)
+        report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
+}
+
+// A name of a library or entry point: a string literal.
+std::string read_constant_text(Compiler& c) {
+    if (c.lex.current.code != TK_STRING_LIT) report_here(c, Msg::CONSTANT_STRING_REQUIRED);
+    std::string text = c.lex.current.text;
+    next_token(c);
+    return text;
+}
+
+// One procedure of a library block: its symbol, entry name and the offset of its form byte.
+struct LibraryEntry {
+    Symbol* symbol;
+    std::string entry;
+    std::int32_t formOffset;
+};
+
+// library_procedure: procedure_head [':' entry_name]
+LibraryEntry parse_library_procedure(Compiler& c) {
+    std::int32_t mark = c.code.size;
+    Symbol* symbol = parse_procedure_head(c);
+    code_cut(c, mark);
+    std::string entry = symbol->name;
+    if (test_next(c, TK_COLON)) entry = read_constant_text(c);
+    symbol->flags |= SF_EXTERNAL | SF_DEFINED | SF_ASSIGNED | SF_USED;
+    place_routine(c, *symbol, c.code.size);
+    LibraryEntry result{symbol, entry, c.code.size};
+    emit_byte(c, 0);
+    emit_long(c, 0);
+    return result;
+}
+
+// Emits a name with its terminating NUL.
+void emit_name(Compiler& c, const std::string& name) {
+    emit_bytes(c, name);
+    emit_byte(c, 0);
+}
+
+}  // namespace
+
+Symbol* parse_procedure(Compiler& c, int resultType) {
+    expect_keyword(c, TK_PROC);
+    Token name = c.lex.current;
+    c.parse.cForm = true;
+    if (c.parse.external && (equal_nocase(name.text, "pascal") || equal_nocase(name.text, "_pascal"))) {
+        c.parse.cForm = false;
+        next_token(c);
+        name = c.lex.current;
+    }
+    bool existed = false;
+    Symbol* procedure = sym_declare_routine(c, SYM_PROC, resultType, &existed);
+    if (c.parse.cForm) procedure->flags |= SF_CFORM;
+    else procedure->flags &= ~SF_CFORM;
+    std::vector<int> oldSignature = procedure->signature;
+    open_code_block(c, parse_parameter_list(c, *procedure));
+    if (existed && (c.parse.external || oldSignature != procedure->signature))
+        report_at(c, Msg::REDECLARATION, name.file, name.line, name.column, {name.text});
+    bool withBody = !c.syms.declaringForward && !c.parse.external;
+    if (withBody) {
+        c.code.context = CONTEXT_PROCEDURE;
+        procedure->flags |= SF_DEFINED | SF_ASSIGNED;
+        procedure->offset = c.parse.block.start;
+        compile_body(c);
+    }
+    close_code_block(c, procedure->name, resultType);
+    if (withBody) console_progress(c);
+    platform::yield_processor();
+    return procedure;
+}
+
+Symbol* parse_procedure_head(Compiler& c) {
+    int resultType = T_NONE;
+    if (test_next(c, TK_INTEGER)) resultType = T_INT;
+    else if (test_next(c, TK_STRING)) resultType = T_STRING;
+    else if (c.lex.current.code != TK_PROC) {
+        report_here(c, Msg::DECLARATION_TYPE_EXPECTED);
+        next_token(c);
+        return parse_procedure(c, resultType);
+    }
+    return parse_procedure(c, resultType);
+}
+
+void open_code_block(Compiler& c, std::int32_t paramSize) {
+    c.parse.block = BlockState{};
+    c.parse.block.start = c.code.size;
+    c.parse.block.paramSize = paramSize;
+    c.code.lastOpcode = -1;
+    fixup_reset(c.code.block);
+    if (paramSize != 0) emit_op_word(c, OP_PARAMS, paramSize);
+    emit_op_word(c, OP_FRAME, 0);
+    c.parse.codeBlockCompiled = true;
+}
+
+void close_code_block(Compiler& c, const std::string& name, int resultType) {
+    if (c.code.context == CONTEXT_PROCEDURE) {
+        Token end = c.lex.current;
+        expect_end(c, name);
+        bool reachesEnd = last_opcode(c) != OP_RET || fixup_targets(c.code.block, c.code.size);
+        if (resultType != T_NONE && reachesEnd) {
+            report_at(c, Msg::RETURN_VALUE_EXPECTED, end.file, end.line, end.column);
+            if (resultType == T_STRING) emit_load_string(c, "");
+        }
+    }
+    emit_final_return(c);
+    sym_check_scope(c, c.syms.local, false);
+    fixup_resolve_block(c);
+    patch_frame_size(c);
+    c.parse.block.codeSize = c.code.size - c.parse.block.start;
+}
+
+void patch_frame_size(Compiler& c) {
+    const BlockState& block = c.parse.block;
+    std::int32_t frameSize = block.localSize + block.tempHigh;
+    std::int32_t frame = block.start + (block.paramSize != 0 ? 3 : 0);
+    if (frameSize == 0) code_remove(c, frame, 3);
+    else patch_word(c, frame + 1, frameSize);
+}
+
+void parse_forward(Compiler& c) {
+    c.syms.declaringForward = true;
+    std::int32_t mark = c.code.size;
+    next_token(c);
+    switch (c.lex.current.code) {
+        case TK_PROC:
+        case TK_INTEGER:
+        case TK_STRING:
+            parse_procedure_head(c);
+            break;
+        case TK_KEYDEF:
+            next_token(c);
+            sym_declare_routine(c, SYM_KEYDEF, T_NONE);
+            break;
+        case TK_PUBLIC:
+            if (c.options.cBinding) {
+                report_here(c, Msg::ROUTINE_EXPECTED);
+                break;
+            }
+            next_token(c);
+            c.syms.declaringPublic = true;
+            parse_procedure_head(c);
+            c.syms.declaringPublic = false;
+            break;
+        case TK_MENU:
+        case TK_MENUBAR:
+        case TK_DATADEF:
+        case TK_HELPDEF:
+            report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
+            break;
+        default:
+            report_here(c, Msg::ROUTINE_EXPECTED);
+    }
+    code_cut(c, mark);
+    c.syms.declaringForward = false;
+}
+
+void parse_public(Compiler& c, bool isProtected) {
+    Token keyword = c.lex.current;
+    bool systemSource = c.source.systemMode;  // the source may end while the procedure is read
+    c.syms.declaringPublic = true;
+    next_token(c);
+    Symbol* procedure = parse_procedure_head(c);
+    c.syms.declaringPublic = false;
+    if (!systemSource && procedure->size != 0)
+        report_at(c, Msg::PUBLIC_PARAMETERS, keyword.file, keyword.line, keyword.column);
+    procedure->flags |= SF_USED | (isProtected ? SF_PROTECTED : 0);
+}
+
+void parse_library_block(Compiler& c) {
+    c.parse.external = true;
+    next_token(c);
+    std::string library = read_constant_text(c);
+    bool angled = !library.empty() && library.front() == '<';
+    if (angled) {
+        library.erase(0, 1);
+        if (!library.empty() && library.back() == '>') library.pop_back();
+    }
+    std::int32_t header = c.code.size;
+    emit_byte(c, angled ? 0xC0 : 0x80);
+    emit_long(c, 0);
+    std::vector<LibraryEntry> entries;
+    while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) entries.push_back(parse_library_procedure(c));
+    expect_keyword(c, TK_END);
+    if (!entries.empty()) {
+        patch_long(c, header + 1, c.code.size);
+        emit_name(c, library);
+        for (const LibraryEntry& entry : entries) {
+            patch_long(c, entry.formOffset + 1, c.code.size);
+            if (entry.symbol->flags & SF_CFORM) patch_byte(c, entry.formOffset, 0x20);
+            emit_name(c, entry.entry);
+        }
+    }
+    c.parse.external = false;
+}
+
+void parse_binary_block(Compiler& c) {
+    report_here(c, Msg::NOT_SUPPORTED_IN_WIN32, {"Binary", ""});
+    c.parse.external = true;
+    next_token(c);
+    while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) next_token(c);
+    expect_keyword(c, TK_END);
+    c.parse.external = false;
+}

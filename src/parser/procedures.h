@@ -1,0 +1,26 @@
+// Procedures and the code-block frame every compiled block shares.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct Compiler;
+struct Symbol;
+
+// procedure: proc name '(' parameters ')' locals statements end [name]
+Symbol* parse_procedure(Compiler& c, int resultType);
+// procedure_head: [integer | string] procedure
+Symbol* parse_procedure_head(Compiler& c);
+// Starts a code block: PARAMS when there are parameters, FRAME with a size patched at the end.
+void open_code_block(Compiler& c, std::int32_t paramSize);
+// Ends a code block: end check and return-value check in a procedure, RET, scope checks, jumps, frame size.
+void close_code_block(Compiler& c, const std::string& name, int resultType);
+// Writes the frame size into FRAME, or removes FRAME when the frame is empty.
+void patch_frame_size(Compiler& c);
+// forward_declaration: forward (procedure_head | public procedure_head | menu | keydef name | ...)
+void parse_forward(Compiler& c);
+// public_declaration: (public | protected) procedure_head
+void parse_public(Compiler& c, bool isProtected);
+// library_block: dll name { procedure_head [':' entry] } end
+void parse_library_block(Compiler& c);
+// binary_block: binary ... end (no longer supported; parsed so that compilation goes on)
+void parse_binary_block(Compiler& c);
