@@ -1,4 +1,4 @@
-// hello.s: the smallest macro, a Main procedure that greets the user.
+$ hello.s: the smallest macro
+// Main is the procedure the editor runs when the macro is loaded.
 proc Main()
-    Message("Hello from Quoll")
 end
