@@ -233,6 +233,32 @@ TEST(Lexer, TextLinesPassOverTheCharacterAfterTheDollar) {
     EXPECT_EQ(next_token(longLine.c), TK_IDENT);
 }
 
+TEST(Lexer, HostileInputEndsCleanly) {
+    const std::pair<std::string, const char*> fatal[] = {
+        {std::string("x \0"), "Error   2346  (1,3)      Invalid character '' (0x0)\n"},
+        {"'never closed", nullptr},
+        {"/* never closed", "Error   2326  (1,16)     Unexpected end of file in comment started at (1,2)\n"},
+    };
+    for (const auto& [text, expected] : fatal) {
+        Lexing lex(text);
+        EXPECT_THROW(lex.codes(), CompilerExit) << text;
+        if (expected) {
+            EXPECT_EQ(lex.out, expected);
+        }
+    }
+    Lexing key("<Ctrl");
+    next_token(key.c);
+    EXPECT_THROW(read_key_literal(key.c), CompilerExit);
+    std::string longLine;
+    for (int i = 0; i < 20000; ++i) longLine += "word ";
+    Lexing wide(longLine);
+    EXPECT_EQ(wide.codes().size(), 20000u);
+    Lexing number(std::string(1 << 20, '7'));
+    EXPECT_EQ(next_token(number.c), TK_NUMBER);
+    EXPECT_EQ(number.c.lex.current.text.size(), 33u);
+    EXPECT_EQ(next_token(number.c), TK_EOF);
+}
+
 TEST(Lexer, PendingTokensAreDeliveredFirst) {
     Lexing lex("a b");
     next_token(lex.c);

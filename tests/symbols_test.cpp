@@ -73,6 +73,38 @@ TEST(Symbols, LocalNamesHideGlobalOnes) {
     EXPECT_FALSE(local->global);
 }
 
+// A compiler reading a source text with one register record "regs" holding the member "ax".
+struct RegisterFixture : Fixture {
+    fs::path file;
+    Symbol* regs = nullptr;
+    explicit RegisterFixture(const std::string& text) {
+        file = fs::temp_directory_path() / ("quollc-reg-" + std::to_string(::getpid()) + ".s");
+        std::ofstream(file) << text;
+        open_source(c, file.string(), 0, 0, 0);
+        regs = declare("regs", 1);
+        regs->kind = SYM_DATA;
+        regs->type = T_REGISTER;
+        regs->members = std::make_unique<SymbolTable>();
+        sym_declare(c, "ax", *regs->members, 0, 0, 1, 1)->parent = regs;
+        next_token(c);
+    }
+    ~RegisterFixture() { fs::remove(file); }
+};
+
+TEST(Symbols, RegisterMembersAreReachedThroughTheRecord) {
+    RegisterFixture f("REGS.AX");
+    Symbol* member = sym_lookup_current(f.c, true);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(sym_qualified_name(*member), "regs.ax");
+    EXPECT_EQ(f.regs->flags & (SF_USED | SF_ASSIGNED), SF_USED | SF_ASSIGNED);
+    EXPECT_EQ(f.c.lex.current.text, "AX");
+    RegisterFixture whole("regs.ax");
+    EXPECT_EQ(sym_lookup_current(whole.c, false), whole.regs);
+    RegisterFixture missing("regs ax");
+    EXPECT_THROW(sym_lookup_current(missing.c, true), CompilerExit);
+    EXPECT_EQ(missing.out, "Error   2336  (1,6)      '.' expected\n");
+}
+
 TEST(Symbols, EndOfScopeMessagesAtTheirDeclarations) {
     Fixture f;
     SymbolTable& local = f.c.syms.local;

@@ -137,6 +137,16 @@ Symbol* sym_lookup(Compiler& c, std::string_view name) {
     return sym_find(c, name, c.syms.global);
 }
 
+Symbol* sym_lookup_current(Compiler& c, bool allowMembers) {
+    Symbol* symbol = sym_lookup(c, c.lex.current.text);
+    if (symbol == nullptr || !allowMembers || symbol->type != T_REGISTER || !symbol->members) return symbol;
+    symbol->flags |= SF_USED | SF_ASSIGNED;
+    next_token(c);
+    if (c.lex.current.code == TK_DOT) next_token(c);
+    else report_here(c, Msg::EXPECTED, {"'.'"});
+    return sym_find(c, c.lex.current.text, *symbol->members);
+}
+
 std::string sym_qualified_name(const Symbol& symbol) {
     if (symbol.parent == nullptr) return symbol.name;
     return sym_qualified_name(*symbol.parent) + "." + symbol.name;

@@ -114,6 +114,9 @@ Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed = nul
 Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table);
 // Finds a name in the local table, then in the global one.
 Symbol* sym_lookup(Compiler& c, std::string_view name);
+// Looks up the current identifier; a register record followed by '.' gives the member named next
+// (the token stays on the member's name).
+Symbol* sym_lookup_current(Compiler& c, bool allowMembers);
 // The name of a symbol for messages: a register member is named "register.member".
 std::string sym_qualified_name(const Symbol& symbol);
 // Reports the names never used, assigned but never used, or used but never defined; empties a local table.

@@ -1,0 +1,42 @@
+// Lexing speed over a large generated source, in bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "compiler.h"
+
+namespace {
+
+// A source of about a megabyte mixing the token kinds a macro file holds.
+std::string generated_source() {
+    std::string text;
+    for (int i = 0; text.size() < (1 << 20); ++i) {
+        text += "proc Routine" + std::to_string(i) + "(integer count, string name)\n";
+        text += "    integer total = 0x1F + count * 42 // running total\n";
+        text += "    while total <> count and name == \"text value\"\n";
+        text += "        total = total + _QUIET_ /* constant */\n";
+        text += "    endwhile\nend\n";
+    }
+    return text;
+}
+
+// Reads every token of the generated source.
+void BM_LexLargeSource(benchmark::State& state) {
+    std::string text = generated_source();
+    std::string path = "/tmp/quollc-lex-bench.s";
+    std::ofstream(path, std::ios::binary) << text;
+    for (auto _ : state) {
+        Compiler c;
+        start_vocabulary(c);
+        open_source(c, path, 0, 0, 0);
+        while (next_token(c) != TK_EOF) {
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LexLargeSource)->Unit(benchmark::kMillisecond);
+
+}  // namespace
