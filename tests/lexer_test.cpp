@@ -235,7 +235,7 @@ TEST(Lexer, TextLinesPassOverTheCharacterAfterTheDollar) {
 
 TEST(Lexer, HostileInputEndsCleanly) {
     const std::pair<std::string, const char*> fatal[] = {
-        {std::string("x \0"), "Error   2346  (1,3)      Invalid character '' (0x0)\n"},
+        {std::string("x \0", 3), "Error   2346  (1,3)      Invalid character '' (0x0)\n"},
         {"'never closed", nullptr},
         {"/* never closed", "Error   2326  (1,16)     Unexpected end of file in comment started at (1,2)\n"},
     };
