@@ -11,7 +11,10 @@ static FileSlot* slot_of(Compiler& c, int slot) {
 }
 
 int open_slot(Compiler& c, const std::string& name, char mode) {
-    if (c.files.topSlot >= FILE_SLOT_COUNT - 1) report_nowhere(c, Msg::TOO_MANY_FILES_OPEN);
+    if (c.files.topSlot >= FILE_SLOT_COUNT - 1) {
+        report_nowhere(c, Msg::TOO_MANY_FILES_OPEN);
+        return -1;
+    }
     int slot = ++c.files.topSlot;
     FileSlot& entry = c.files.slots[slot];
     entry = FileSlot{};
