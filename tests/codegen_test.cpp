@@ -8,21 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "compiler.h"
+#include "support.h"
 
 namespace {
 
 using Bytes = std::vector<int>;
 
 // A compiler with an empty code buffer, its console output collected.
-struct Emitting {
-    Compiler c;
-    std::string out;
-    Emitting() {
-        c.diag.capture = &out;
-        c.diag.bannerShown = true;
-        code_init(c);
-    }
+struct Emitting : QuietCompiler {
+    Emitting() { code_init(c); }
     // The code bytes from an offset to the end.
     Bytes bytes(std::int32_t from = 0) const {
         return Bytes(c.code.bytes.get() + from, c.code.bytes.get() + c.code.size);

@@ -1,7 +1,7 @@
 // The message formatter, the diagnostic line layout, counters, switches and the fatal exit.
 #include <gtest/gtest.h>
 
-#include "compiler.h"
+#include "support.h"
 
 namespace {
 
@@ -51,15 +51,9 @@ TEST(FormatMessage, LongResultsGrowInsteadOfBeingCut) {
     EXPECT_EQ(format_message("Error opening file '%s'", {name}), "Error opening file '" + name + "'");
 }
 
-// A compiler whose console output is collected.
-struct Captured {
-    Compiler c;
-    std::string out;
-    Captured() {
-        c.diag.capture = &out;
-        c.diag.bannerShown = true;
-        c.source.fileNames = {"/work/demo.s", "inc.si"};
-    }
+// A compiler that has read a main source and one included file.
+struct Captured : QuietCompiler {
+    Captured() { c.source.fileNames = {"/work/demo.s", "inc.si"}; }
 };
 
 TEST(ReportDiagnostic, LineLayoutPerSeverityAndMode) {

@@ -1,25 +1,19 @@
 // The dump tool reads what the compiler writes and rejects damaged files without crashing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 
-#include "compiler.h"
 #include "driver/driver.h"
+#include "support.h"
 #include "tools/dump.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // Compiles a source in-process and returns the bytes of its compiled file.
 std::vector<std::uint8_t> compile(const std::string& source) {
-    fs::path dir = fs::temp_directory_path() / ("quollc-dump-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "d.s") << source;
-    std::string path = (dir / "d.s").string();
+    TempDir dir;
+    std::string path = dir.write("d.s", source);
     std::string out;
     Compiler c;
     c.diag.capture = &out;
@@ -27,10 +21,8 @@ std::vector<std::uint8_t> compile(const std::string& source) {
     char program[] = "quollc";
     char* argv[] = {program, path.data(), nullptr};
     EXPECT_EQ(compiler_run(c, 2, argv), 0) << out;
-    std::ifstream in(dir / "d.mac", std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove_all(dir);
-    return bytes;
+    std::ifstream in(dir.path / "d.mac", std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 const char* SOURCE =

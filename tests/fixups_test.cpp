@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler.h"
+#include "support.h"
 
 namespace {
 
@@ -23,12 +23,8 @@ Bytes join(std::initializer_list<Bytes> parts) {
 }
 
 // A compiler inside a procedure body with an empty code buffer; the current token sits at (3,7).
-struct Block {
-    Compiler c;
-    std::string out;
+struct Block : QuietCompiler {
     Block() {
-        c.diag.capture = &out;
-        c.diag.bannerShown = true;
         code_init(c);
         fixup_reset(c.code.block);
         fixup_reset(c.code.program);

@@ -1,31 +1,14 @@
 // Tokens from source text: codes, values, texts, positions and the lexer's diagnostics.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "compiler.h"
 #include "frontend/chars.h"
-
-namespace fs = std::filesystem;
+#include "support.h"
 
 namespace {
 
-// A compiler reading one source text, its console output collected.
-struct Lexing {
-    Compiler c;
-    std::string out;
-    fs::path file;
-    explicit Lexing(const std::string& text, bool skipping = false) {
-        c.diag.capture = &out;
-        c.diag.bannerShown = true;
-        start_vocabulary(c);
-        c.lex.skipping = skipping;
-        file = fs::temp_directory_path() / ("quollc-lex-" + std::to_string(::getpid()) + ".s");
-        std::ofstream(file, std::ios::binary) << text;
-        open_source(c, file.string(), 0, 0, 0);
-    }
-    ~Lexing() { fs::remove(file); }
+// A compiler reading one source text.
+struct Lexing : SourceCompiler {
+    explicit Lexing(const std::string& text, bool skipping = false) : SourceCompiler(text) { c.lex.skipping = skipping; }
     // The codes of every token up to the end of file.
     std::vector<int> codes() {
         std::vector<int> result;

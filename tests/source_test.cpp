@@ -1,42 +1,13 @@
 // Source names, the include stack, line and column counting, and the file slots.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "compiler.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh directory with helpers to write files into it.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("quollc-unit-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-        path = fs::canonical(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string write(const std::string& name, const std::string& text) const {
-        fs::create_directories((path / name).parent_path());
-        std::ofstream(path / name, std::ios::binary) << text;
-        return (path / name).string();
-    }
-};
-
-// A compiler whose console output is collected.
-struct Captured {
-    Compiler c;
-    std::string out;
-    Captured() {
-        c.diag.capture = &out;
-        c.diag.bannerShown = true;
-    }
-};
+using Captured = QuietCompiler;
 
 // Reads the current source to its end: each character with its line and column, line ends as '|'.
 std::string read_all(Compiler& c) {

@@ -1,27 +1,19 @@
 // Symbol tables: declaration, search, end-of-scope messages, the publics block and colour words.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "compiler.h"
-
-namespace fs = std::filesystem;
+#include "support.h"
 
 namespace {
 
+// Declares a global name at a line of the main source.
+Symbol* declare_global(Compiler& c, const char* name, int line) {
+    return sym_declare(c, name, c.syms.global, DECLARE_GLOBAL, 0, line, 1);
+}
+
 // A compiler with its vocabulary loaded and its console output collected.
-struct Fixture {
-    Compiler c;
-    std::string out;
-    Fixture() {
-        c.diag.capture = &out;
-        c.diag.bannerShown = true;
-        start_vocabulary(c);
-    }
-    Symbol* declare(const char* name, int line, SymbolTable* table = nullptr) {
-        return sym_declare(c, name, table ? *table : c.syms.global, DECLARE_GLOBAL, 0, line, 1);
-    }
+struct Fixture : QuietCompiler {
+    Fixture() : QuietCompiler(true) {}
+    Symbol* declare(const char* name, int line) { return declare_global(c, name, line); }
 };
 
 TEST(Symbols, PredefinedNamesComeFirstAndFalseIsTheRoot) {
@@ -74,21 +66,16 @@ TEST(Symbols, LocalNamesHideGlobalOnes) {
 }
 
 // A compiler reading a source text with one register record "regs" holding the member "ax".
-struct RegisterFixture : Fixture {
-    fs::path file;
+struct RegisterFixture : SourceCompiler {
     Symbol* regs = nullptr;
-    explicit RegisterFixture(const std::string& text) {
-        file = fs::temp_directory_path() / ("quollc-reg-" + std::to_string(::getpid()) + ".s");
-        std::ofstream(file) << text;
-        open_source(c, file.string(), 0, 0, 0);
-        regs = declare("regs", 1);
+    explicit RegisterFixture(const std::string& text) : SourceCompiler(text) {
+        regs = declare_global(c, "regs", 1);
         regs->kind = SYM_DATA;
         regs->type = T_REGISTER;
         regs->members = std::make_unique<SymbolTable>();
         sym_declare(c, "ax", *regs->members, 0, 0, 1, 1)->parent = regs;
         next_token(c);
     }
-    ~RegisterFixture() { fs::remove(file); }
 };
 
 TEST(Symbols, RegisterMembersAreReachedThroughTheRecord) {
@@ -218,27 +205,19 @@ TEST(Symbols, ColourAttributes) {
         {"WHITE", 7}, {"Green On Cyan", 0x32},
     };
     for (const auto& [text, value] : cases) {
-        Fixture f;
-        fs::path file = fs::temp_directory_path() / ("quollc-color-" + std::to_string(::getpid()) + ".s");
-        std::ofstream(file) << text << " ;";
-        open_source(f.c, file.string(), 0, 0, 0);
+        SourceCompiler f(std::string(text) + " ;");
         next_token(f.c);
         EXPECT_EQ(read_color_attribute(f.c), value) << text;
         EXPECT_EQ(f.c.lex.current.code, TK_SEMICOLON);
         EXPECT_EQ(f.out, "");
-        fs::remove(file);
     }
 }
 
 TEST(Symbols, UnknownColourWordIsUndefinedAndCountsAsZero) {
-    Fixture f;
-    fs::path file = fs::temp_directory_path() / ("quollc-color-bad-" + std::to_string(::getpid()) + ".s");
-    std::ofstream(file) << "bright pink on blue";
-    open_source(f.c, file.string(), 0, 0, 0);
+    SourceCompiler f("bright pink on blue");
     next_token(f.c);
     EXPECT_THROW(read_color_attribute(f.c), CompilerExit);  // 335 is fatal
     EXPECT_EQ(f.out, "Error   2335  (1,8)      Undefined symbol 'pink' encountered\n");
-    fs::remove(file);
 }
 
 }  // namespace
