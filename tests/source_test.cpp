@@ -1,6 +1,9 @@
 // Source names, the include stack, line and column counting, and the file slots.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "platform/platform.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +221,31 @@ TEST(FileSlots, InvalidSlotIsAnInternalError) {
     Captured t;
     EXPECT_THROW(write_slot(t.c, -1, "x", 1), CompilerExit);
     EXPECT_EQ(t.out, "Error   2347  (0,0)      Invalid file handle\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Creates a file marked for deletion on close, optionally completes it, then takes a SIGTERM.
+void interrupt_while_writing(const std::string& name, bool complete) {
+    QuietCompiler t;
+    int slot = create_named_file(t.c, name, 'w');
+    set_delete_on_close(t.c, slot, true);
+    write_slot(t.c, slot, "partial", 7);
+    if (complete) set_delete_on_close(t.c, slot, false);
+    platform::install_interrupt_cleanup();
+    std::raise(SIGTERM);
+}
+
+TEST(FileSlotsDeathTest, InterruptRemovesUnfinishedOutputsOnly) {
+    TempDir dir;
+    std::string unfinished = (dir.path / "unfinished.mac").string();
+    std::string finished = (dir.path / "finished.mac").string();
+    EXPECT_EXIT(interrupt_while_writing(unfinished, false), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(interrupt_while_writing(finished, true), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_FALSE(std::filesystem::exists(unfinished));
+    EXPECT_TRUE(std::filesystem::exists(finished));
 }
 
 }  // namespace

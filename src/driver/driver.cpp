@@ -220,10 +220,12 @@ void compile_unit(Compiler& c) {
     console_line(c, "");
     console_file_line(c, 0);
     derive_output_names(c);
+    if (!c.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.options.outputName);
     open_map(c);
     compile_top_level(c);
     finish_unit(c);
-    if (c.files.mapSlot >= 0) c.files.slots[c.files.mapSlot].deleteOnClose = false;
+    // The map file keeps its deletion mark until its body is written, so a failed write leaves no part of it.
+    if (c.files.mapSlot >= 0) set_delete_on_close(c, c.files.mapSlot, false);
     if (!c.options.cBinding && c.diag.errorCount == 0 && !c.options.burnIn) write_compiled_file(c);
     exit_compiler(c);
 }
@@ -232,6 +234,7 @@ void exit_compiler(Compiler& c) {
     if (!c.exitDone) {
         c.exitDone = true;
         close_all(c);
+        platform::keep_on_interrupt(STALE_OUTPUT_KEY);
         remove_stale_output(c);
         console_end_line(c);
         platform::flush_stdout();
@@ -254,6 +257,7 @@ int compiler_run(Compiler& c, int argc, char** argv) {
 }
 
 int compiler_main(int argc, char** argv) {
+    platform::install_interrupt_cleanup();
     Compiler c;
     return compiler_run(c, argc, argv);
 }

@@ -57,6 +57,7 @@ bool close_slot(Compiler& c, int slot) {
         report_nowhere(c, Msg::ERROR_CLOSING, {entry->name});
         ok = false;
     }
+    platform::keep_on_interrupt(slot);
     if (entry->deleteOnClose && !platform::delete_file(entry->name)) {
         entry->deleteOnClose = false;
         ok = erase_file(c, entry->name) && ok;
@@ -129,7 +130,7 @@ void open_map(Compiler& c) {
     int slot = create_named_file(c, c.options.mapName, 'w');
     c.files.topSlot = savedTop;
     c.files.mapSlot = slot;
-    if (slot >= 0) c.files.slots[slot].deleteOnClose = true;
+    if (slot >= 0) set_delete_on_close(c, slot, true);
 }
 
 void open_output(Compiler& c) {
@@ -138,8 +139,15 @@ void open_output(Compiler& c) {
     c.files.outputSlot = slot;
     if (slot < 0) return;
     c.files.outputOpened = true;
-    c.files.slots[slot].deleteOnClose = true;
+    set_delete_on_close(c, slot, true);
     console_line(c, format_message("Writing output to file '%s'", {c.options.outputName}));
+}
+
+void set_delete_on_close(Compiler& c, int slot, bool remove) {
+    FileSlot& entry = c.files.slots[slot];
+    entry.deleteOnClose = remove;
+    if (remove) platform::remove_on_interrupt(slot, entry.name);
+    else platform::keep_on_interrupt(slot);
 }
 
 void close_all(Compiler& c) {

@@ -32,6 +32,8 @@ struct FileSlot {
 };
 
 constexpr int FILE_SLOT_COUNT = 10;
+// The interrupt-cleanup key of a compiled file left by an earlier run, which an interrupted compile removes.
+constexpr int STALE_OUTPUT_KEY = FILE_SLOT_COUNT;
 
 // The slots, the highest slot handed out, and the slots of the run's remembered files.
 struct FileTable {
@@ -68,5 +70,7 @@ void write_map_text(Compiler& c, const std::string& text);
 void open_map(Compiler& c);
 // Creates the compiled output file, marked for deletion until it is complete.
 void open_output(Compiler& c);
+// Marks a slot's file for deletion when it is closed (or when the run is interrupted), or clears the mark.
+void set_delete_on_close(Compiler& c, int slot, bool remove);
 // Closes every slot from the top down.
 void close_all(Compiler& c);

@@ -3,6 +3,7 @@
 #include "compiler.h"
 #include "driver/driver.h"
 #include "output/compress.h"
+#include "platform/platform.h"
 #include "symbols/predefined.h"
 
 namespace {
@@ -64,5 +65,6 @@ void write_compiled_file(Compiler& c) {
     write_bytes(c, compressed.bytes);
     write_bytes(c, c.syms.publics);
     write_slot(c, c.files.outputSlot, c.code.bytes.get(), static_cast<std::size_t>(c.code.size));
-    c.files.slots[c.files.outputSlot].deleteOnClose = false;
+    set_delete_on_close(c, c.files.outputSlot, false);
+    platform::keep_on_interrupt(STALE_OUTPUT_KEY);
 }

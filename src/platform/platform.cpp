@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
+#include <cstring>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -65,7 +67,53 @@ std::string stored_spelling(const std::string& name) {
     return "";
 }
 
+// The files an interrupt removes: fixed storage, so that the signal handler only reads it.
+constexpr int CLEANUP_KEYS = 16;
+constexpr std::size_t CLEANUP_NAME_SIZE = 4096;
+char cleanupNames[CLEANUP_KEYS][CLEANUP_NAME_SIZE];
+volatile std::sig_atomic_t cleanupUsed[CLEANUP_KEYS];
+
+// Removes the registered files, then ends the process by the signal's default action.
+extern "C" void on_interrupt(int signal) {
+    for (int key = 0; key < CLEANUP_KEYS; ++key)
+        if (cleanupUsed[key]) unlink(cleanupNames[key]);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+#ifdef QUOLLC_FAULT_INJECTION
+// Test builds only: QUOLLC_FAIL_WRITE_AFTER=n makes writes fail once n bytes were written in all.
+bool write_fault(std::size_t length) {
+    static long budget = [] {
+        const char* value = std::getenv("QUOLLC_FAIL_WRITE_AFTER");
+        return value ? std::atol(value) : -1L;
+    }();
+    if (budget < 0) return false;
+    if (static_cast<long>(length) > budget) return true;
+    budget -= static_cast<long>(length);
+    return false;
+}
+#else
+bool write_fault(std::size_t) { return false; }
+#endif
+
 }  // namespace
+
+void remove_on_interrupt(int key, const std::string& name) {
+    if (key < 0 || key >= CLEANUP_KEYS || name.size() >= CLEANUP_NAME_SIZE) return;
+    cleanupUsed[key] = 0;
+    std::memcpy(cleanupNames[key], normalize_name(name).c_str(), normalize_name(name).size() + 1);
+    cleanupUsed[key] = 1;
+}
+
+void keep_on_interrupt(int key) {
+    if (key >= 0 && key < CLEANUP_KEYS) cleanupUsed[key] = 0;
+}
+
+void install_interrupt_cleanup() {
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+}
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
@@ -189,6 +237,10 @@ long read_file(int handle, void* area, std::size_t length) {
 }
 
 long write_file(int handle, const void* data, std::size_t length) {
+    if (write_fault(length)) {
+        errno = ENOSPC;
+        return -1;
+    }
     ssize_t count;
     do count = write(handle, data, length);
     while (count < 0 && errno == EINTR);

@@ -54,6 +54,12 @@ void current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
 // Returns false with the system error number when it could not be started.
 bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error);
 
+// Files that an interrupt (SIGINT, SIGTERM) must remove before the process ends, by key.
+void remove_on_interrupt(int key, const std::string& name);
+void keep_on_interrupt(int key);
+// Installs the handlers that remove those files and then end the process by the same signal.
+void install_interrupt_cleanup();
+
 int process_id();
 void yield_processor();
 std::string get_env(const char* name);
