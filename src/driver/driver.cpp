@@ -224,7 +224,7 @@ void compile_unit(Compiler& c) {
     open_map(c);
     compile_top_level(c);
     finish_unit(c);
-    // The map file keeps its deletion mark until its body is written, so a failed write leaves no part of it.
+    // The map file is complete here and stays on disk from now on.
     if (c.files.mapSlot >= 0) set_delete_on_close(c, c.files.mapSlot, false);
     if (!c.options.cBinding && c.diag.errorCount == 0 && !c.options.burnIn) write_compiled_file(c);
     exit_compiler(c);
