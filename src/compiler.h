@@ -10,6 +10,9 @@
 #include "parser/parser.h"
 #include "symbols/symbols.h"
 
+// The compiler's internal version, written into the banner and every compiled file.
+constexpr int INTERNAL_VERSION = 12462;
+
 // The run modes that the command line selects.
 enum RunMode {
     MODE_INTERACTIVE = 0,

@@ -5,8 +5,6 @@
 
 struct Compiler;
 
-constexpr int INTERNAL_VERSION = 12462;
-
 // Runs the compiler over an argument vector and returns the exit code.
 int compiler_main(int argc, char** argv);
 // Runs the compiler on a fresh state (tests and fuzzing call it in-process).

@@ -1,15 +1,12 @@
 #include "output/compiled_file.h"
 
 #include "compiler.h"
-#include "driver/driver.h"
+#include "install/config.h"
 #include "output/compress.h"
 #include "platform/platform.h"
 #include "symbols/predefined.h"
 
 namespace {
-
-// The first bytes the header shares with the editor's configuration area: marker, signature, version.
-constexpr std::uint8_t SIGNATURE[] = {0xFF, 0xFF, 'K', 'e', 'l', 'p', 'o', INTERNAL_VERSION & 0xFF, INTERNAL_VERSION >> 8};
 
 // The code offset of a special procedure or menu, -1 when the unit does not define it.
 std::int32_t special_offset(const Compiler& c, const char* name) {
@@ -26,20 +23,11 @@ void write_bytes(Compiler& c, const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-void put_u16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
-
 std::vector<std::uint8_t> build_header(const Compiler& c, std::size_t firstText, std::size_t compressedText,
                                        std::size_t keyBlock) {
-    std::vector<std::uint8_t> header(std::begin(SIGNATURE), std::end(SIGNATURE));
-    header.push_back(0);
+    std::vector<std::uint8_t> area = default_config_area();
+    std::vector<std::uint8_t> header(area.begin(), area.begin() + CONFIG_SPECIAL_OFFSETS);
+    header[CONFIG_KIND] = CONFIG_KIND_MACRO;
     for (const SpecialProcedure& row : special_procedures())
         put_u32(header, static_cast<std::uint32_t>(special_offset(c, row.name)));
     std::size_t publics = c.syms.publics.size();

@@ -3,13 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "output/little_endian.h"
+
 struct Compiler;
 
 constexpr int HEADER_SIZE = 50;
-
-// Appends little-endian values to a byte string.
-void put_u16(std::vector<std::uint8_t>& out, std::uint32_t value);
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value);
 
 // Builds the 50-byte header of the compiled file from the unit's blocks.
 std::vector<std::uint8_t> build_header(const Compiler& c, std::size_t firstText, std::size_t compressedText,

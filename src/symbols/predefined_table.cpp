@@ -16,7 +16,7 @@ constexpr PredefinedSymbol PREDEFINED[] = {
     {"QUOLLC_INVOKED", T_INT, 1},
     {"EDITOR_VERSION", T_INT, 0x4500},
     {"_UI_MACRO_", T_INT, 0},
-    {"INTERNAL_VERSION", T_INT, 12462},
+    {"INTERNAL_VERSION", T_INT, INTERNAL_VERSION},
     {"WIN32", T_INT, 1},
     {"WIN32CONSOLE", T_INT, 1},
 };
