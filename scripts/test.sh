@@ -9,3 +9,5 @@ cmake --build build-test -j "$(nproc)"
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUOLLC_BENCH=ON >/dev/null
 cmake --build build-release -j "$(nproc)"
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"
+# A bounded fuzzing run of every target (longer runs: scripts/fuzz.sh SECONDS JOBS).
+scripts/fuzz.sh 45

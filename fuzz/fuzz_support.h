@@ -1,0 +1,10 @@
+// Shared by the fuzz targets: compiling a byte string as a source in a private directory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Compiles the bytes as a main source with the given extension and extra options; returns the exit code.
+int compile_bytes(const std::uint8_t* data, std::size_t size, const std::string& extension,
+                  const std::vector<std::string>& options);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (AddressSanitizer and UBSan on) and runs each one for the given
+# number of seconds from a corpus seeded with every source in the tests and the examples.
+# Usage: scripts/fuzz.sh [seconds per target, default 60] [parallel jobs per target, default 1]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+jobs=${2:-1}
+scripts/install-deps.sh
+CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOLLC_FUZZ=ON -DQUOLLC_SANITIZE=ON >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target compile_fuzz options_fuzz dump_fuzz
+corpus=build-fuzz/corpus
+mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" build-fuzz/findings
+# Seeds: the example and every source file of the end-to-end cases.
+cp examples/*.s "$corpus/compile/"
+awk -v out="$corpus/compile" '
+  /^=== / { n++ }
+  /^--- / { if (file) close(file); file = ""; if ($2 == "file" && $3 ~ /\.(s|si|ui)$/) file = out "/case" n "-" $3; next }
+  file { print > file }' tests/cases/*.case
+for f in "$corpus"/compile/*; do { printf '\x00'; cat "$f"; } > "$corpus/options/$(basename "$f")"; done
+build-test/quollc -q "$corpus/compile/hello.s" >/dev/null 2>&1 && cp "$corpus/compile/hello.mac" "$corpus/dump/" || true
+rm -f "$corpus"/compile/*.mac
+status=0
+for target in compile options dump; do
+  echo "== ${target}_fuzz for ${seconds}s"
+  parallel=()
+  [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+  (cd build-fuzz && fuzz/${target}_fuzz "corpus/$target" -dict=../fuzz/quoll.dict -max_total_time="$seconds" \
+    -timeout=10 -rss_limit_mb=2048 "${parallel[@]}" -artifact_prefix=findings/ -print_final_stats=1 2>&1 |
+    grep -E '^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true)
+  if ls build-fuzz/findings/ 2>/dev/null | grep -q .; then status=1; fi
+done
+[ $status -eq 0 ] || { echo "fuzzing found problems: see build-fuzz/findings"; ls build-fuzz/findings; }
+exit $status
