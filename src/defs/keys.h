@@ -1,0 +1,100 @@
+// Key names: key texts between angle brackets become 16-bit key codes, and key codes become texts again.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct Compiler;
+
+// A key with its modifiers: bits 0-7 the key byte, 8 Shift, 9 Ctrl, 10 Alt, 12 named key, 13 KeyPad, 15 Grey.
+using KeyCode = std::uint16_t;
+
+constexpr KeyCode KEY_SHIFT = 0x0100;
+constexpr KeyCode KEY_CTRL = 0x0200;
+constexpr KeyCode KEY_ALT = 0x0400;
+constexpr KeyCode KEY_MODIFIERS = 0x0700;
+constexpr KeyCode KEY_NAMED = 0x1000;
+constexpr KeyCode KEY_KEYPAD = 0x2000;
+constexpr KeyCode KEY_GREY = 0x8000;
+constexpr KeyCode KEY_INVALID = 0xFFFF;
+constexpr KeyCode KEY_BREAK = 0x1000;
+constexpr KeyCode KEY_HELP_LINE = 0x100E;
+constexpr KeyCode KEY_SHIFT_ALONE = 0x1110;
+constexpr KeyCode KEY_ALT_ALONE = 0x1412;
+
+// The permissions of a named key: which prefix words it takes.
+enum NamedKeyFlag : std::uint8_t {
+    NK_NONE = 0,
+    NK_GREY = 1,
+    NK_KEYPAD = 2,
+};
+
+// One row of the named-key table: virtual-key code, name (empty for a reserved code), permissions.
+struct NamedKey {
+    std::uint8_t code;
+    const char* name;
+    std::uint8_t flags;
+};
+
+// A character and the character its key gives with Shift.
+struct ShiftedPair {
+    char unshifted;
+    char shifted;
+};
+
+// The row of a virtual-key code, or nullptr when the code has none.
+const NamedKey* named_key_by_code(int code);
+// The row whose name equals a name in any letter case, or nullptr.
+const NamedKey* named_key_by_name(std::string_view name);
+// Every row of the named-key table, by code.
+std::span<const NamedKey> named_keys();
+// The modifier word of a modifier index 1..7 (bit 0 Shift, bit 1 Ctrl, bit 2 Alt).
+const char* modifier_word(int index);
+// The modifier index of a modifier word in any letter case, or 0.
+int modifier_index(std::string_view word);
+// The shifted character of the unshifted member of a pair, or 0 when the character begins no pair.
+int shifted_character(int ch);
+// The shifted-character pairs, grave accent first.
+std::span<const ShiftedPair> shifted_pairs();
+
+// The result of parse_key_text. On error the code is KEY_INVALID; `position` is set with `error` unless the
+// text has no word at all, and then `nameOffset` and `nameLength` locate the key-name word in the text.
+struct KeyText {
+    KeyCode code = KEY_INVALID;
+    bool error = false;
+    bool position = false;
+    bool numeric = false;
+    bool twoWords = false;
+    std::size_t nameOffset = 0;
+    std::size_t nameLength = 0;
+};
+
+// Converts the text between the brackets of a key: a number, or [modifier word] key name.
+KeyText parse_key_text(std::string_view text);
+// Reads the key literal that starts at the current token (a key-literal, '<' or '<=' token), reporting
+// unknown keys; on success the token stays on the literal, on failure the next token is current.
+bool read_key(Compiler& c, KeyCode& code);
+// Reads the one or two keys that begin a key definition line; the second is 0 when absent. Afterwards the
+// token after the line's last key is current.
+bool read_key_sequence(Compiler& c, KeyCode& first, KeyCode& second);
+// Whether a token code can start a key literal.
+bool starts_key(int tokenCode);
+
+// The text of a key code; false when it has no name and the text is the "0x..." form.
+bool key_code_text(KeyCode code, std::string& text);
+// Appends the stored display form (modifier index byte, then the key text) and returns its display width,
+// or 0 with nothing appended when the key has no name.
+int key_display_text(KeyCode code, std::string& out);
+// Sets the display form of one key or a pair (second KEY_INVALID for none); returns its display width, or
+// 0 with an empty text when it cannot be shown. The stored form ends with a zero byte: text.c_str().
+int key_pair_display_text(std::string& text, KeyCode first, KeyCode second);
+// Whether a code is the HelpLine key under any modifiers.
+bool is_help_line_key(KeyCode code);
+
+// A key literal in an expression: reads it at the current token and moves past it; false (code KEY_INVALID)
+// when the key is unknown, the error already reported and the token after the literal current.
+bool key_literal_value(Compiler& c, int& code);
+// The text that keyname() of a constant gives: the key text of the code's low 16 bits.
+std::string keyname_text(int code);
