@@ -6,8 +6,10 @@
 #include "compiler.h"
 #include "driver/command_line.h"
 #include "frontend/chars.h"
+#include "frontend/preprocessor.h"
 #include "output/compiled_file.h"
 #include "parser/procedures.h"
+#include "parser/variables.h"
 #include "platform/platform.h"
 #include "symbols/predefined.h"
 
@@ -99,14 +101,6 @@ void compile_text_line(Compiler& c) {
     next_token(c);
 }
 
-// typed_declaration: (integer | string) (proc ... | variables)
-void compile_typed_declaration(Compiler& c) {
-    int type = c.lex.current.code == TK_INTEGER ? T_INT : T_STRING;
-    next_token(c);
-    if (c.lex.current.code == TK_PROC) parse_procedure(c, type);
-    else not_yet_supported(c);
-}
-
 // Reports the token that cannot start a top-level declaration.
 void report_top_level_error(Compiler& c) {
     const Token& t = c.lex.current;
@@ -125,10 +119,13 @@ void compile_declaration(Compiler& c) {
         case TK_PROTECTED: parse_public(c, true); break;
         case TK_DLL: parse_library_block(c); break;
         case TK_BINARY: parse_binary_block(c); break;
-        case TK_INTEGER: case TK_STRING: compile_typed_declaration(c); break;
+        case TK_INTEGER: declare_integers(c, true); break;
+        case TK_STRING: declare_strings(c, true); break;
+        case TK_CONSTANT: declare_constants(c); break;
+        case TK_REGISTER: declare_register(c); break;
+        case TK_HASH: do_directive(c); break;
         case TK_MENU: case TK_MENUBAR: case TK_CMDMAP: case TK_CONFIG: case TK_KEYDEF:
-        case TK_DATADEF: case TK_HELPDEF: case TK_CONSTANT: case TK_REGISTER: case TK_KEY:
-        case TK_HASH:
+        case TK_DATADEF: case TK_HELPDEF: case TK_KEY:
             not_yet_supported(c);
             break;
         default: report_top_level_error(c); break;

@@ -4,6 +4,9 @@
 
 #include "compiler.h"
 #include "frontend/chars.h"
+#include "parser/expressions.h"
+#include "parser/statements.h"
+#include "parser/variables.h"
 #include "platform/platform.h"
 #include "symbols/builtins.h"
 
@@ -104,17 +107,10 @@ std::int32_t parse_parameter_list(Compiler& c, Symbol& procedure) {
     return procedure.size;
 }
 
-// body: statements up to `end` (only an empty body until statements are compiled)
-void compile_body(Compiler& c) {
-    if (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF)
-        report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
-}
-
-// A name of a library or entry point: a string literal.
+// A name of a library or entry point: a constant string whose code is dropped.
 std::string read_constant_text(Compiler& c) {
-    if (c.lex.current.code != TK_STRING_LIT) report_here(c, Msg::CONSTANT_STRING_REQUIRED);
-    std::string text = c.lex.current.text;
-    next_token(c);
+    std::string text;
+    parse_constant_string_copy(c, text);
     return text;
 }
 
@@ -170,7 +166,9 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
         c.code.context = CONTEXT_PROCEDURE;
         procedure->flags |= SF_DEFINED | SF_ASSIGNED;
         procedure->offset = c.parse.block.start;
-        compile_body(c);
+        c.parse.resultType = resultType;
+        declare_locals(c);
+        parse_statements(c);
     }
     close_code_block(c, procedure->name, resultType);
     if (withBody) console_progress(c);
@@ -196,6 +194,7 @@ void open_code_block(Compiler& c, std::int32_t paramSize) {
     c.parse.block.paramSize = paramSize;
     c.code.lastOpcode = -1;
     fixup_reset(c.code.block);
+    reset_block_temps(c);
     if (paramSize != 0) emit_op_word(c, OP_PARAMS, paramSize);
     emit_op_word(c, OP_FRAME, 0);
     c.parse.codeBlockCompiled = true;

@@ -1,0 +1,219 @@
+#include "frontend/preprocessor.h"
+
+#include <iterator>
+#include <string_view>
+
+#include "compiler.h"
+#include "frontend/chars.h"
+#include "parser/expressions.h"
+#include "parser/variables.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The directives, numbered by their place in DIRECTIVE_NAMES.
+enum Directive {
+    DIR_NONE = -1,
+    DIR_INCLUDE,
+    DIR_DEFINE,
+    DIR_IFDEF,
+    DIR_IFNDEF,
+    DIR_IFEXIST,
+    DIR_IFNEXIST,
+    DIR_IF,
+    DIR_ELSE,
+    DIR_ENDIF,
+    DIR_ERROR,
+    DIR_WARNING,
+    DIR_WARN,
+    DIR_MESSAGE,
+    DIR_COUNT,
+};
+
+// Directive names in look-up order.
+constexpr std::string_view DIRECTIVE_NAMES[] = {
+    "include", "define", "ifdef", "ifndef", "ifexist", "ifnexist", "if",
+    "else",    "endif",  "error", "warning", "warn",   "message",
+};
+static_assert(std::size(DIRECTIVE_NAMES) == DIR_COUNT);
+
+// The longest directive name read after '#'.
+constexpr std::size_t DIRECTIVE_NAME_LIMIT = 64;
+
+// The directive of a name in any letter case, or DIR_NONE.
+Directive find_directive(std::string_view name) {
+    for (int index = 0; index < DIR_COUNT; ++index)
+        if (equal_nocase(name, DIRECTIVE_NAMES[index])) return static_cast<Directive>(index);
+    return DIR_NONE;
+}
+
+// Whether a directive opens a conditional section.
+bool opens_section(Directive directive) { return directive >= DIR_IFDEF && directive <= DIR_IF; }
+
+// Whether a file of that name exists: a matching entry that is no directory, hidden or system file.
+bool file_exists(const std::string& name) {
+    std::string directory = directory_of(name);
+    std::string last = name.substr(directory.size());
+    unsigned excluded = platform::ATTR_DIRECTORY | platform::ATTR_HIDDEN | platform::ATTR_SYSTEM;
+    for (const platform::DirEntry& entry : platform::find_matches(directory.empty() ? "." : directory, last))
+        if ((entry.attributes & excluded) == 0) return true;
+    return false;
+}
+
+// file_name: string | '[' string ']' (the bracketed name is taken in the main source's directory)
+std::string read_file_name(Compiler& c) {
+    bool bracketed = test_next(c, TK_LBRACKET);
+    if (c.lex.current.code != TK_STRING_LIT) report_here(c, Msg::FILENAME_EXPECTED);
+    std::string name = c.lex.current.text;
+    if (!bracketed) return name;
+    next_token(c);
+    if (c.lex.current.code != TK_RBRACKET) report_here(c, Msg::FILENAME_EXPECTED);
+    return directory_of(c.options.sourceName) + name;
+}
+
+// include_directive: include file_name
+void include_file(Compiler& c) {
+    next_token(c);
+    Token start = c.lex.current;
+    std::string name = read_file_name(c);
+    open_source(c, name, start.file, start.line, start.column);
+    next_token(c);
+}
+
+// define_directive: define name (one-character string | constant_expression)
+void define_constant(Compiler& c) {
+    next_token(c);
+    declare_constant_value(c);
+}
+
+// Enters a conditional section: compiles it when the condition holds, else skips to its #else or #endif.
+void enter_section(Compiler& c, const Token& hash, bool condition) {
+    if (!condition) {
+        skip_section(c, hash.line, hash.column, true);
+        return;
+    }
+    next_token(c);
+    ++c.lex.openConditionals;
+}
+
+// ifdef_directive: (ifdef | ifndef) name ['.' member]
+void test_symbol(Compiler& c, const Token& hash, bool wanted) {
+    next_token(c);
+    bool found = sym_lookup_current(c, true) != nullptr;
+    enter_section(c, hash, found == wanted);
+}
+
+// ifexist_directive: (ifexist | ifnexist) file_name
+void test_file(Compiler& c, const Token& hash, bool wanted) {
+    next_token(c);
+    enter_section(c, hash, file_exists(read_file_name(c)) == wanted);
+}
+
+// if_directive: if constant_expression (where defined '(' name ')' tests a symbol)
+void test_condition(Compiler& c, const Token& hash) {
+    add_defined_keyword(c);
+    next_token(c);
+    bool reportUnknown = c.lex.reportUnknown;
+    c.lex.reportUnknown = false;
+    std::int32_t value = parse_constant_expression(c);
+    c.lex.reportUnknown = reportUnknown;
+    remove_defined_keyword(c);
+    if (value != 0) ++c.lex.openConditionals;
+    else skip_section(c, hash.line, hash.column, true);
+}
+
+// Closes the innermost open section; without one the directive is unmatched.
+void close_section(Compiler& c, const Token& hash, Msg unmatched) {
+    if (c.lex.openConditionals > 0) --c.lex.openConditionals;
+    else report_at(c, unmatched, hash.file, hash.line, hash.column);
+}
+
+// else_directive: else (met while compiling: the rest of the section up to its #endif is skipped)
+void skip_else(Compiler& c, const Token& hash) {
+    skip_section(c, hash.line, hash.column, false);
+    close_section(c, hash, Msg::NO_IF_DIRECTIVE);
+}
+
+// endif_directive: endif
+void end_section(Compiler& c, const Token& hash) {
+    close_section(c, hash, Msg::UNMATCHED_IF);
+    next_token(c);
+}
+
+// text_directive: (error | warn | message) token
+void report_text(Compiler& c, Msg id) {
+    next_token(c);
+    report_here(c, id, {c.lex.current.text});
+    next_token(c);
+}
+
+// Takes a directive met in skipped text, the current token being its name; returns the new nesting
+// depth, 0 when the section ends at it.
+int skipped_directive(Compiler& c, const Token& hash, int depth, bool stopAtElse) {
+    Directive directive = find_directive(c.lex.current.text);
+    if (opens_section(directive)) return depth + 1;
+    if (directive == DIR_ELSE && stopAtElse && depth == 1) return 0;
+    if (directive == DIR_ENDIF) {
+        if (depth == 1) --c.lex.openConditionals;
+        return depth - 1;
+    }
+    if (directive == DIR_NONE) report_at(c, Msg::UNKNOWN_DIRECTIVE, hash.file, hash.line, hash.column, {c.lex.current.text});
+    return depth;
+}
+
+}  // namespace
+
+void do_directive(Compiler& c) {
+    Token hash = c.lex.current;
+    read_word(c, DIRECTIVE_NAME_LIMIT);
+    switch (find_directive(c.lex.current.text)) {
+        case DIR_INCLUDE: include_file(c); break;
+        case DIR_DEFINE: define_constant(c); break;
+        case DIR_IFDEF: test_symbol(c, hash, true); break;
+        case DIR_IFNDEF: test_symbol(c, hash, false); break;
+        case DIR_IFEXIST: test_file(c, hash, true); break;
+        case DIR_IFNEXIST: test_file(c, hash, false); break;
+        case DIR_IF: test_condition(c, hash); break;
+        case DIR_ELSE: skip_else(c, hash); break;
+        case DIR_ENDIF: end_section(c, hash); break;
+        case DIR_ERROR: report_text(c, Msg::ERROR_DIRECTIVE); break;
+        case DIR_WARNING: set_warning_switch(c); break;
+        case DIR_WARN: report_text(c, Msg::WARN_DIRECTIVE); break;
+        case DIR_MESSAGE: report_text(c, Msg::MESSAGE_DIRECTIVE); break;
+        default:
+            report_at(c, Msg::UNKNOWN_DIRECTIVE_NOTE, hash.file, hash.line, hash.column, {c.lex.current.text});
+            break;
+    }
+}
+
+void skip_section(Compiler& c, int line, int column, bool stopAtElse) {
+    bool skipping = c.lex.skipping, reportUnknown = c.lex.reportUnknown;
+    c.lex.skipping = true;
+    c.lex.reportUnknown = false;
+    ++c.lex.openConditionals;
+    for (int depth = 1; depth > 0;) {
+        if (c.lex.current.code == TK_EOF) {
+            const SourceReading& r = c.source.reading;
+            report_at(c, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"'#if'", line, column});
+            break;
+        }
+        if (c.lex.current.code != TK_HASH) {
+            next_token(c);
+            continue;
+        }
+        Token hash = c.lex.current;
+        if (next_token(c) != TK_EOF) depth = skipped_directive(c, hash, depth, stopAtElse);
+    }
+    c.lex.skipping = skipping;
+    c.lex.reportUnknown = reportUnknown;
+    next_token(c);
+}
+
+void set_warning_switch(Compiler& c) {
+    next_token(c);
+    int index = warning_switch_named(c.lex.current.text);
+    if (index == 0) report_here(c, Msg::UNKNOWN_WARNING_PARAMETER, {c.lex.current.text});
+    next_token(c);
+    std::int32_t value = parse_constant_expression(c);
+    if (index != 0) set_warning_suppressed(c, index, value == 0);
+}

@@ -1,0 +1,314 @@
+#include <algorithm>
+
+#include "compiler.h"
+#include "defs/keys.h"
+#include "parser/expressions.h"
+#include "parser/statements.h"
+#include "symbols/builtins.h"
+
+namespace {
+
+// The capacity of a substring of a string reached through a reference.
+constexpr std::int32_t REFERENCE_CAPACITY = 255;
+
+// Reports a construct whose compiler comes later, then passes over its word; the operand fails.
+void not_supported(Compiler& c, ExprValue& v) {
+    report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
+    next_token(c);
+    v.type = 0;
+}
+
+// Gives a failed operand the value 0.
+void fail_operand(Compiler& c, ExprValue& v) {
+    emit_load_int(c, 0);
+    v.type = 0;
+    v.constant = true;
+    v.value = 0;
+}
+
+// Sets an integer constant operand that has been emitted.
+void set_int_constant(ExprValue& v, std::int32_t value, int type) {
+    v.type = type;
+    v.constant = true;
+    v.value = value;
+    v.length = 4;
+}
+
+// The member of a register record named after its '.'; the member name stays current. Null when unknown.
+Symbol* select_member(Compiler& c, Symbol& record) {
+    record.flags |= SF_USED | SF_ASSIGNED;
+    next_token(c);
+    expect_punctuation(c, TK_DOT);
+    if (!record.members || c.lex.current.code != TK_IDENT) return nullptr;
+    return sym_find(c, c.lex.current.text, *record.members);
+}
+
+// The data symbol a looked-up name leads to: itself, or for a register record the member selected.
+Symbol* resolve_member(Compiler& c, Symbol* symbol) {
+    if (symbol && symbol->kind == SYM_DATA && symbol->type == T_REGISTER) return select_member(c, *symbol);
+    return symbol;
+}
+
+// A variable of a class that is not a constant, consumed; otherwise "<description> expected".
+Symbol* expect_class_variable(Compiler& c, bool (*wanted)(int), const char* description) {
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, c.lex.current.text)) : nullptr;
+    if (!symbol || symbol->kind != SYM_DATA || (symbol->flags & SF_CONST) || !wanted(symbol->type)) {
+        report_expected(c, description);
+        return nullptr;
+    }
+    next_token(c);
+    return symbol;
+}
+
+// unary: ('~' | not | '-' | '+') operand
+void parse_unary(Compiler& c, ExprValue& v) {
+    Token at = c.lex.current;
+    int token = at.code;
+    next_token(c);
+    parse_operand(c, v);
+    if (v.type != 0 && !is_numeric(v.type)) report_at(c, Msg::TYPE_MISMATCH, at.file, at.line, at.column);
+    int type = token == TK_NOT ? T_BOOL : T_INT;
+    if (v.constant) {
+        auto value = static_cast<std::uint32_t>(v.value);
+        value = token == TK_TILDE ? ~value : token == TK_NOT ? (value == 0) : token == TK_MINUS ? 0u - value : value;
+        reemit_constant(c, v.start, static_cast<std::int32_t>(value));
+        set_int_constant(v, static_cast<std::int32_t>(value), type);
+        return;
+    }
+    normalize_boolean(c, v);
+    if (token == TK_NOT) emit_opcode(c, OP_NOT);
+    else if (token == TK_TILDE) emit_unary(c, OP_BITNOT);
+    else if (token == TK_MINUS) emit_unary(c, OP_NEG);
+    v.type = type;
+}
+
+// substring: '[' index (':' length | '..' last | ) ']', the string's address in the accumulator
+void parse_substring(Compiler& c, ExprValue& v, const Symbol& var) {
+    std::int32_t declared = (var.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : var.size;
+    std::int32_t capacity = declared;
+    next_token(c);
+    emit_push(c);
+    ExprValue index;
+    parse_numeric_expression(c, index);
+    emit_push(c);
+    if (c.lex.current.code == TK_RBRACKET) {
+        c.lex.saved = c.lex.current;
+        c.lex.pending = 2;
+        c.lex.current.code = TK_COLON;
+    }
+    if (test_next(c, TK_COLON)) {
+        ExprValue count;
+        parse_numeric_expression(c, count);
+        emit_push(c);
+        if (index.constant && count.constant)
+            capacity = index.value <= 0 || count.value <= 0 ? 0 : std::min(count.value, REFERENCE_CAPACITY);
+    } else if (test_next(c, TK_DOTDOT)) {
+        std::int32_t again = c.code.size;
+        emit_push(c);
+        ExprValue last;
+        parse_numeric_expression(c, last);
+        if (index.constant && last.constant) {
+            code_cut(c, again);
+            emit_load_int(c, last.value);
+            std::int64_t span = static_cast<std::int64_t>(last.value) - index.value + 1;
+            capacity = index.value <= 0 || last.value <= 0 || span <= 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(span, 255));
+        } else {
+            emit_opcode(c, OP_SUB);
+            emit_opcode(c, OP_NEG);
+            emit_opcode(c, OP_INC);
+        }
+        emit_push(c);
+    } else {
+        report_here(c, Msg::SYNTAX_ERROR);
+    }
+    expect_punctuation(c, TK_RBRACKET);
+    alloc_temp(c, capacity);
+    emit_op_byte(c, OP_SUBSTR, capacity);
+    v.length = capacity;
+}
+
+// array_element: name '[' index ']' (system sources)
+void parse_array_element(Compiler& c, const Symbol& var) {
+    emit_address_of(c, var.global, var.offset);
+    emit_push(c);
+    expect_punctuation(c, TK_LBRACKET);
+    ExprValue index;
+    parse_numeric_expression(c, index);
+    expect_punctuation(c, TK_RBRACKET);
+    emit_op_word(c, OP_INDEX, var.elementCount);
+    emit_opcode(c, OP_DEREF);
+}
+
+// A constant symbol: its value as an integer or string constant.
+void load_constant_symbol(Compiler& c, ExprValue& v, const Symbol& var) {
+    if (is_stringish(var.type)) {
+        emit_load_string(c, var.stringValue);
+        v.type = T_STRING;
+        v.constant = true;
+        v.text = var.stringValue;
+        v.length = static_cast<std::int32_t>(var.stringValue.size());
+        return;
+    }
+    emit_load_int(c, var.value);
+    set_int_constant(v, var.value, var.type & 0x3F);
+}
+
+// A string variable: its address, then an optional substring.
+void load_string_variable(Compiler& c, ExprValue& v, const Symbol& var) {
+    if (var.type & TYPE_ADDRESS) emit_load_slot(c, var.global, var.offset);
+    else emit_address_of(c, var.global, var.offset);
+    v.type = T_STRING;
+    v.length = (var.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : var.size;
+    if (c.lex.current.code == TK_LBRACKET) parse_substring(c, v, var);
+}
+
+// variable_operand: name ['.' member] (['[' selection ']'] | '=' expression)
+void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
+    Token name = c.lex.current;
+    Symbol* var = resolve_member(c, found);
+    if (!var || var->kind != SYM_DATA) {
+        report_here(c, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
+        next_token(c);
+        fail_operand(c, v);
+        return;
+    }
+    next_token(c);
+    if (var->flags & SF_CONST) {
+        load_constant_symbol(c, v, *var);
+        return;
+    }
+    if (is_numeric(var->type) && !(var->type & TYPE_ARRAY) && c.lex.current.code == TK_ASSIGN) {
+        parse_assignment(c, *var, false);
+        v.type = T_INT;
+        return;
+    }
+    if (is_stringish(var->type)) {
+        load_string_variable(c, v, *var);
+    } else {
+        if (var->type & TYPE_ARRAY) parse_array_element(c, *var);
+        else emit_load_variable(c, var->global, var->offset, var->type);
+        v.type = is_numeric(var->type) ? T_INT : 0;
+        v.length = 4;
+    }
+    if (!(var->flags & SF_DEFINED))
+        report_at(c, Msg::USED_BEFORE_INIT, name.file, name.line, name.column, {sym_qualified_name(*var)});
+}
+
+// identifier_operand: variable | call of a procedure, menu or built-in command
+void parse_identifier_operand(Compiler& c, ExprValue& v) {
+    Symbol* symbol = sym_lookup(c, c.lex.current.text);
+    if (symbol && symbol->kind == SYM_DATA) {
+        parse_variable_operand(c, v, symbol);
+    } else if ((symbol && (symbol->kind == SYM_PROC || symbol->kind == SYM_MENU)) || (!symbol && builtin_lookup(c, c.lex.current.text))) {
+        not_supported(c, v);
+    } else {
+        report_here(c, symbol ? Msg::INVALID_USE : Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
+        next_token(c);
+        fail_operand(c, v);
+    }
+}
+
+// string_literal: a character constant (one character in code) or a string constant
+void parse_string_literal(Compiler& c, ExprValue& v) {
+    const std::string& text = c.lex.current.text;
+    bool code = c.code.context >= CONTEXT_PROCEDURE && c.code.context <= CONTEXT_CMDMAP;
+    if (code && text.size() == 1) {
+        std::int32_t value = static_cast<unsigned char>(text[0]);
+        emit_load_int(c, value);
+        set_int_constant(v, value, T_CHAR);
+        v.length = 1;
+    } else {
+        emit_load_string(c, text);
+        v.type = T_STRING;
+        v.constant = true;
+        v.text = text;
+        v.length = static_cast<std::int32_t>(text.size());
+    }
+    next_token(c);
+}
+
+// defined_operand: defined '(' name ')' (in the condition of an #if directive)
+void parse_defined(Compiler& c, ExprValue& v) {
+    next_token(c);
+    expect_punctuation(c, TK_LPAREN);
+    bool markUsed = c.syms.markUsed;
+    c.syms.markUsed = false;
+    std::int32_t found = sym_lookup(c, c.lex.current.text) != nullptr;
+    c.syms.markUsed = markUsed;
+    next_token(c);
+    expect_punctuation(c, TK_RPAREN);
+    emit_load_int(c, found);
+    set_int_constant(v, found, T_BOOL);
+}
+
+// key_operand: '<' key '>', the key's code as an integer constant
+void parse_key_operand(Compiler& c, ExprValue& v) {
+    int code = 0;
+    if (!key_literal_value(c, code)) {
+        fail_operand(c, v);
+        return;
+    }
+    emit_load_int(c, code);
+    set_int_constant(v, code, T_INT);
+}
+
+// parenthesized: '(' expression ')'
+void parse_parenthesized(Compiler& c, ExprValue& v) {
+    next_token(c);
+    parse_expression(c, v);
+    expect_punctuation(c, TK_RPAREN);
+}
+
+// number: an integer constant, boolean when it is 0 or 1
+void parse_number(Compiler& c, ExprValue& v) {
+    std::int32_t value = c.lex.current.value;
+    emit_load_int(c, value);
+    set_int_constant(v, value, value == 0 || value == 1 ? T_BOOL : T_INT);
+    next_token(c);
+}
+
+}  // namespace
+
+void parse_operand(Compiler& c, ExprValue& v) {
+    v = ExprValue{};
+    v.start = c.code.size;
+    c.parse.inTemp = 0;
+    switch (c.lex.current.code) {
+        case TK_TILDE: case TK_NOT: case TK_MINUS: case TK_PLUS: parse_unary(c, v); break;
+        case TK_IDENT: parse_identifier_operand(c, v); break;
+        case TK_LPAREN: parse_parenthesized(c, v); break;
+        case TK_NUMBER: parse_number(c, v); break;
+        case TK_STRING_LIT: parse_string_literal(c, v); break;
+        case TK_DEFINED: parse_defined(c, v); break;
+        case TK_CFGINT: case TK_CFGSTR:
+            if (c.source.systemMode) not_supported(c, v);
+            else report_here(c, Msg::UNKNOWN_OPERAND, {c.lex.current.text}), fail_operand(c, v);
+            break;
+        case TK_LT: case TK_LE: case TK_KEY: parse_key_operand(c, v); break;
+        case TK_ABS: case TK_ASC: case TK_CHR: case TK_LENGTH: case TK_IIF: case TK_MAX: case TK_MIN: case TK_STR:
+        case TK_SIZEOF: case TK_KEYNAME: case TK_COLOR: case TK_CHRSET: case TK_TABSET:
+            not_supported(c, v);
+            break;
+        default:
+            report_here(c, Msg::UNKNOWN_OPERAND, {c.lex.current.text});
+            fail_operand(c, v);
+    }
+}
+
+Symbol* find_variable(Compiler& c) {
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, c.lex.current.text)) : nullptr;
+    if (symbol && symbol->kind == SYM_DATA) return symbol;
+    report_here(c, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
+    return nullptr;
+}
+
+Symbol* find_assignable_variable(Compiler& c) {
+    Symbol* symbol = find_variable(c);
+    if (!symbol || !(symbol->flags & SF_CONST)) return symbol;
+    report_here(c, Msg::CONSTANT_NOT_ALLOWED);
+    return nullptr;
+}
+
+Symbol* expect_string_variable(Compiler& c) { return expect_class_variable(c, is_stringish, "String variable"); }
+
+Symbol* expect_integer_variable(Compiler& c) { return expect_class_variable(c, is_numeric, "Integer variable"); }

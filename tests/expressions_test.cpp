@@ -1,0 +1,434 @@
+// Expressions: operators and precedence, folding, peepholes, strings and temporaries, membership, diagnostics.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "compiler.h"
+#include "parser/expressions.h"
+#include "parser/procedures.h"
+#include "parser/statements.h"
+#include "parser/variables.h"
+#include "tools/dump.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What compiling a source gave: the procedure's code listing, the console, whether a fatal error stopped it.
+struct Compiled {
+    std::string listing;
+    std::string console;
+    bool stopped = false;
+};
+
+// A parameter put into the procedure's scope before its body.
+struct Param {
+    const char* name;
+    int type;
+    std::int32_t offset;
+};
+
+// The listing of the code from an offset, one instruction a line without the leading blanks.
+std::string listing_of(const Compiler& c, std::int32_t start) {
+    std::istringstream lines(disassemble(c.code.bytes.get() + start, static_cast<std::size_t>(c.code.size - start)));
+    std::string line, out;
+    while (std::getline(lines, line)) out += line.substr(2, 4) + " " + line.substr(8) + "\n";
+    return out;
+}
+
+// Compiles global declarations and then the body of `proc P()` up to its `end`, in-process.
+Compiled compile(const std::string& globals, const std::string& body, std::initializer_list<Param> params = {}) {
+    fs::path path = fs::temp_directory_path() / ("quollc-expr-" + std::to_string(::getpid()) + ".s");
+    std::ofstream(path) << globals << "\nproc P()\n" << body << "\nend\n";
+    Compiled result;
+    Compiler c;
+    c.diag.capture = &result.console;
+    c.diag.bannerShown = true;
+    start_vocabulary(c);
+    code_init(c);
+    std::int32_t start = 0;
+    try {
+        open_source(c, path.string(), 0, 0, 0);
+        next_token(c);
+        while (c.lex.current.code == TK_INTEGER || c.lex.current.code == TK_STRING) {
+            if (c.lex.current.code == TK_INTEGER) declare_integers(c, false);
+            else declare_strings(c, false);
+        }
+        for (int i = 0; i < 4; ++i) next_token(c);
+        start = c.code.size;
+        open_code_block(c, 0);
+        c.code.context = CONTEXT_PROCEDURE;
+        for (const Param& p : params) {
+            Symbol* symbol = sym_declare(c, p.name, c.syms.local, 0, 0, 1, 1);
+            *symbol = Symbol{};
+            symbol->name = p.name;
+            symbol->kind = SYM_DATA, symbol->type = p.type, symbol->offset = p.offset;
+            symbol->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | SF_USED;
+        }
+        declare_locals(c);
+        parse_statements(c);
+        close_code_block(c, "P", T_NONE);
+    } catch (const CompilerExit&) {
+        result.stopped = true;
+    }
+    result.listing = listing_of(c, start);
+    fs::remove(path);
+    return result;
+}
+
+// The instructions alone, joined by " | ".
+std::string ops(const std::string& listing) {
+    std::istringstream lines(listing);
+    std::string line, out;
+    while (std::getline(lines, line)) out += (out.empty() ? "" : " | ") + line.substr(5);
+    return out;
+}
+
+// A console line of a diagnostic: kind "Error", "Warning" or "Note" at a line and column of the procedure body.
+std::string diagnostic(const char* kind, int number, int line, int column, const std::string& text) {
+    std::string position = " (" + std::to_string(line) + "," + std::to_string(column) + ")";
+    position.resize(12, ' ');
+    std::string head = kind;
+    head.resize(8, ' ');
+    int code = number + (number >= 200 ? 2000 : number >= 100 ? 1000 : 0);
+    std::string digits = std::to_string(code);
+    return head + std::string(4 - digits.size(), '0') + digits + " " + position + text + "\n";
+}
+
+// Globals every case may use: x, y, z at 0, 4, 8; s[10] at 12; t[20] at 24.
+constexpr const char* GLOBALS = "integer x, y, z\nstring s[10], t[20]";
+
+// A source snippet and the code it compiles to.
+struct CodeCase {
+    const char* body;
+    const char* code;
+};
+
+// Runs a table of bodies against the instructions they compile to, without diagnostics.
+template <std::size_t N>
+void expect_codes(const CodeCase (&cases)[N]) {
+    for (const CodeCase& k : cases) {
+        Compiled r = compile(GLOBALS, k.body);
+        EXPECT_EQ(ops(r.listing), k.code) << k.body;
+        EXPECT_EQ(r.console, "") << k.body;
+    }
+}
+
+TEST(ExprFolding, ConstantsFoldWithLeftAssociationAndPrecedence) {
+    const CodeCase cases[] = {
+        {"x = 1 + 2 * 3", "LDLITBYTE 7 | STGLOBALB 0 | RET"},
+        {"x = (1 + 2) * 3", "LDLITBYTE 9 | STGLOBALB 0 | RET"},
+        {"x = 10 - 4 - 3", "LDLITBYTE 3 | STGLOBALB 0 | RET"},
+        {"x = 100 / 10 / 5", "LDLITBYTE 2 | STGLOBALB 0 | RET"},
+        {"x = -7 / 2", "LDLITBYTE -3 | STGLOBALB 0 | RET"},
+        {"x = -7 mod 2", "LDLITBYTE -1 | STGLOBALB 0 | RET"},
+        {"x = 7 mod -2", "LDONE | STGLOBALB 0 | RET"},
+        {"x = 1 shl 33", "LDONE | STGLOBALB 0 | RET"},
+        {"x = 1 shl 32", "LDONE | STGLOBALB 0 | RET"},
+        {"x = 1 shl 31", "LDLITLONG -2147483648 | STGLOBALB 0 | RET"},
+        {"x = -8 shr 1", "LDLITBYTE -4 | STGLOBALB 0 | RET"},
+        {"x = 2147483647 + 1", "LDLITLONG -2147483648 | STGLOBALB 0 | RET"},
+        {"x = 6 & 3 | 8 ^ 1", "LDLITBYTE 11 | STGLOBALB 0 | RET"},
+        {"x = 3 < 4 == 1", "LDONE | STGLOBALB 0 | RET"},
+        {"x = 2 and 3", "LDONE | STGLOBALB 0 | RET"},
+        {"x = 0 or 0", "LDZERO | STGLOBALB 0 | RET"},
+        {"x = ~5", "LDLITBYTE -6 | STGLOBALB 0 | RET"},
+        {"x = not 7", "LDZERO | STGLOBALB 0 | RET"},
+        {"x = - -3", "LDLITBYTE 3 | STGLOBALB 0 | RET"},
+        {"x = \"ab\" < \"b\"", "LDONE | STGLOBALB 0 | RET"},
+        {"x = \"ab\" < \"a\"", "LDZERO | STGLOBALB 0 | RET"},
+        {"x = \"\xe9\" > \"a\"", "LDONE | STGLOBALB 0 | RET"},
+    };
+    expect_codes(cases);
+}
+
+TEST(ExprFolding, DivisionByZeroWarnsAndGivesZero) {
+    for (const char* body : {"x = 7 / 0", "x = 7 mod 0"}) {
+        Compiled r = compile(GLOBALS, body);
+        EXPECT_EQ(ops(r.listing), "LDZERO | STGLOBALB 0 | RET") << body;
+        EXPECT_EQ(r.console, diagnostic("Warning", 103, 4, 7, "Division by zero")) << body;
+    }
+}
+
+TEST(ExprPeephole, ConstantOperandsShrinkTheCode) {
+    const CodeCase cases[] = {
+        {"x = y + 1", "LDGLOBALB 4 | INC | STGLOBALB 0 | RET"},
+        {"x = y - 1", "LDGLOBALB 4 | DEC | STGLOBALB 0 | RET"},
+        {"x = y + 0", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
+        {"x = y - 0", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
+        {"x = y + 2", "LDGLOBALB 4 | PUSH | LDLITBYTE 2 | ADD | STGLOBALB 0 | RET"},
+        {"x = 0 + y", "PUSHZERO | LDGLOBALB 4 | ADD | STGLOBALB 0 | RET"},
+        {"x = y == 0", "LDGLOBALB 4 | NOT | STGLOBALB 0 | RET"},
+        {"x = y <> 0", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
+        {"x = y <> 1", "LDGLOBALB 4 | PUSH | LDONE | INE | STGLOBALB 0 | RET"},
+        {"x = ~~y", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
+        {"x = - -y", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
+        {"x = -~y", "LDGLOBALB 4 | BITNOT | NEG | STGLOBALB 0 | RET"},
+        {"x = not not y", "LDGLOBALB 4 | NOT | NOT | STGLOBALB 0 | RET"},
+        {"x = +y", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
+    };
+    expect_codes(cases);
+}
+
+TEST(ExprOperators, LevelsAndOpcodes) {
+    const CodeCase cases[] = {
+        {"x = y + z * 2", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | PUSH | LDLITBYTE 2 | MUL | ADD | STGLOBALB 0 | RET"},
+        {"x = y - z - 2", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | SUB | PUSH | LDLITBYTE 2 | SUB | STGLOBALB 0 | RET"},
+        {"x = y / z mod 3", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | DIV | PUSH | LDLITBYTE 3 | MOD | STGLOBALB 0 | RET"},
+        {"x = y shl 2 + z", "LDGLOBALB 4 | PUSH | LDLITBYTE 2 | PUSH | LDGLOBALB 8 | ADD | SHL | STGLOBALB 0 | RET"},
+        {"x = y shr z", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | SHR | STGLOBALB 0 | RET"},
+        {"x = y < z == y > z", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | ILT | PUSH | LDGLOBALB 4 | PUSH | LDGLOBALB 8 | IGT | IEQ | STGLOBALB 0 | RET"},
+        {"x = y <= z", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | ILE | STGLOBALB 0 | RET"},
+        {"x = y >= z", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | IGE | STGLOBALB 0 | RET"},
+        {"x = y & z ^ 1 | 2", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | BITAND | PUSH | LDONE | BITXOR | PUSH | LDLITBYTE 2 | BITOR | STGLOBALB 0 | RET"},
+        {"x = y | z & 1", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | PUSH | LDONE | BITAND | BITOR | STGLOBALB 0 | RET"},
+        {"x = y * (z + 1)", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | INC | MUL | STGLOBALB 0 | RET"},
+    };
+    expect_codes(cases);
+}
+
+TEST(ExprLogical, AndOrJumpAndPendingValuesAreMadeBoolean) {
+    struct Case {
+        const char* body;
+        const char* listing;
+    };
+    const Case cases[] = {
+        {"x = y and z", "0000 LDGLOBALB 4\n0002 JFS -> 0006\n0004 LDGLOBALB 8\n0006 TOBOOL\n0007 STGLOBALB 0\n0009 RET\n"},
+        {"x = y < 1 or z < 2",
+         "0000 LDGLOBALB 4\n0002 PUSH\n0003 LDONE\n0004 ILT\n0005 JTS -> 000d\n0007 LDGLOBALB 8\n0009 PUSH\n"
+         "000a LDLITBYTE 2\n000c ILT\n000d STGLOBALB 0\n000f RET\n"},
+        {"x = (y and z) + 2",
+         "0000 LDGLOBALB 4\n0002 JFS -> 0006\n0004 LDGLOBALB 8\n0006 TOBOOL\n0007 PUSH\n0008 LDLITBYTE 2\n000a ADD\n"
+         "000b STGLOBALB 0\n000d RET\n"},
+        {"x = y and 1 < 0", "0000 LDGLOBALB 4\n0002 JFS -> 0005\n0004 LDZERO\n0005 TOBOOL\n0006 STGLOBALB 0\n0008 RET\n"},
+    };
+    for (const Case& k : cases) {
+        Compiled r = compile(GLOBALS, k.body);
+        EXPECT_EQ(r.listing, k.listing) << k.body;
+        EXPECT_EQ(r.console, "") << k.body;
+    }
+}
+
+TEST(ExprMembership, ItemsAndRangesTestTheSavedValue) {
+    Compiled r = compile(GLOBALS, "x = y in 1, 3..5");
+    EXPECT_EQ(r.listing,
+              "0000 FRAME 4\n0003 LDGLOBALB 4\n0005 STLOCALB -4\n0007 PUSH\n0008 LDONE\n0009 IEQ\n000a JTS -> 001c\n"
+              "000c LDLOCALB -4\n000e PUSH\n000f LDLITBYTE 3\n0011 ILT\n0012 NOT\n0013 JFS -> 001c\n0015 LDLITBYTE 5\n"
+              "0017 PUSH\n0018 LDLOCALB -4\n001a ILT\n001b NOT\n001c STGLOBALB 0\n001e RET\n");
+    EXPECT_EQ(r.console, "");
+}
+
+
+TEST(ExprStrings, ConcatenationUsesOneTemporaryAndJoinsConstants) {
+    const CodeCase cases[] = {
+        {"s = \"ab\" + \"cd\" + \"e\"", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"abcde\" | STSTR 10 | RET"},
+        {"s = t + \"x\"",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | ADDRLOCAL -257 | SWAP | STSTR 255 | PUSH | "
+         "LDLITBYTE 120 | APPENDCHAR 255 | STSTR 10 | RET"},
+        {"s = t + \"xy\" + t",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | ADDRLOCAL -257 | SWAP | STSTR 255 | PUSH | "
+         "LDLITSTR \"xy\" | APPEND 255 | PUSH | ADDRGLOBAL 24 | APPEND 255 | STSTR 10 | RET"},
+        {"s = \"a\" + t",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | LDLITBYTE 97 | PUSH | ADDRLOCAL -257 | SWAP | STCHAR 255 | PUSH | "
+         "ADDRGLOBAL 24 | APPEND 255 | STSTR 10 | RET"},
+        {"s = (t + s) + t",
+         "FRAME 514 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | ADDRLOCAL -257 | SWAP | STSTR 255 | PUSH | "
+         "ADDRGLOBAL 12 | APPEND 255 | PUSH | ADDRLOCAL -514 | SWAP | STSTR 255 | PUSH | ADDRGLOBAL 24 | APPEND 255 | "
+         "STSTR 10 | RET"},
+        {"s = t s = t + t",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | STSTR 10 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | "
+         "ADDRLOCAL -257 | SWAP | STSTR 255 | PUSH | ADDRGLOBAL 24 | APPEND 255 | STSTR 10 | RET"},
+    };
+    expect_codes(cases);
+}
+
+TEST(ExprStrings, TemporariesAreFreedPerStatementAndRaiseTheFrame) {
+    Compiled r = compile(GLOBALS, "s = t + t\ns = t + t + t");
+    EXPECT_EQ(r.listing.substr(0, 15), "0000 FRAME 257\n");
+    EXPECT_EQ(r.console, "");
+    r = compile(GLOBALS, "x = y in 1, 2 s = t + s");
+    EXPECT_EQ(r.listing.substr(0, 15), "0000 FRAME 257\n") << "the slot of 'in' is free after its statement";
+}
+
+TEST(ExprStrings, Substrings) {
+    const CodeCase cases[] = {
+        {"s = t[2]", "FRAME 3 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDLITBYTE 2 | PUSH | PUSHONE | ADDRLOCAL -3 | SUBSTR 1 | STSTR 10 | RET"},
+        {"s = t[2:300]", "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDLITBYTE 2 | PUSH | LDLITINT 300 | PUSH | ADDRLOCAL -257 | SUBSTR 255 | STSTR 10 | RET"},
+        {"s = t[0:3]", "FRAME 2 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | PUSHZERO | LDLITBYTE 3 | PUSH | ADDRLOCAL -2 | SUBSTR 0 | STSTR 10 | RET"},
+        {"s = t[y:3]", "FRAME 22 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDGLOBALB 4 | PUSH | LDLITBYTE 3 | PUSH | ADDRLOCAL -22 | SUBSTR 20 | STSTR 10 | RET"},
+        {"s = t[2..4]", "FRAME 5 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDLITBYTE 2 | PUSH | LDLITBYTE 4 | PUSH | ADDRLOCAL -5 | SUBSTR 3 | STSTR 10 | RET"},
+        {"s = t[5..2]", "FRAME 2 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDLITBYTE 5 | PUSH | LDLITBYTE 2 | PUSH | ADDRLOCAL -2 | SUBSTR 0 | STSTR 10 | RET"},
+        {"s = t[y..z]",
+         "FRAME 22 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDGLOBALB 4 | PUSH | PUSH | LDGLOBALB 8 | SUB | NEG | INC | PUSH | ADDRLOCAL -22 | SUBSTR 20 | STSTR 10 | RET"},
+    };
+    expect_codes(cases);
+}
+
+TEST(ExprStrings, ComparisonsAndCharacterRules) {
+    const CodeCase cases[] = {
+        {"x = s == t", "ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | SEQ | STGLOBALB 0 | RET"},
+        {"x = s < t", "ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | SLT | STGLOBALB 0 | RET"},
+        {"x = s >= t", "ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | SGE | STGLOBALB 0 | RET"},
+        {"x = s <> \"b\"", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"b\" | SNE | STGLOBALB 0 | RET"},
+        {"x = \"a\" <= s", "LDLITBYTE 97 | PUSH | ADDRGLOBAL 12 | SWAP | LDLITSTR \"a\" | SWAP | SLE | STGLOBALB 0 | RET"},
+        {"x = \"a\" == \"a\"", "LDONE | STGLOBALB 0 | RET"},
+        {"x = \"a\" > \"ab\"", "LDZERO | STGLOBALB 0 | RET"},
+    };
+    expect_codes(cases);
+}
+
+TEST(ExprVariables, ConstantsLocalsAndRegisterMembers) {
+    struct Case {
+        const char* body;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"constant K = 300 x = K", "LDLITINT 300 | STGLOBALB 0 | RET"},
+        {"integer i i = 5 x = i", "FRAME 4 | LDLITBYTE 5 | STLOCALB -4 | LDLOCALB -4 | STGLOBALB 0 | RET"},
+        {"register r r.ax = 1 x = r.ds", "FRAME 40 | LDONE | STLOCALB -36 | LDLOCALB -4 | STGLOBALB 0 | RET"},
+        {"x = y = 5", "LDLITBYTE 5 | STGLOBALB 4 | STGLOBALB 0 | RET"},
+        {"x = <Ctrl a> + 1", "LDLITINT 610 | STGLOBALB 0 | RET"},
+        {"x = y == <Alt 1>", "LDGLOBALB 4 | PUSH | LDLITINT 1073 | IEQ | STGLOBALB 0 | RET"},
+        {"x = v", "LDLOCALB 12 | DEREF | STGLOBALB 0 | RET"},
+        {"v = x", "LDLOCALB 12 | PUSH | LDGLOBALB 0 | STIND | RET"},
+        {"s = p", "ADDRGLOBAL 12 | PUSH | LDLOCALB 16 | STSTR 10 | RET"},
+        {"w = s", "LDLOCALB 24 | PUSH | ADDRGLOBAL 12 | PUSH | LDLOCALB 20 | STSTRREF | RET"},
+        {"s = w[1:2]", "FRAME 4 | ADDRGLOBAL 12 | PUSH | LDLOCALB 24 | PUSH | PUSHONE | LDLITBYTE 2 | PUSH | ADDRLOCAL -4 | SUBSTR 2 | STSTR 10 | RET"},
+        {"s = w[y:2]", "FRAME 257 | ADDRGLOBAL 12 | PUSH | LDLOCALB 24 | PUSH | LDGLOBALB 4 | PUSH | LDLITBYTE 2 | PUSH | ADDRLOCAL -257 | SUBSTR 255 | STSTR 10 | RET"},
+    };
+    for (const Case& k : cases) {
+        Compiled r = compile(GLOBALS, k.body, {{"v", T_VARINT, 12}, {"p", T_STRPARAM, 16}, {"w", T_VARSTR, 24}});
+        EXPECT_EQ(ops(r.listing), k.code) << k.body;
+        EXPECT_EQ(r.console, "") << k.body;
+    }
+}
+
+TEST(ExprDiagnostics, ReportedWithTheirPositions) {
+    struct Case {
+        const char* body;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"integer i\nx = i + 1\ni = 0",
+         diagnostic("Warning", 101, 5, 5, "Variable 'i' possibly used before initialization")},
+        {"if y = 5 endif", diagnostic("Error", 226, 4, 4, "Comparison required in expression")},
+        {"if (y = 5) endif", diagnostic("Error", 226, 4, 4, "Comparison required in expression")},
+        {"while (y = 5) == 1 endwhile", ""},
+        {"x = y + s", diagnostic("Error", 302, 4, 7, "type mismatch error")},
+        {"x = s - t", diagnostic("Error", 302, 4, 7, "type mismatch error")},
+        {"x = s", diagnostic("Error", 302, 4, 3, "type mismatch error")},
+        {"s = 1", diagnostic("Error", 302, 4, 3, "type mismatch error")},
+        {"x = (y) = 2", diagnostic("Error", 333, 4, 9, "invalid operation")},
+        {"x = 1 = 2", diagnostic("Error", 347, 4, 7, "Invalid constant operator")},
+        {"x = q", diagnostic("Error", 335, 4, 5, "Undefined symbol 'q' encountered")},
+        {"x = About", diagnostic("Error", 347, 4, 5, "'About' is not supported yet")},
+        {"x = abs(y)", diagnostic("Error", 347, 4, 5, "'abs' is not supported yet")},
+        {"x = -s", diagnostic("Error", 302, 4, 5, "type mismatch error")},
+        {"register r x = r.zz", diagnostic("Error", 318, 4, 18, "Variable 'zz' not found")},
+        {"x = ; x = 1", diagnostic("Error", 204, 4, 5, "Unknown operand ';'") + diagnostic("Error", 333, 4, 5, "syntax error")},
+        {"x = <Ctrl Q Q>", diagnostic("Error", 213, 4, 5, "unknown key 'Q' in <Ctrl Q Q>")},
+    };
+    for (const Case& k : cases) {
+        Compiled r = compile(GLOBALS, k.body);
+        EXPECT_EQ(r.console, k.console) << k.body;
+    }
+}
+
+TEST(ExprInterface, ConstantExpressionsAndConversions) {
+    struct Case {
+        const char* source;
+        std::int32_t value;
+        const char* console;
+    };
+    const Case cases[] = {
+        {"3 * (4 + 1)", 15, ""},
+        {"'A'", 0, "Warning 1336  (1,1)      numeric expression expected\n"},
+        {"\"ab\" == \"ab\" and 2", 1, ""},
+        {"y + 1", 0, "Warning 1211  (1,1)      constant expression expected\n"},
+    };
+    for (const Case& k : cases) {
+        fs::path path = fs::temp_directory_path() / ("quollc-const-" + std::to_string(::getpid()) + ".s");
+        std::ofstream(path) << k.source << "\n";
+        Compiler c;
+        std::string out;
+        c.diag.capture = &out;
+        c.diag.bannerShown = true;
+        c.diag.mode = 1;
+        start_vocabulary(c);
+        code_init(c);
+        open_source(c, path.string(), 0, 0, 0);
+        next_token(c);
+        Symbol* y = sym_declare(c, "y", c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
+        y->kind = SYM_DATA, y->type = T_INT, y->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED, y->global = true, y->offset = 0;
+        EXPECT_EQ(parse_constant_expression(c), k.value) << k.source;
+        EXPECT_EQ(c.code.size, 0) << k.source;
+        EXPECT_EQ(out, k.console) << k.source;
+        fs::remove(path);
+    }
+}
+
+TEST(ExprMembership, StringItemsCompareAsStrings) {
+    Compiled r = compile(GLOBALS, "x = s in \"a\", \"bc\"");
+    EXPECT_EQ(r.listing,
+              "0000 FRAME 4\n0003 ADDRGLOBAL 12\n0006 STLOCALB -4\n0008 PUSH\n0009 LDLITSTR \"a\"\n000d SEQ\n"
+              "000e JTS -> 0019\n0010 LDLOCALB -4\n0012 PUSH\n0013 LDLITSTR \"bc\"\n0018 SEQ\n0019 STGLOBALB 0\n001b RET\n");
+    EXPECT_EQ(r.console, "");
+}
+
+// A procedure block with an empty code buffer before it, for calling the conversions directly.
+struct Block {
+    Compiler c;
+    Block() {
+        start_vocabulary(c);
+        code_init(c);
+        open_code_block(c, 0);
+        c.code.context = CONTEXT_PROCEDURE;
+    }
+    std::string code() const { return ops(listing_of(c, 3)); }
+};
+
+TEST(ExprConversions, RunTimeCharactersAndStrings) {
+    Block b;
+    ExprValue character{b.c.code.size, T_CHAR, false, false, 1, 0, {}};
+    emit_load_slot(b.c, true, 0);
+    to_string(b.c, character);
+    EXPECT_EQ(b.code(), "LDGLOBALB 0 | PUSH | ADDRLOCAL -3 | SWAP | STCHAR 1");
+    EXPECT_EQ(character.type, T_STRING);
+
+    Block d;
+    ExprValue string{d.c.code.size, T_STRING, false, false, 10, 0, {}};
+    emit_address_of(d.c, true, 12);
+    to_character(d.c, string);
+    EXPECT_EQ(d.code(), "ADDRGLOBAL 12 | INC | INC | LDBYTE");
+    EXPECT_EQ(string.type, T_CHAR);
+
+    Block e;
+    ExprValue left{e.c.code.size, T_CHAR, false, false, 1, 0, {}};
+    emit_load_slot(e.c, true, 0);
+    emit_push(e.c);
+    ExprValue right{e.c.code.size, T_STRING, false, false, 10, 0, {}};
+    emit_address_of(e.c, true, 12);
+    emit_comparison(e.c, TK_LT, left, right);
+    EXPECT_EQ(e.code(), "LDGLOBALB 0 | PUSH | ADDRGLOBAL 12 | SWAP | PUSH | ADDRLOCAL -3 | SWAP | STCHAR 1 | SWAP | SLT");
+}
+
+TEST(ExprConversions, ConstantStringCopyLeavesNoCode) {
+    fs::path path = fs::temp_directory_path() / ("quollc-copy-" + std::to_string(::getpid()) + ".s");
+    std::ofstream(path) << "\"<kern\" + \"el>\" ;\n";
+    Compiler c;
+    start_vocabulary(c);
+    code_init(c);
+    open_source(c, path.string(), 0, 0, 0);
+    next_token(c);
+    std::string text;
+    EXPECT_EQ(parse_constant_string_copy(c, text), 8);
+    EXPECT_EQ(text, "<kernel>");
+    EXPECT_EQ(c.code.size, 0);
+    EXPECT_EQ(c.lex.current.code, TK_SEMICOLON);
+    fs::remove(path);
+}
+
+}  // namespace
