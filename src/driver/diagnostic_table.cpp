@@ -124,6 +124,7 @@ constexpr DiagnosticRow DIAGNOSTICS[] = {
     {Msg::TOO_MANY_FILES, 347, "Too many files"},
     {Msg::UNKNOWN_KEYWORD_INTERNAL, 347, "Unknown keyword"},
     {Msg::WARNING_INDEX, 347, "Warning index out of range"},
+    {Msg::NESTING_TOO_DEEP, 347, "Nesting of expressions and statements exceeds %d levels"},
     {Msg::INVALID_JUMP, 348, "Invalid jump"},
     {Msg::JUMP_TOO_FAR, 349, "Jump exceeds 32767"},
     {Msg::ERROR_DIRECTIVE, 350, "Error directive: %s"},

@@ -47,3 +47,9 @@ bool test_next(Compiler& c, int code) {
     next_token(c);
     return true;
 }
+
+NestingGuard::NestingGuard(Compiler& compiler) : c(compiler) {
+    if (++c.parse.nesting > NESTING_LIMIT) report_here(c, Msg::NESTING_TOO_DEEP, {NESTING_LIMIT});
+}
+
+NestingGuard::~NestingGuard() { --c.parse.nesting; }

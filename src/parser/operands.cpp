@@ -270,6 +270,7 @@ void parse_number(Compiler& c, ExprValue& v) {
 }  // namespace
 
 void parse_operand(Compiler& c, ExprValue& v) {
+    NestingGuard guard(c);
     v = ExprValue{};
     v.start = c.code.size;
     c.parse.inTemp = 0;

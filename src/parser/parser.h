@@ -38,6 +38,19 @@ struct ParseState {
     bool comparisonMark = false;  // set by each expression start and binary operator, cleared by an assignment
     int resultType = 0;  // result type of the procedure compiled last, for `return`
     std::int32_t globalDataSize = 0;  // bytes of global variables, for the map file
+    int nesting = 0;  // operands and statement lists being compiled, one inside the other
+};
+
+// The deepest nesting of operands and statement lists; deeper source is a fatal error, not a stack overflow.
+constexpr int NESTING_LIMIT = 256;
+
+// Counts one level of nesting for the lifetime of the guard.
+struct NestingGuard {
+    Compiler& c;
+    explicit NestingGuard(Compiler& compiler);
+    ~NestingGuard();
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
 // Error 336 "%s expected" with a description.

@@ -288,6 +288,7 @@ bool ends_statement_list(const Compiler& c) {
 }
 
 void parse_statements(Compiler& c) {
+    NestingGuard guard(c);
     while (!ends_statement_list(c)) {
         release_statement_temps(c);
         if (c.lex.current.code != TK_LOOP && c.lex.current.code != TK_REPEAT) debug_line_record(c);
