@@ -15,7 +15,9 @@ mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" build-fuzz/findings
 cp examples/*.s "$corpus/compile/"
 awk -v out="$corpus/compile" '
   /^=== / { n++ }
-  /^--- / { if (file) close(file); file = ""; if ($2 == "file" && $3 ~ /\.(s|si|ui)$/) file = out "/case" n "-" $3; next }
+  /^--- / { if (file) close(file); file = ""
+            if ($2 == "file" && $3 ~ /\.(s|si|ui)$/) { name = $3; gsub("/", "_", name); file = out "/case" n "-" name }
+            next }
   file { print > file }' tests/cases/*.case
 for f in "$corpus"/compile/*; do { printf '\x00'; cat "$f"; } > "$corpus/options/$(basename "$f")"; done
 build-test/quollc -q "$corpus/compile/hello.s" >/dev/null 2>&1 && cp "$corpus/compile/hello.mac" "$corpus/dump/" || true
