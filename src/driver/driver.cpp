@@ -7,6 +7,7 @@
 #include "driver/command_line.h"
 #include "frontend/chars.h"
 #include "frontend/preprocessor.h"
+#include "install/config_access.h"
 #include "output/compiled_file.h"
 #include "parser/procedures.h"
 #include "parser/variables.h"
@@ -124,7 +125,8 @@ void compile_declaration(Compiler& c) {
         case TK_CONSTANT: declare_constants(c); break;
         case TK_REGISTER: declare_register(c); break;
         case TK_HASH: do_directive(c); break;
-        case TK_MENU: case TK_MENUBAR: case TK_CMDMAP: case TK_CONFIG: case TK_KEYDEF:
+        case TK_CONFIG: compile_config_block(c); break;
+        case TK_MENU: case TK_MENUBAR: case TK_CMDMAP: case TK_KEYDEF:
         case TK_DATADEF: case TK_HELPDEF: case TK_KEY:
             not_yet_supported(c);
             break;
