@@ -257,7 +257,7 @@ TEST(StatJumps, GotoLabelsBreakContinueHalt) {
         {"goto 5", diagnostic("Error", 336, 5, 6, "label identifier expected")},
         {"x = 1 goto M", diagnostic("Error", 224, 5, 12, "'M' declared but not defined")},
         {"zz = 1", diagnostic("Error", 335, 5, 1, "Undefined symbol 'zz' encountered")},
-        {"About()", diagnostic("Error", 347, 5, 1, "'About' is not supported yet")},
+        {"About()", ""},
         {"+ 1", diagnostic("Error", 333, 5, 1, "syntax error")},
         {"#message hello\nx = 1", diagnostic("Note", 7, 5, 10, "Message directive: hello")},
     };
@@ -315,14 +315,11 @@ TEST(StatReturn, ValueByResultType) {
 }
 
 TEST(StatCall, ProceduresWithoutParameters) {
-    for (const char* body : {"Q", "Q()"}) {
-        Compiled r = compile(std::string(GLOBALS) + "\nproc Q() end", body);
-        EXPECT_EQ(ops(r.listing), "CALL 50 | RET") << body;
-        EXPECT_EQ(r.console, ".") << body << ": the progress dot of Q";
-    }
-    Compiled r = compile(std::string(GLOBALS) + "\nproc Q(integer a) end", "Q(1)");
-    EXPECT_EQ(r.console, diagnostic("Note", 2, 4, 16, "'a' is assigned a value but never used") + ".\n" +
-                             diagnostic("Error", 347, 6, 1, "'Q' is not supported yet"));
+    Compiled called = compile(std::string(GLOBALS) + "\nproc Q() end", "Q()");
+    EXPECT_EQ(ops(called.listing), "CALL 50 | RET");
+    EXPECT_EQ(called.console, ".") << "the progress dot of Q";
+    Compiled bare = compile(std::string(GLOBALS) + "\nproc Q() end", "Q");
+    EXPECT_EQ(bare.console, ".\n" + diagnostic("Error", 336, 7, 1, "'(' expected"));
 }
 
 TEST(StatLists, TerminatorsDependOnTheContext) {

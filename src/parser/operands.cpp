@@ -2,21 +2,18 @@
 
 #include "compiler.h"
 #include "defs/keys.h"
+#include "parser/calls.h"
 #include "parser/expressions.h"
 #include "parser/statements.h"
+#include "parser/value_functions.h"
 #include "symbols/builtins.h"
 
 namespace {
 
 // The capacity of a substring of a string reached through a reference.
 constexpr std::int32_t REFERENCE_CAPACITY = 255;
-
-// Reports a construct whose compiler comes later, then passes over its word; the operand fails.
-void not_supported(Compiler& c, ExprValue& v) {
-    report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
-    next_token(c);
-    v.type = 0;
-}
+// The length of a call's string result when its row gives none (procedures, variants, settings).
+constexpr std::int32_t CALL_RESULT_LENGTH = 255;
 
 // Gives a failed operand the value 0.
 void fail_operand(Compiler& c, ExprValue& v) {
@@ -194,13 +191,21 @@ void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
         report_at(c, Msg::USED_BEFORE_INIT, name.file, name.line, name.column, {sym_qualified_name(*var)});
 }
 
+// Sets the operand of a call by the call's result type; a string result has the given length.
+void set_call_result(ExprValue& v, int type, std::int32_t stringLength) {
+    v.type = type;
+    v.length = type == T_STRING ? stringLength : type == T_CHAR ? 1 : 4;
+}
+
 // identifier_operand: variable | call of a procedure, menu or built-in command
 void parse_identifier_operand(Compiler& c, ExprValue& v) {
     Symbol* symbol = sym_lookup(c, c.lex.current.text);
     if (symbol && symbol->kind == SYM_DATA) {
         parse_variable_operand(c, v, symbol);
-    } else if ((symbol && (symbol->kind == SYM_PROC || symbol->kind == SYM_MENU)) || (!symbol && builtin_lookup(c, c.lex.current.text))) {
-        not_supported(c, v);
+    } else if (symbol && (symbol->kind == SYM_PROC || symbol->kind == SYM_MENU)) {
+        set_call_result(v, compile_proc_call(c, *symbol), CALL_RESULT_LENGTH);
+    } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(c, c.lex.current.text)) {
+        set_call_result(v, compile_builtin_call(c, *row), row->resultType == T_STRING ? row->resultLength : CALL_RESULT_LENGTH);
     } else {
         report_here(c, symbol ? Msg::INVALID_USE : Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
         next_token(c);
@@ -282,13 +287,13 @@ void parse_operand(Compiler& c, ExprValue& v) {
         case TK_STRING_LIT: parse_string_literal(c, v); break;
         case TK_DEFINED: parse_defined(c, v); break;
         case TK_CFGINT: case TK_CFGSTR:
-            if (c.source.systemMode) not_supported(c, v);
+            if (c.source.systemMode) parse_value_function(c, v);
             else report_here(c, Msg::UNKNOWN_OPERAND, {c.lex.current.text}), fail_operand(c, v);
             break;
         case TK_LT: case TK_LE: case TK_KEY: parse_key_operand(c, v); break;
         case TK_ABS: case TK_ASC: case TK_CHR: case TK_LENGTH: case TK_IIF: case TK_MAX: case TK_MIN: case TK_STR:
         case TK_SIZEOF: case TK_KEYNAME: case TK_COLOR: case TK_CHRSET: case TK_TABSET:
-            not_supported(c, v);
+            parse_value_function(c, v);
             break;
         default:
             report_here(c, Msg::UNKNOWN_OPERAND, {c.lex.current.text});

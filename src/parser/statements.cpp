@@ -3,14 +3,13 @@
 #include "codegen/debug_lines.h"
 #include "compiler.h"
 #include "frontend/preprocessor.h"
+#include "parser/calls.h"
 #include "parser/control.h"
 #include "parser/expressions.h"
+#include "parser/value_functions.h"
 #include "symbols/builtins.h"
 
 namespace {
-
-// The capacity of the temporary that receives a string procedure's result.
-constexpr std::int32_t RESULT_CAPACITY = 255;
 
 // The declaration contexts, as bits, in which a token ends a statement list.
 constexpr int IN_ALL = 0x7F;
@@ -35,12 +34,6 @@ constexpr ListEnd LIST_ENDS[] = {
     {TK_STRING, IN_KEYDEF},   {TK_INTEGER, IN_KEYDEF}, {TK_CONSTANT, IN_KEYDEF}, {TK_DATADEF, IN_KEYDEF},
     {TK_HELPDEF, IN_KEYDEF},  {TK_FORWARD, IN_KEYDEF}, {TK_KEY, IN_KEYDEF},
 };
-
-// Reports a construct whose compiler comes later, then passes over its word.
-void not_supported(Compiler& c) {
-    report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
-    next_token(c);
-}
 
 // Looks a name up without marking it used.
 Symbol* lookup_unmarked(Compiler& c, const std::string& name) {
@@ -144,26 +137,6 @@ void parse_assignment_statement(Compiler& c) {
     parse_expression(c, ignored);
 }
 
-// call_statement: name ['(' ')'] for a procedure without parameters
-void parse_call_statement(Compiler& c, Symbol& routine) {
-    if (routine.kind != SYM_PROC || !routine.signature.empty() || (routine.flags & SF_EXTERNAL)) {
-        not_supported(c);
-        return;
-    }
-    next_token(c);
-    bool parenthesized = test_next(c, TK_LPAREN);
-    if (routine.type == T_STRING) {
-        alloc_temp(c, RESULT_CAPACITY);
-        emit_push(c);
-    }
-    if (code_room(c, 3)) {
-        emit_opcode(c, OP_CALL);
-        emit_routine_reference(c, routine);
-    }
-    if (parenthesized) expect_punctuation(c, TK_RPAREN);
-    if (routine.type == T_STRING) emit_op_byte(c, OP_STSTR, RESULT_CAPACITY);
-}
-
 // label_or_unknown: name ':' defines a label; any other unknown name is 335
 void parse_unknown_name(Compiler& c) {
     Token name = c.lex.current;
@@ -188,13 +161,13 @@ void parse_label(Compiler& c) {
 void parse_identifier_statement(Compiler& c) {
     Symbol* symbol = lookup_unmarked(c, c.lex.current.text);
     if (!symbol) {
-        if (builtin_lookup(c, c.lex.current.text)) not_supported(c);
+        if (const BuiltinCommand* row = builtin_lookup(c, c.lex.current.text)) compile_builtin_call(c, *row);
         else parse_unknown_name(c);
     } else if (symbol->kind == SYM_LABEL) {
         parse_label(c);
     } else if (symbol->kind == SYM_PROC || symbol->kind == SYM_MENU) {
         symbol->flags |= SF_USED;
-        parse_call_statement(c, *symbol);
+        compile_proc_call(c, *symbol);
     } else if (symbol->kind == SYM_DATA) {
         if ((symbol->type & TYPE_REFERENCE) && !(symbol->type & TYPE_ARRAY)) symbol->flags |= SF_USED;
         parse_assignment_statement(c);
@@ -274,7 +247,7 @@ void parse_statement(Compiler& c) {
         case TK_RETURN: parse_return(c); break;
         case TK_HALT: parse_halt(c); break;
         case TK_HASH: do_directive(c); break;
-        case TK_IIF: not_supported(c); break;
+        case TK_IIF: parse_iif_statement(c); break;
         default: report_statement_error(c); break;
     }
 }

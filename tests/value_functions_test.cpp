@@ -1,0 +1,422 @@
+// Value functions and set constants: constant and run-time forms, iif's jumps, sizeof, system-source folding,
+// the set builders and every diagnostic.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "compiler.h"
+#include "parser/expressions.h"
+#include "parser/procedures.h"
+#include "parser/statements.h"
+#include "parser/value_functions.h"
+#include "parser/variables.h"
+#include "tools/dump.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What compiling a source gave: the procedure's code listing and the console.
+struct Compiled {
+    std::string listing;
+    std::string console;
+};
+
+// A parameter put into the procedure's scope before its body.
+struct Param {
+    const char* name;
+    int type;
+    std::int32_t offset;
+};
+
+// How the procedure around a body is compiled: source mode, parameters, and work done after the globals.
+struct Options {
+    bool system = false;
+    std::vector<Param> params = {};
+    std::function<void(Compiler&)> prepare = nullptr;
+};
+
+// The listing of the code from an offset, one instruction a line without the leading blanks.
+std::string listing_of(const Compiler& c, std::int32_t start) {
+    std::istringstream lines(disassemble(c.code.bytes.get() + start, static_cast<std::size_t>(c.code.size - start)));
+    std::string line, out;
+    while (std::getline(lines, line)) out += line.substr(2, 4) + " " + line.substr(8) + "\n";
+    return out;
+}
+
+// Compiles global declarations and then the body of `proc P()` up to its `end`, in-process.
+Compiled compile(const std::string& globals, const std::string& body, const Options& options = {}) {
+    fs::path path = fs::temp_directory_path() / ("quollc-value-" + std::to_string(::getpid()) + (options.system ? ".si" : ".s"));
+    std::ofstream(path) << globals << "\nproc P()\n" << body << "\nend\n";
+    Compiled result;
+    Compiler c;
+    c.diag.capture = &result.console;
+    c.diag.bannerShown = true;
+    start_vocabulary(c);
+    code_init(c);
+    std::int32_t start = 0;
+    try {
+        open_source(c, path.string(), 0, 0, 0);
+        next_token(c);
+        while (c.lex.current.code == TK_INTEGER || c.lex.current.code == TK_STRING) {
+            if (c.lex.current.code == TK_INTEGER) declare_integers(c, false);
+            else declare_strings(c, false);
+        }
+        if (options.prepare) options.prepare(c);
+        for (int i = 0; i < 4; ++i) next_token(c);
+        start = c.code.size;
+        open_code_block(c, 0);
+        c.code.context = CONTEXT_PROCEDURE;
+        for (const Param& p : options.params) {
+            Symbol* symbol = sym_declare(c, p.name, c.syms.local, 0, 0, 1, 1);
+            symbol->kind = SYM_DATA, symbol->type = p.type, symbol->offset = p.offset;
+            symbol->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | SF_USED;
+        }
+        declare_locals(c);
+        parse_statements(c);
+        close_code_block(c, "P", T_NONE);
+    } catch (const CompilerExit&) {
+    }
+    result.listing = listing_of(c, start);
+    fs::remove(path);
+    return result;
+}
+
+// The instructions alone, joined by " | ".
+std::string ops(const std::string& listing) {
+    std::istringstream lines(listing);
+    std::string line, out;
+    while (std::getline(lines, line)) out += (out.empty() ? "" : " | ") + line.substr(5);
+    return out;
+}
+
+// A console line of an error at a line and column.
+std::string error(int number, int line, int column, const std::string& text) {
+    std::string position = " (" + std::to_string(line) + "," + std::to_string(column) + ")";
+    position.resize(12, ' ');
+    return "Error   " + std::to_string(number + 2000) + " " + position + text + "\n";
+}
+
+// Globals every case may use: x, y, z at 0, 4, 8; s[10] at 12; t[20] at 24. The body is line 4.
+constexpr const char* GLOBALS = "integer x, y, z\nstring s[10], t[20]";
+
+// A body and the instructions it compiles to.
+struct CodeCase {
+    const char* body;
+    const char* code;
+};
+
+// Runs a table of bodies against the instructions they compile to, without diagnostics.
+template <std::size_t N>
+void expect_codes(const CodeCase (&cases)[N], const Options& options = {}) {
+    for (const CodeCase& k : cases) {
+        Compiled r = compile(GLOBALS, k.body, options);
+        EXPECT_EQ(ops(r.listing), k.code) << k.body;
+        EXPECT_EQ(r.console, "") << k.body;
+    }
+}
+
+// A body and the console it gives.
+struct ConsoleCase {
+    const char* body;
+    std::string console;
+};
+
+// Runs a table of bodies against their console output.
+template <std::size_t N>
+void expect_consoles(const ConsoleCase (&cases)[N], const Options& options = {}) {
+    for (const ConsoleCase& k : cases) EXPECT_EQ(compile(GLOBALS, k.body, options).console, k.console) << k.body;
+}
+
+// The members of a set as ascending ranges, "97-99,101".
+std::string members(const std::string& set) {
+    std::string out;
+    for (int i = 0; i < static_cast<int>(set.size()) * 8;) {
+        auto in = [&](int n) { return n < static_cast<int>(set.size()) * 8 && (set[n / 8] >> (n % 8) & 1); };
+        if (!in(i)) {
+            ++i;
+            continue;
+        }
+        int first = i;
+        while (in(i + 1)) ++i;
+        out += (out.empty() ? "" : ",") + std::to_string(first) + (i > first ? "-" + std::to_string(i) : "");
+        ++i;
+    }
+    return out;
+}
+
+// The listing of a 32-byte set constant whose bytes are none of them printable.
+std::string set_literal(std::initializer_list<int> memberList) {
+    unsigned char bytes[SET_SIZE] = {};
+    for (int member : memberList) bytes[member / 8] = static_cast<unsigned char>(bytes[member / 8] | 1 << (member % 8));
+    std::string out = "LDLITSTR \"";
+    for (unsigned char byte : bytes) out += "\\x" + std::string(1, "0123456789abcdef"[byte >> 4]) + "0123456789abcdef"[byte & 15];
+    return out + "\"";
+}
+
+TEST(ValueFunctions, ConstantArgumentsFold) {
+    const CodeCase cases[] = {
+        {"x = abs(-5)", "LDLITBYTE 5 | STGLOBALB 0 | RET"},
+        {"x = abs(7 - 2)", "LDLITBYTE 5 | STGLOBALB 0 | RET"},
+        {"x = abs(-2147483647 - 1)", "LDLITLONG -2147483648 | STGLOBALB 0 | RET"},
+        {"x = asc(\"A\")", "LDLITBYTE 65 | STGLOBALB 0 | RET"},
+        {"x = asc(\"Bc\")", "LDLITBYTE 66 | STGLOBALB 0 | RET"},
+        {"s = chr(65)", "ADDRGLOBAL 12 | PUSH | LDLITBYTE 65 | STCHAR 10 | RET"},
+        {"s = chr(64) + chr(65)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"@A\" | STSTR 10 | RET"},
+        {"x = length(\"abc\")", "LDLITBYTE 3 | STGLOBALB 0 | RET"},
+        {"x = length(\"\")", "LDZERO | STGLOBALB 0 | RET"},
+        {"x = length(chr(y))", "LDONE | STGLOBALB 0 | RET"},
+        {"x = length(\"ab\" + \"cd\")", "LDLITBYTE 4 | STGLOBALB 0 | RET"},
+        {"s = keyname(<Ctrl K>)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"Ctrl K\" | STSTR 10 | RET"},
+        {"s = keyname(<Alt F1> + 0)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"Alt F1\" | STSTR 10 | RET"},
+        {"s = keyname(<b>)", "ADDRGLOBAL 12 | PUSH | LDLITBYTE 98 | STCHAR 10 | RET"},
+        {"x = color(bright white on blue)", "LDLITBYTE 31 | STGLOBALB 0 | RET"},
+        {"x = color(BLACK)", "LDZERO | STGLOBALB 0 | RET"},
+        {"x = color(blink red)", "LDLITINT 132 | STGLOBALB 0 | RET"},
+        {"x = color(intense bright yellow on cyan) + 1", "LDLITINT 191 | STGLOBALB 0 | RET"},
+        {"x = length(chrset(\"a\"))", "LDLITBYTE 32 | STGLOBALB 0 | RET"},
+        {"x = length(tabset(\"\"))", "LDLITBYTE 32 | STGLOBALB 0 | RET"},
+    };
+    expect_codes(cases);
+}
+
+TEST(ValueFunctions, RunTimeArgumentsCompileToCode) {
+    const CodeCase cases[] = {
+        {"x = abs(y)", "LDGLOBALB 4 | ABS | STGLOBALB 0 | RET"},
+        {"x = abs(y and z)", "LDGLOBALB 4 | JFS -> 0006 | LDGLOBALB 8 | TOBOOL | ABS | STGLOBALB 0 | RET"},
+        {"x = asc(s)", "ADDRGLOBAL 12 | INC | INC | LDBYTE | STGLOBALB 0 | RET"},
+        {"x = asc(chr(y))", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
+        {"s = chr(y)", "ADDRGLOBAL 12 | PUSH | LDGLOBALB 4 | STCHAR 10 | RET"},
+        {"x = length(s)", "ADDRGLOBAL 12 | STRLEN | STGLOBALB 0 | RET"},
+        {"x = length(t[y])", "FRAME 22 | ADDRGLOBAL 24 | PUSH | LDGLOBALB 4 | PUSH | PUSHONE | ADDRLOCAL -22 | SUBSTR 20 | STRLEN | STGLOBALB 0 | RET"},
+        {"x = max(y, 3)", "LDGLOBALB 4 | PUSH | LDLITBYTE 3 | MAX | STGLOBALB 0 | RET"},
+        {"x = min(0, y)", "PUSHZERO | LDGLOBALB 4 | MIN | STGLOBALB 0 | RET"},
+        {"x = max(1, 2)", "PUSHONE | LDLITBYTE 2 | MAX | STGLOBALB 0 | RET"},
+        {"s = str(y)",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDGLOBALB 4 | PUSHLONG | LDZERO | PUSHINT | Str | STSTR 10 | RET"},
+        {"s = str(5, 16)",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDLITBYTE 5 | PUSHLONG | LDLITBYTE 16 | PUSHINT | Str | STSTR 10 | RET"},
+        {"s = str(y) + \"x\"",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDGLOBALB 4 | PUSHLONG | LDZERO | PUSHINT | Str | PUSH | "
+         "LDLITBYTE 120 | APPENDCHAR 255 | STSTR 10 | RET"},
+        {"s = keyname(y)",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | LDGLOBALB 4 | PUSHINT | ADDRLOCAL -257 | PUSH | KeyName | STSTR 10 | RET"},
+        {"s = chrset(t)",
+         "FRAME 34 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | ADDRLOCAL -34 | SWAP | PUSHSTR | ChrSet | STSTR 10 | RET"},
+        {"s = chrset(chr(y))",
+         "FRAME 37 | ADDRGLOBAL 12 | PUSH | LDGLOBALB 4 | PUSH | ADDRLOCAL -3 | SWAP | STCHAR 1 | PUSH | ADDRLOCAL -37 | SWAP | "
+         "PUSHSTR | ChrSet | STSTR 10 | RET"},
+    };
+    expect_codes(cases);
+}
+
+TEST(ValueFunctions, SetConstantsAreThirtyTwoByteStrings) {
+    Compiled r = compile(GLOBALS, "s = chrset(\"a-c\")\ns = tabset(\"1 9 17\")");
+    EXPECT_EQ(ops(r.listing), "ADDRGLOBAL 12 | PUSH | " + set_literal({97, 98, 99}) + " | STSTR 10 | ADDRGLOBAL 12 | PUSH | " +
+                                  set_literal({1, 9, 17}) + " | STSTR 10 | RET");
+    EXPECT_EQ(r.console, "");
+}
+
+TEST(ValueFunctions, IifJumpsAroundTheTwoValues) {
+    struct Case {
+        const char* body;
+        const char* listing;
+    };
+    const Case cases[] = {
+        {"x = iif(y, 1, z)", "0000 LDGLOBALB 4\n0002 JFS -> 0007\n0004 LDONE\n0005 JMPS -> 0009\n0007 LDGLOBALB 8\n0009 STGLOBALB 0\n000b RET\n"},
+        {"x = iif(not y, 5, 6)",
+         "0000 LDGLOBALB 4\n0002 JTS -> 0008\n0004 LDLITBYTE 5\n0006 JMPS -> 000a\n0008 LDLITBYTE 6\n000a STGLOBALB 0\n000c RET\n"},
+        {"s = iif(y, \"a\", t)",
+         "0000 ADDRGLOBAL 12\n0003 PUSH\n0004 LDGLOBALB 4\n0006 JFS -> 000e\n0008 LDLITSTR \"a\"\n000c JMPS -> 0011\n"
+         "000e ADDRGLOBAL 24\n0011 STSTR 10\n0013 RET\n"},
+        {"x = iif(y, z and y, 2)",
+         "0000 LDGLOBALB 4\n0002 JFS -> 000d\n0004 LDGLOBALB 8\n0006 JFS -> 000a\n0008 LDGLOBALB 4\n000a TOBOOL\n"
+         "000b JMPS -> 000f\n000d LDLITBYTE 2\n000f STGLOBALB 0\n0011 RET\n"},
+        {"x = iif(y, z, 0) + z",
+         "0000 LDGLOBALB 4\n0002 JFS -> 0008\n0004 LDGLOBALB 8\n0006 JMPS -> 0009\n0008 LDZERO\n0009 PUSH\n000a LDGLOBALB 8\n"
+         "000c ADD\n000d STGLOBALB 0\n000f RET\n"},
+        {"iif(y < 2, x, y)",
+         "0000 LDGLOBALB 4\n0002 PUSH\n0003 LDLITBYTE 2\n0005 ILT\n0006 JFS -> 000c\n0008 LDGLOBALB 0\n000a JMPS -> 000e\n"
+         "000c LDGLOBALB 4\n000e RET\n"},
+    };
+    for (const Case& k : cases) {
+        Compiled r = compile(GLOBALS, k.body);
+        EXPECT_EQ(r.listing, k.listing) << k.body;
+        EXPECT_EQ(r.console, "") << k.body;
+    }
+}
+
+TEST(ValueFunctions, SizeofGivesDeclaredSizesWithoutMarkingUse) {
+    const CodeCase cases[] = {
+        {"x = sizeof(s)", "LDLITBYTE 10 | STGLOBALB 0 | RET"},
+        {"x = sizeof(t) + 1", "LDLITBYTE 21 | STGLOBALB 0 | RET"},
+        {"x = sizeof(w)", "LDLOCALB 20 | STGLOBALB 0 | RET"},
+        {"x = sizeof(M)", "LDLITBYTE 5 | STGLOBALB 0 | RET"},
+    };
+    auto menuOfFiveItems = [](Compiler& c) {
+        Symbol* menu = sym_declare(c, "M", c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
+        menu->kind = SYM_MENU;
+        menu->offset = c.code.size;
+        emit_bytes(c, std::string_view("\xF7\x10\x01\x05", 4));
+    };
+    expect_codes(cases, Options{false, {{"w", T_VARSTR, 24}}, menuOfFiveItems});
+    Compiled r = compile(GLOBALS, "string l[80] x = sizeof(l)");
+    EXPECT_EQ(ops(r.listing), "FRAME 82 | INITSTR -82 | LDLITBYTE 80 | STGLOBALB 0 | RET");
+    EXPECT_EQ(r.console, "Note    0001  (4,8)      'l' declared but never used\n");
+    r = compile(GLOBALS, "integer i x = sizeof(i) i = 1");
+    EXPECT_EQ(r.console, error(222, 4, 22, "Size of 'i' not known") + "Note    0002  (4,9)      'i' is assigned a value but never used\n");
+}
+
+TEST(ValueFunctions, SystemSourcesFoldStrAndReadConfigIndexes) {
+    const CodeCase cases[] = {
+        {"s = str(255, 16)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"ff\" | STSTR 10 | RET"},
+        {"s = str(-5)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"-5\" | STSTR 10 | RET"},
+        {"x = length(str(-1, 2))", "LDLITBYTE 32 | STGLOBALB 0 | RET"},
+        {"s = str(7, y)",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDLITBYTE 7 | PUSHLONG | LDGLOBALB 4 | PUSHINT | Str | STSTR 10 | RET"},
+        {"s = str(7, 37)",
+         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDLITBYTE 7 | PUSHLONG | LDLITBYTE 37 | PUSHINT | Str | STSTR 10 | RET"},
+        {"x = cfgint(TabWidth)", "LDLITINT 158 | STGLOBALB 0 | RET"},
+        {"x = cfgint(StartupVideoMode)", "LDLITBYTE 73 | STGLOBALB 0 | RET"},
+        {"x = cfgstr(wordset)", "LDLITBYTE 17 | STGLOBALB 0 | RET"},
+    };
+    expect_codes(cases, Options{true, {}, nullptr});
+    Compiled r = compile("integer x, a[7]", "x = sizeof(a)", Options{true, {}, nullptr});
+    EXPECT_EQ(ops(r.listing), "LDLITBYTE 7 | STGLOBALB 0 | RET");
+}
+
+TEST(ValueFunctions, DiagnosticsAtTheirPositions) {
+    const ConsoleCase cases[] = {
+        {"x = chr(300)", error(340, 4, 9, "constant out of range")},
+        {"x = chr(-1)", error(340, 4, 9, "constant out of range")},
+        {"x = asc(\"\")", error(333, 4, 9, "syntax error")},
+        {"x = asc(y)", error(302, 4, 9, "type mismatch error")},
+        {"x = length(3)", error(302, 4, 12, "type mismatch error")},
+        {"x = abs(s)", error(336, 4, 9, "numeric expression expected")},
+        {"s = keyname(s)", error(336, 4, 13, "numeric expression expected")},
+        {"s = str(\"1\")", error(336, 4, 9, "numeric expression expected")},
+        {"x = iif(y, 1, s)", error(302, 4, 15, "type mismatch error")},
+        {"x = iif(s, 1, 2)", error(336, 4, 9, "numeric expression expected")},
+        {"x = max(y 3)", error(336, 4, 11, "',' expected")},
+        {"x = abs y", error(336, 4, 9, "'(' expected")},
+        {"x = min(y, 2", error(336, 5, 1, "')' expected")},
+        {"x = color(bright purple)", error(335, 4, 18, "Undefined symbol 'purple' encountered")},
+        {"L: x = sizeof(L)", error(336, 4, 15, "Variable or Menu identifier expected")},
+        {"x = sizeof(3)", error(336, 4, 12, "Variable or Menu identifier expected")},
+        {"x = cfgint(TabWidth)", error(204, 4, 5, "Unknown operand 'cfgint'") + error(333, 4, 5, "syntax error")},
+    };
+    expect_consoles(cases);
+}
+
+TEST(ValueFunctions, ErrorsThatLetTheCompileGoOn) {
+    const ConsoleCase cases[] = {
+        {"s = chrset(\"\\x4\")", error(206, 4, 12, "Invalid Character Set")},
+        {"s = chrset(\"c-a\")", error(206, 4, 12, "Invalid Character Set")},
+        {"s = chrset(\"ab\\\")", error(206, 4, 12, "Invalid Character Set")},
+        {"s = chrset(\"\\d25\")", error(206, 4, 12, "Invalid Character Set")},
+        {"s = tabset(\"0\")", error(206, 4, 12, "Invalid Tab Set")},
+        {"s = tabset(\"1,2\")", error(206, 4, 12, "Invalid Tab Set")},
+        {"s = tabset(t)", error(212, 4, 12, "constant string required")},
+        {"x = iif(y = 2, 1, 2)", error(226, 4, 9, "Comparison required in expression")},
+        {"x = sizeof(q)", error(221, 4, 12, "'q' not yet declared")},
+        {"x = sizeof(mainmenu)", error(221, 4, 12, "'MainMenu' not yet declared")},
+        {"x = sizeof(y)", error(222, 4, 12, "Size of 'y' not known")},
+        {"x = sizeof(p)", error(222, 4, 12, "Size of 'p' not known")},
+    };
+    expect_consoles(cases, Options{false, {{"p", T_STRPARAM, 12}}, nullptr});
+    const CodeCase partial[] = {
+        {"x = tabset(\"2 x 3\") == tabset(\"2\")", "LDONE | STGLOBALB 0 | RET"},
+        {"x = chrset(\"a-c\\x\") == chrset(\"abc\")", "LDONE | STGLOBALB 0 | RET"},
+        {"x = tabset(t) == tabset(\"\")", "LDONE | STGLOBALB 0 | RET"},
+    };
+    for (const CodeCase& k : partial) EXPECT_EQ(ops(compile(GLOBALS, k.body).listing), k.code) << k.body << ": the set built before the fault";
+}
+
+TEST(ValueSets, CharacterSetTexts) {
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* members;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {"a-c", true, "97-99"},
+        {"cab", true, "97-99"},
+        {"a-", true, "45,97"},
+        {"-a", true, "45,97"},
+        {"a--", false, ""},
+        {"--a", true, "45-97"},
+        {"~", true, "0-255"},
+        {"~\\x41", true, "0-64,66-255"},
+        {"~a-z_", true, "0-94,96,123-255"},
+        {"\\x41-\\X43", true, "65-67"},
+        {"\\d065\\o101\\D009", true, "9,65"},
+        {"\\a\\B\\t\\n\\v\\f\\R", true, "7-13"},
+        {"\\q\\\\\\-", true, "45,92,113"},
+        {"\\xff", true, "255"},
+        {"\\x4", false, ""},
+        {"\\x4g", false, ""},
+        {"\\d25", false, ""},
+        {"\\d256", false, ""},
+        {"\\o8", false, ""},
+        {"\\o400", false, ""},
+        {"c-a", false, ""},
+        {"a-c\\", false, "97-99"},
+        {"xa-\\", false, "120"},
+        {"~b\\x", false, "0-97,99-255"},
+    };
+    for (const Case& k : cases) {
+        std::string set;
+        EXPECT_EQ(character_set(k.text, set), k.valid) << k.text;
+        EXPECT_EQ(set.size(), SET_SIZE) << k.text;
+        EXPECT_EQ(members(set), k.members) << k.text;
+    }
+}
+
+TEST(ValueSets, TabSetTexts) {
+    struct Case {
+        const char* text;
+        bool valid;
+        const char* members;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {"1 9 17", true, "1,9,17"},
+        {"  255  4 ", true, "4,255"},
+        {"0009", true, "9"},
+        {"0", false, ""},
+        {"256", false, ""},
+        {"99999999999", false, ""},
+        {"1,2", false, ""},
+        {"3 x", false, "3"},
+        {"5\t6", false, ""},
+        {"-1", false, ""},
+    };
+    for (const Case& k : cases) {
+        std::string set;
+        EXPECT_EQ(tab_set(k.text, set), k.valid) << k.text;
+        EXPECT_EQ(set.size(), SET_SIZE) << k.text;
+        EXPECT_EQ(members(set), k.members) << k.text;
+    }
+}
+
+TEST(ValueSets, NumberTexts) {
+    struct Case {
+        std::int32_t value;
+        int base;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 10, "0"},          {-5, 10, "-5"},   {-2147483647 - 1, 10, "-2147483648"},
+        {255, 16, "ff"},       {-1, 16, "ffffffff"}, {5, 2, "101"},
+        {35, 36, "z"},         {64, 8, "100"},   {0, 2, "0"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(number_text(k.value, k.base), k.text) << k.value << " in base " << k.base;
+}
+
+}  // namespace
