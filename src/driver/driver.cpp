@@ -4,6 +4,7 @@
 #include <new>
 
 #include "compiler.h"
+#include "defs/help_definitions.h"
 #include "driver/command_line.h"
 #include "frontend/chars.h"
 #include "frontend/preprocessor.h"
@@ -126,8 +127,9 @@ void compile_declaration(Compiler& c) {
         case TK_REGISTER: declare_register(c); break;
         case TK_HASH: do_directive(c); break;
         case TK_CONFIG: compile_config_block(c); break;
-        case TK_MENU: case TK_MENUBAR: case TK_CMDMAP: case TK_KEYDEF:
-        case TK_DATADEF: case TK_HELPDEF: case TK_KEY:
+        case TK_HELPDEF: compile_help_or_data_definition(c, SYM_HELPDEF); break;
+        case TK_DATADEF: compile_help_or_data_definition(c, SYM_DATADEF); break;
+        case TK_MENU: case TK_MENUBAR: case TK_CMDMAP: case TK_KEYDEF: case TK_KEY:
             not_yet_supported(c);
             break;
         default: report_top_level_error(c); break;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "compiler.h"
+#include "defs/help_definitions.h"
 #include "frontend/chars.h"
 #include "parser/expressions.h"
 #include "parser/statements.h"
@@ -249,10 +250,12 @@ void parse_forward(Compiler& c) {
             parse_procedure_head(c);
             c.syms.declaringPublic = false;
             break;
-        case TK_MENU:
-        case TK_MENUBAR:
         case TK_DATADEF:
         case TK_HELPDEF:
+            declare_definition_header(c);
+            break;
+        case TK_MENU:
+        case TK_MENUBAR:
             report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
             break;
         default:
