@@ -7,6 +7,7 @@
 #include "driver/files.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
+#include "install/config.h"
 #include "parser/parser.h"
 #include "symbols/symbols.h"
 
@@ -73,4 +74,5 @@ struct Compiler {
     CodeState code;
     ParseState parse;
     TextLines text;
+    ConfigState config;
 };

@@ -4,13 +4,12 @@
 #include <span>
 
 #include "codegen/codegen.h"
+#include "install/config.h"
 #include "output/compiled_file.h"
 #include "output/compress.h"
 #include "symbols/builtins.h"
 
 namespace {
-
-constexpr std::size_t CONFIG_AREA_SIZE = 4003;
 
 // A bounds-checked reader over the file's bytes.
 struct Reader {
@@ -125,8 +124,10 @@ bool dump_compiled_file(const std::vector<std::uint8_t>& bytes, std::string& lis
     }
     bool interface = bytes[9] == 1;
     std::size_t keySize = r.u16(26), publicsSize = r.u16(32), codeSize = r.u16(38);
-    std::size_t textSize = interface ? 0 : r.u16(44), firstSize = interface ? 0 : r.u32(46);
     std::size_t start = interface ? CONFIG_AREA_SIZE : HEADER_SIZE;
+    // An interface file records no text sizes: its text is what lies between the area and the key block.
+    std::size_t spare = bytes.size() >= start + keySize + codeSize ? bytes.size() - start - keySize - codeSize : 0;
+    std::size_t textSize = interface ? spare : r.u16(44), firstSize = interface ? 0 : r.u32(46);
     if (firstSize > textSize || r.u32(34) != keySize || r.u32(40) != keySize + (interface ? 0 : publicsSize)) {
         error = "inconsistent block sizes in the header";
         return false;
@@ -144,7 +145,9 @@ bool dump_compiled_file(const std::vector<std::uint8_t>& bytes, std::string& lis
     listing += "text\n";
     if (firstSize > 0) listing += "  " + quoted(&bytes[textAt], firstSize) + "\n";
     std::vector<std::string> lines;
-    if (!decompress_records(bytes.data() + textAt + firstSize, textSize - firstSize, lines)) {
+    if (interface && textSize > 0) {
+        listing += "  " + quoted(&bytes[textAt], textSize) + "\n";
+    } else if (!decompress_records(bytes.data() + textAt + firstSize, textSize - firstSize, lines)) {
         error = "compressed text block is malformed";
         return false;
     }

@@ -136,6 +136,14 @@ const ConfigVariable* config_lookup(const Compiler& c, std::string_view name);
 // The run-time index of the word slot at an area offset.
 constexpr int config_word_index(int offset) { return (offset - CONFIG_WORDS) / 2; }
 
-
 // The configuration area with the built-in defaults, as the compiler starts each unit with it.
 std::vector<std::uint8_t> default_config_area();
+
+// What config blocks leave for the output: the unit's settings and whether the output is an interface.
+struct ConfigState {
+    std::vector<std::uint8_t> area = default_config_area();
+    bool interfaceUnit = false;
+};
+
+// The configuration variable named by the current token, left current; 336 when there is none, 108 for an unused one.
+const ConfigVariable& expect_config_variable(Compiler& c);

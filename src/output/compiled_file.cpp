@@ -1,6 +1,9 @@
 #include "output/compiled_file.h"
 
+#include <algorithm>
+
 #include "compiler.h"
+#include "defs/help_definitions.h"
 #include "install/config.h"
 #include "output/compress.h"
 #include "platform/platform.h"
@@ -21,6 +24,48 @@ void write_bytes(Compiler& c, const std::vector<std::uint8_t>& bytes) {
     write_slot(c, c.files.outputSlot, bytes.data(), bytes.size());
 }
 
+// Appends the fields a header shares with the configuration area: the special offsets and the block pairs.
+void put_shared_fields(const Compiler& c, std::vector<std::uint8_t>& out, std::size_t keyBlock, std::size_t publics) {
+    for (const SpecialProcedure& row : special_procedures())
+        put_u32(out, static_cast<std::uint32_t>(special_offset(c, row.name)));
+    put_u16(out, static_cast<std::uint32_t>(keyBlock));
+    put_u32(out, 0);
+    put_u16(out, static_cast<std::uint32_t>(publics));
+    put_u32(out, static_cast<std::uint32_t>(keyBlock));
+    put_u16(out, static_cast<std::uint32_t>(c.code.size));
+    put_u32(out, static_cast<std::uint32_t>(keyBlock + publics));
+}
+
+// Writes the first text line as it stands, then the further lines compressed.
+void write_text_blocks(Compiler& c, const CompressedText& compressed) {
+    write_slot(c, c.files.outputSlot, c.text.first.data(), c.text.first.size());
+    write_bytes(c, compressed.bytes);
+}
+
+// The blocks of a compiled macro before its code: header, text lines and publics.
+void write_macro_blocks(Compiler& c, const CompressedText& compressed) {
+    write_bytes(c, build_header(c, c.text.first.size(), compressed.bytes.size(), 0));
+    write_text_blocks(c, compressed);
+    write_bytes(c, c.syms.publics);
+}
+
+// Fills the configuration area that begins a compiled interface: kind 1, the special offsets and the block pairs
+// of a file without publics.
+void prepare_interface_area(Compiler& c, std::size_t keyBlock) {
+    std::vector<std::uint8_t> fields;
+    put_shared_fields(c, fields, keyBlock, 0);
+    std::copy(fields.begin(), fields.end(), c.config.area.begin() + CONFIG_SPECIAL_OFFSETS);
+    c.config.area[CONFIG_KIND] = CONFIG_KIND_INTERFACE;
+}
+
+// The blocks of a compiled interface before its code: the configuration area and the text lines.
+void write_interface_blocks(Compiler& c, const CompressedText& compressed) {
+    prepare_interface_area(c, 0);
+    store_u32(c.config.area, CONFIG_KEY_ASSIGNMENTS, static_cast<std::uint32_t>(key_assignments_offset(c)));
+    write_bytes(c, c.config.area);
+    write_text_blocks(c, compressed);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> build_header(const Compiler& c, std::size_t firstText, std::size_t compressedText,
@@ -28,15 +73,7 @@ std::vector<std::uint8_t> build_header(const Compiler& c, std::size_t firstText,
     std::vector<std::uint8_t> area = default_config_area();
     std::vector<std::uint8_t> header(area.begin(), area.begin() + CONFIG_SPECIAL_OFFSETS);
     header[CONFIG_KIND] = CONFIG_KIND_MACRO;
-    for (const SpecialProcedure& row : special_procedures())
-        put_u32(header, static_cast<std::uint32_t>(special_offset(c, row.name)));
-    std::size_t publics = c.syms.publics.size();
-    put_u16(header, static_cast<std::uint32_t>(keyBlock));
-    put_u32(header, 0);
-    put_u16(header, static_cast<std::uint32_t>(publics));
-    put_u32(header, static_cast<std::uint32_t>(keyBlock));
-    put_u16(header, static_cast<std::uint32_t>(c.code.size));
-    put_u32(header, static_cast<std::uint32_t>(keyBlock + publics));
+    put_shared_fields(c, header, keyBlock, c.syms.publics.size());
     put_u16(header, static_cast<std::uint32_t>(firstText + compressedText));
     put_u32(header, static_cast<std::uint32_t>(firstText));
     return header;
@@ -47,11 +84,8 @@ void write_compiled_file(Compiler& c) {
     open_output(c);
     CompressedText compressed = compress_records(c.text.store);
     c.text.store.clear();
-    const std::string& first = c.text.first;
-    write_bytes(c, build_header(c, first.size(), compressed.bytes.size(), 0));
-    write_slot(c, c.files.outputSlot, first.data(), first.size());
-    write_bytes(c, compressed.bytes);
-    write_bytes(c, c.syms.publics);
+    if (c.config.interfaceUnit) write_interface_blocks(c, compressed);
+    else write_macro_blocks(c, compressed);
     write_slot(c, c.files.outputSlot, c.code.bytes.get(), static_cast<std::size_t>(c.code.size));
     set_delete_on_close(c, c.files.outputSlot, false);
     platform::keep_on_interrupt(STALE_OUTPUT_KEY);
