@@ -3,6 +3,7 @@
 #include <string>
 
 #include "codegen/codegen.h"
+#include "defs/key_definitions.h"
 #include "driver/diagnostics.h"
 #include "driver/files.h"
 #include "frontend/lexer.h"
@@ -75,4 +76,5 @@ struct Compiler {
     ParseState parse;
     TextLines text;
     ConfigState config;
+    KeyState keys;
 };

@@ -5,6 +5,7 @@
 
 #include "compiler.h"
 #include "defs/help_definitions.h"
+#include "defs/key_definitions.h"
 #include "driver/command_line.h"
 #include "frontend/chars.h"
 #include "frontend/preprocessor.h"
@@ -129,7 +130,10 @@ void compile_declaration(Compiler& c) {
         case TK_CONFIG: compile_config_block(c); break;
         case TK_HELPDEF: compile_help_or_data_definition(c, SYM_HELPDEF); break;
         case TK_DATADEF: compile_help_or_data_definition(c, SYM_DATADEF); break;
-        case TK_MENU: case TK_MENUBAR: case TK_CMDMAP: case TK_KEYDEF: case TK_KEY:
+        case TK_KEY: compile_key_line(c); break;
+        case TK_KEYDEF: compile_keydef_block(c); break;
+        case TK_CMDMAP: compile_cmdmap(c); break;
+        case TK_MENU: case TK_MENUBAR:
             not_yet_supported(c);
             break;
         default: report_top_level_error(c); break;
@@ -150,6 +154,7 @@ void compile_top_level(Compiler& c) {
 void finish_unit(Compiler& c) {
     c.code.context = CONTEXT_GLOBAL;
     sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c) >= 0);
+    write_key_tables(c);
     sym_check_scope(c, c.syms.global, true);
     fixup_resolve_program(c);
 }

@@ -4,6 +4,7 @@
 
 #include "compiler.h"
 #include "defs/help_definitions.h"
+#include "defs/key_definitions.h"
 #include "install/config.h"
 #include "output/compress.h"
 #include "platform/platform.h"
@@ -44,8 +45,9 @@ void write_text_blocks(Compiler& c, const CompressedText& compressed) {
 
 // The blocks of a compiled macro before its code: header, text lines and publics.
 void write_macro_blocks(Compiler& c, const CompressedText& compressed) {
-    write_bytes(c, build_header(c, c.text.first.size(), compressed.bytes.size(), 0));
+    write_bytes(c, build_header(c, c.text.first.size(), compressed.bytes.size(), key_definition_block(c).size()));
     write_text_blocks(c, compressed);
+    write_bytes(c, key_definition_block(c));
     write_bytes(c, c.syms.publics);
 }
 
@@ -60,10 +62,12 @@ void prepare_interface_area(Compiler& c, std::size_t keyBlock) {
 
 // The blocks of a compiled interface before its code: the configuration area and the text lines.
 void write_interface_blocks(Compiler& c, const CompressedText& compressed) {
-    prepare_interface_area(c, 0);
+    prepare_interface_area(c, key_definition_block(c).size());
     store_u32(c.config.area, CONFIG_KEY_ASSIGNMENTS, static_cast<std::uint32_t>(key_assignments_offset(c)));
+    store_u32(c.config.area, CONFIG_PROMPT_KEYS, static_cast<std::uint32_t>(prompt_keys_offset(c)));
     write_bytes(c, c.config.area);
     write_text_blocks(c, compressed);
+    write_bytes(c, key_definition_block(c));
 }
 
 }  // namespace
