@@ -43,11 +43,12 @@ void write_text_blocks(Compiler& c, const CompressedText& compressed) {
     write_bytes(c, compressed.bytes);
 }
 
-// The blocks of a compiled macro before its code: header, text lines and publics.
+// The blocks of a compiled macro before its code: header, text lines, key definitions and publics.
 void write_macro_blocks(Compiler& c, const CompressedText& compressed) {
-    write_bytes(c, build_header(c, c.text.first.size(), compressed.bytes.size(), key_definition_block(c).size()));
+    std::vector<std::uint8_t> keys = key_definition_block(c);
+    write_bytes(c, build_header(c, c.text.first.size(), compressed.bytes.size(), keys.size()));
     write_text_blocks(c, compressed);
-    write_bytes(c, key_definition_block(c));
+    write_bytes(c, keys);
     write_bytes(c, c.syms.publics);
 }
 
@@ -60,14 +61,15 @@ void prepare_interface_area(Compiler& c, std::size_t keyBlock) {
     c.config.area[CONFIG_KIND] = CONFIG_KIND_INTERFACE;
 }
 
-// The blocks of a compiled interface before its code: the configuration area and the text lines.
+// The blocks of a compiled interface before its code: the configuration area, text lines and key definitions.
 void write_interface_blocks(Compiler& c, const CompressedText& compressed) {
-    prepare_interface_area(c, key_definition_block(c).size());
+    std::vector<std::uint8_t> keys = key_definition_block(c);
+    prepare_interface_area(c, keys.size());
     store_u32(c.config.area, CONFIG_KEY_ASSIGNMENTS, static_cast<std::uint32_t>(key_assignments_offset(c)));
     store_u32(c.config.area, CONFIG_PROMPT_KEYS, static_cast<std::uint32_t>(prompt_keys_offset(c)));
     write_bytes(c, c.config.area);
     write_text_blocks(c, compressed);
-    write_bytes(c, key_definition_block(c));
+    write_bytes(c, keys);
 }
 
 }  // namespace
