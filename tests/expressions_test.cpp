@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "compiler.h"
+#include "support.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
@@ -30,14 +31,6 @@ struct Param {
     int type;
     std::int32_t offset;
 };
-
-// The listing of the code from an offset, one instruction a line without the leading blanks.
-std::string listing_of(const Compiler& c, std::int32_t start) {
-    std::istringstream lines(disassemble(c.code.bytes.get() + start, static_cast<std::size_t>(c.code.size - start)));
-    std::string line, out;
-    while (std::getline(lines, line)) out += line.substr(2, 4) + " " + line.substr(8) + "\n";
-    return out;
-}
 
 // Compiles global declarations and then the body of `proc P()` up to its `end`, in-process.
 Compiled compile(const std::string& globals, const std::string& body, std::initializer_list<Param> params = {}) {
@@ -77,25 +70,6 @@ Compiled compile(const std::string& globals, const std::string& body, std::initi
     result.listing = listing_of(c, start);
     fs::remove(path);
     return result;
-}
-
-// The instructions alone, joined by " | ".
-std::string ops(const std::string& listing) {
-    std::istringstream lines(listing);
-    std::string line, out;
-    while (std::getline(lines, line)) out += (out.empty() ? "" : " | ") + line.substr(5);
-    return out;
-}
-
-// A console line of a diagnostic: kind "Error", "Warning" or "Note" at a line and column of the procedure body.
-std::string diagnostic(const char* kind, int number, int line, int column, const std::string& text) {
-    std::string position = " (" + std::to_string(line) + "," + std::to_string(column) + ")";
-    position.resize(12, ' ');
-    std::string head = kind;
-    head.resize(8, ' ');
-    int code = number + (number >= 200 ? 2000 : number >= 100 ? 1000 : 0);
-    std::string digits = std::to_string(code);
-    return head + std::string(4 - digits.size(), '0') + digits + " " + position + text + "\n";
 }
 
 // Globals every case may use: x, y, z at 0, 4, 8; s[10] at 12; t[20] at 24.

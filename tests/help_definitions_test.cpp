@@ -97,17 +97,6 @@ std::string diagnostics_of(const std::string& console) {
     return out;
 }
 
-// A diagnostic line as the console shows it.
-std::string diagnostic(const char* kind, int number, int line, int column, const std::string& text) {
-    std::string position = " (" + std::to_string(line) + "," + std::to_string(column) + ")";
-    position.resize(12, ' ');
-    std::string head = kind;
-    head.resize(8, ' ');
-    int code = number + (number >= 200 ? 2000 : number >= 100 ? 1000 : 0);
-    std::string digits = std::to_string(code);
-    return head + std::string(4 - digits.size(), '0') + digits + " " + position + text + "\n";
-}
-
 std::string error(int number, int line, int column, const std::string& text) { return diagnostic("Error", number, line, column, text); }
 std::string warning(int number, int line, int column, const std::string& text) { return diagnostic("Warning", number, line, column, text); }
 std::string note(int number, int line, int column, const std::string& text) { return diagnostic("Note", number, line, column, text); }

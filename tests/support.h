@@ -2,12 +2,14 @@
 #pragma once
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "compiler.h"
+#include "tools/dump.h"
 
 // A compiler whose console output goes to `out`, the banner taken as shown.
 struct QuietCompiler {
@@ -47,3 +49,30 @@ struct SourceCompiler : QuietCompiler {
         open_source(c, dir.write("source.s", text), 0, 0, 0);
     }
 };
+
+// The listing of the code from an offset, one instruction a line without the leading blanks.
+inline std::string listing_of(const Compiler& c, std::int32_t start) {
+    std::istringstream lines(disassemble(c.code.bytes.get() + start, static_cast<std::size_t>(c.code.size - start)));
+    std::string line, out;
+    while (std::getline(lines, line)) out += line.substr(2, 4) + " " + line.substr(8) + "\n";
+    return out;
+}
+
+// The instructions alone, joined by " | ".
+inline std::string ops(const std::string& listing) {
+    std::istringstream lines(listing);
+    std::string line, out;
+    while (std::getline(lines, line)) out += (out.empty() ? "" : " | ") + line.substr(5);
+    return out;
+}
+
+// A console line of a diagnostic: kind "Error", "Warning" or "Note" at a line and column.
+inline std::string diagnostic(const char* kind, int number, int line, int column, const std::string& text) {
+    std::string position = " (" + std::to_string(line) + "," + std::to_string(column) + ")";
+    position.resize(12, ' ');
+    std::string head = kind;
+    head.resize(8, ' ');
+    int code = number + (number >= 200 ? 2000 : number >= 100 ? 1000 : 0);
+    std::string digits = std::to_string(code);
+    return head + std::string(4 - digits.size(), '0') + digits + " " + position + text + "\n";
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compiler.h"
+#include "support.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
@@ -40,14 +41,6 @@ struct Options {
     std::vector<Param> params = {};
     std::function<void(Compiler&)> prepare = nullptr;
 };
-
-// The listing of the code from an offset, one instruction a line without the leading blanks.
-std::string listing_of(const Compiler& c, std::int32_t start) {
-    std::istringstream lines(disassemble(c.code.bytes.get() + start, static_cast<std::size_t>(c.code.size - start)));
-    std::string line, out;
-    while (std::getline(lines, line)) out += line.substr(2, 4) + " " + line.substr(8) + "\n";
-    return out;
-}
 
 // Compiles global declarations and then the body of `proc P()` up to its `end`, in-process.
 Compiled compile(const std::string& globals, const std::string& body, const Options& options = {}) {
@@ -85,14 +78,6 @@ Compiled compile(const std::string& globals, const std::string& body, const Opti
     result.listing = listing_of(c, start);
     fs::remove(path);
     return result;
-}
-
-// The instructions alone, joined by " | ".
-std::string ops(const std::string& listing) {
-    std::istringstream lines(listing);
-    std::string line, out;
-    while (std::getline(lines, line)) out += (out.empty() ? "" : " | ") + line.substr(5);
-    return out;
 }
 
 // A console line of an error at a line and column.

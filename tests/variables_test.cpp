@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler.h"
+#include "support.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
@@ -106,17 +107,6 @@ Bytes string_storage(const std::string& text, std::size_t capacity) {
     for (char ch : text) all.push_back(static_cast<unsigned char>(ch));
     all.resize(2 + capacity, 0);
     return all;
-}
-
-// A console line of a diagnostic.
-std::string diagnostic(const char* kind, int number, int line, int column, const std::string& text) {
-    std::string position = " (" + std::to_string(line) + "," + std::to_string(column) + ")";
-    position.resize(12, ' ');
-    std::string head = kind;
-    head.resize(8, ' ');
-    int code = number + (number >= 200 ? 2000 : number >= 100 ? 1000 : 0);
-    std::string digits = std::to_string(code);
-    return head + std::string(4 - digits.size(), '0') + digits + " " + position + text + "\n";
 }
 
 TEST(VarGlobals, StorageHoldsTheInitialValues) {
