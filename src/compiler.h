@@ -4,6 +4,7 @@
 
 #include "codegen/codegen.h"
 #include "defs/key_definitions.h"
+#include "defs/menus.h"
 #include "driver/diagnostics.h"
 #include "driver/files.h"
 #include "frontend/lexer.h"
@@ -77,4 +78,5 @@ struct Compiler {
     TextLines text;
     ConfigState config;
     KeyState keys;
+    MenuState menus;
 };

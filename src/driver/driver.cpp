@@ -6,6 +6,7 @@
 #include "compiler.h"
 #include "defs/help_definitions.h"
 #include "defs/key_definitions.h"
+#include "defs/menus.h"
 #include "driver/command_line.h"
 #include "frontend/chars.h"
 #include "frontend/preprocessor.h"
@@ -86,11 +87,6 @@ void show_defines() {
     }
 }
 
-// Reports a top-level construct whose compiler is not built yet.
-void not_yet_supported(Compiler& c) {
-    report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
-}
-
 // text_line: '$' raw-text line-end
 void compile_text_line(Compiler& c) {
     Token dollar = c.lex.current;
@@ -133,9 +129,7 @@ void compile_declaration(Compiler& c) {
         case TK_KEY: compile_key_line(c); break;
         case TK_KEYDEF: compile_keydef_block(c); break;
         case TK_CMDMAP: compile_cmdmap(c); break;
-        case TK_MENU: case TK_MENUBAR:
-            not_yet_supported(c);
-            break;
+        case TK_MENU: case TK_MENUBAR: compile_menu(c); break;
         default: report_top_level_error(c); break;
     }
 }
@@ -157,6 +151,7 @@ void finish_unit(Compiler& c) {
     write_key_tables(c);
     sym_check_scope(c, c.syms.global, true);
     fixup_resolve_program(c);
+    fill_menu_key_texts(c);
 }
 
 // Deletes a stale compiled file left by an earlier run when this compile failed.

@@ -4,6 +4,7 @@
 
 #include "compiler.h"
 #include "defs/help_definitions.h"
+#include "defs/menus.h"
 #include "frontend/chars.h"
 #include "parser/expressions.h"
 #include "parser/statements.h"
@@ -256,7 +257,7 @@ void parse_forward(Compiler& c) {
             break;
         case TK_MENU:
         case TK_MENUBAR:
-            report_internal(c, format_message("'%s' is not supported yet", {c.lex.current.text}));
+            declare_menu_header(c);
             break;
         default:
             report_here(c, Msg::ROUTINE_EXPECTED);
