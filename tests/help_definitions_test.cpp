@@ -86,17 +86,6 @@ Compiled compile(const std::string& source) {
     return result;
 }
 
-// The console without progress dots and empty lines.
-std::string diagnostics_of(const std::string& console) {
-    std::istringstream lines(console);
-    std::string line, out;
-    while (std::getline(lines, line)) {
-        line.erase(0, line.find_first_not_of('.'));
-        if (!line.empty()) out += line + "\n";
-    }
-    return out;
-}
-
 std::string error(int number, int line, int column, const std::string& text) { return diagnostic("Error", number, line, column, text); }
 std::string warning(int number, int line, int column, const std::string& text) { return diagnostic("Warning", number, line, column, text); }
 std::string note(int number, int line, int column, const std::string& text) { return diagnostic("Note", number, line, column, text); }

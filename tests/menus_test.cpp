@@ -20,37 +20,6 @@ struct Compiled {
     bool stopped = false;
 };
 
-// Bytes as lower-case hex pairs separated by blanks.
-std::string hex(const std::uint8_t* bytes, std::size_t count) {
-    std::string out;
-    char pair[4];
-    for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-        out += (i ? " " : "") + std::string(pair);
-    }
-    return out;
-}
-
-// An annotated expectation without its annotations: '|' separates fields, runs of blanks are one.
-std::string plain(const std::string& annotated) {
-    std::istringstream words(annotated);
-    std::string word, out;
-    while (words >> word)
-        if (word != "|") out += (out.empty() ? "" : " ") + word;
-    return out;
-}
-
-// The console without progress dots and empty lines.
-std::string diagnostics_of(const std::string& console) {
-    std::istringstream lines(console);
-    std::string line, out;
-    while (std::getline(lines, line)) {
-        line.erase(0, line.find_first_not_of('.'));
-        if (!line.empty()) out += line + "\n";
-    }
-    return out;
-}
-
 // One top-level declaration of the kinds the cases use.
 void compile_declaration(Compiler& c) {
     switch (c.lex.current.code) {

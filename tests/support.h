@@ -76,3 +76,34 @@ inline std::string diagnostic(const char* kind, int number, int line, int column
     std::string digits = std::to_string(code);
     return head + std::string(4 - digits.size(), '0') + digits + " " + position + text + "\n";
 }
+
+// Bytes as lower-case hex pairs separated by blanks.
+inline std::string hex(const std::uint8_t* bytes, std::size_t count) {
+    std::string out;
+    char pair[4];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+        out += (i ? " " : "") + std::string(pair);
+    }
+    return out;
+}
+
+// An annotated expectation without its annotations: '|' separates fields, runs of blanks are one.
+inline std::string plain(const std::string& annotated) {
+    std::istringstream words(annotated);
+    std::string word, out;
+    while (words >> word)
+        if (word != "|") out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// The console without progress dots and empty lines.
+inline std::string diagnostics_of(const std::string& console) {
+    std::istringstream lines(console);
+    std::string line, out;
+    while (std::getline(lines, line)) {
+        line.erase(0, line.find_first_not_of('.'));
+        if (!line.empty()) out += line + "\n";
+    }
+    return out;
+}
