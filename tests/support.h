@@ -1,5 +1,6 @@
 // Shared test fixtures: a compiler whose console output is collected, and temporary files.
 #pragma once
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
