@@ -35,15 +35,6 @@ constexpr ListEnd LIST_ENDS[] = {
     {TK_HELPDEF, IN_KEYDEF},  {TK_FORWARD, IN_KEYDEF}, {TK_KEY, IN_KEYDEF},
 };
 
-// Looks a name up without marking it used.
-Symbol* lookup_unmarked(Compiler& c, const std::string& name) {
-    bool markUsed = c.syms.markUsed;
-    c.syms.markUsed = false;
-    Symbol* symbol = sym_lookup(c, name);
-    c.syms.markUsed = markUsed;
-    return symbol;
-}
-
 // selection: '[' index (':' length | '..' end | ) ']', pushing the index and the length
 void parse_target_selection(Compiler& c) {
     next_token(c);
@@ -159,7 +150,7 @@ void parse_label(Compiler& c) {
 
 // identifier_statement: label ':' | call | assignment
 void parse_identifier_statement(Compiler& c) {
-    Symbol* symbol = lookup_unmarked(c, c.lex.current.text);
+    Symbol* symbol = sym_lookup_unmarked(c, c.lex.current.text);
     if (!symbol) {
         if (const BuiltinCommand* row = builtin_lookup(c, c.lex.current.text)) compile_builtin_call(c, *row);
         else parse_unknown_name(c);

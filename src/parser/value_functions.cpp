@@ -292,19 +292,10 @@ void data_size(Compiler& c, ExprValue& v, const Symbol& data, const Token& name)
     }
 }
 
-// The symbol a name stands for, looked up without marking it used.
-Symbol* lookup_unmarked(Compiler& c, const std::string& name) {
-    bool markUsed = c.syms.markUsed;
-    c.syms.markUsed = false;
-    Symbol* symbol = sym_lookup(c, name);
-    c.syms.markUsed = markUsed;
-    return symbol;
-}
-
 // sizeof_function: sizeof '(' (variable | menu) ')'
 void parse_sizeof(Compiler& c, ExprValue& v) {
     Token name = c.lex.current;
-    Symbol* symbol = name.code == TK_IDENT ? lookup_unmarked(c, name.text) : nullptr;
+    Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c, name.text) : nullptr;
     bool sized = symbol ? symbol->kind == SYM_DATA || symbol->kind == SYM_MENU : name.code == TK_IDENT;
     if (!sized) report_expected(c, "Variable or Menu identifier");
     next_token(c);

@@ -137,6 +137,14 @@ Symbol* sym_lookup(Compiler& c, std::string_view name) {
     return sym_find(c, name, c.syms.global);
 }
 
+Symbol* sym_lookup_unmarked(Compiler& c, std::string_view name) {
+    bool markUsed = c.syms.markUsed;
+    c.syms.markUsed = false;
+    Symbol* symbol = sym_lookup(c, name);
+    c.syms.markUsed = markUsed;
+    return symbol;
+}
+
 Symbol* sym_lookup_current(Compiler& c, bool allowMembers) {
     Symbol* symbol = sym_lookup(c, c.lex.current.text);
     if (symbol == nullptr || !allowMembers || symbol->type != T_REGISTER || !symbol->members) return symbol;

@@ -114,6 +114,8 @@ Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed = nul
 Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table);
 // Finds a name in the local table, then in the global one.
 Symbol* sym_lookup(Compiler& c, std::string_view name);
+// Finds a name in the local table, then in the global one, without marking it used.
+Symbol* sym_lookup_unmarked(Compiler& c, std::string_view name);
 // Looks up the current identifier; a register record followed by '.' gives the member named next
 // (the token stays on the member's name).
 Symbol* sym_lookup_current(Compiler& c, bool allowMembers);
