@@ -136,6 +136,11 @@ TEST(MenuRecord, CodeBodiesBeforeTheRecord) {
          0,
          "a6 07 97 | f7 | d0 01 | 01 | 0a | 00 | 00 00 | 00 00 | 01 4d | 00 | 00"
          " | 00 00 05 0e | 00 | 01 56 | 00 00 fc | 03 00 | ff ff"},
+        // The same with a flags field: the flags replace the close bits but keep the value field's bits.
+        {"menu M()\ncommand = BegLine()\n\"V\" [7 : -4], , dontclose\nend",
+         0,
+         "a6 07 97 | f7 | d0 01 | 01 | 0a | 00 | 00 00 | 00 00 | 01 4d | 00 | 00"
+         " | 00 00 00 0e | 00 | 01 56 | 00 00 fc | 03 00 | ff ff"},
         // Computed history and flags (global h at 0): bodies at 4 and 7, menu flags 0003, item flags 10000000 and the code word.
         {"integer h\nmenu M()\nhistory = h\n\"F\", , h\nend",
          4,

@@ -226,8 +226,9 @@ const ItemFlagWord* find_item_flag_word(const Token& t) {
 
 // item_flags: flag_keyword | numeric_expression, a constant for the flags, anything else compiled as a body
 void parse_item_flags(Compiler& c, MenuItem& item) {
+    const std::uint32_t valueBits = item.flags & (IF_STRING_VALUE | IF_INT_VALUE);  // set by the value field
     if (const ItemFlagWord* word = find_item_flag_word(c.lex.current)) {
-        item.flags = word->flags;
+        item.flags = word->flags | valueBits;
         next_token(c);
         return;
     }
@@ -235,13 +236,13 @@ void parse_item_flags(Compiler& c, MenuItem& item) {
     ExprValue v;
     parse_numeric_expression(c, v);
     if (v.constant) {
-        item.flags = static_cast<std::uint32_t>(v.value);
+        item.flags = static_cast<std::uint32_t>(v.value) | valueBits;
         fixup_disable(c.code.block, c.parse.block.start - 1, c.code.size + 1);
         code_cut(c, c.parse.block.start);
         return;
     }
     close_code_block(c, "", T_INT);
-    item.flags = IF_FLAGS_CODE;
+    item.flags = IF_FLAGS_CODE | valueBits;
     item.flagsCode = c.parse.block.start;
 }
 
