@@ -18,58 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What compiling a source gave: the procedure's code listing, the console, whether a fatal error stopped it.
-struct Compiled {
-    std::string listing;
-    std::string console;
-    bool stopped = false;
-};
+using Compiled = BodyCompiled;
+using Param = BodyParam;
 
-// A parameter put into the procedure's scope before its body.
-struct Param {
-    const char* name;
-    int type;
-    std::int32_t offset;
-};
-
-// Compiles global declarations and then the body of `proc P()` up to its `end`, in-process.
+// Compiles global declarations and then a procedure body with parameters in its scope.
 Compiled compile(const std::string& globals, const std::string& body, std::initializer_list<Param> params = {}) {
-    fs::path path = fs::temp_directory_path() / ("quollc-expr-" + std::to_string(::getpid()) + ".s");
-    std::ofstream(path) << globals << "\nproc P()\n" << body << "\nend\n";
-    Compiled result;
-    Compiler c;
-    c.diag.capture = &result.console;
-    c.diag.bannerShown = true;
-    start_vocabulary(c);
-    code_init(c);
-    std::int32_t start = 0;
-    try {
-        open_source(c, path.string(), 0, 0, 0);
-        next_token(c);
-        while (c.lex.current.code == TK_INTEGER || c.lex.current.code == TK_STRING) {
-            if (c.lex.current.code == TK_INTEGER) declare_integers(c, false);
-            else declare_strings(c, false);
-        }
-        for (int i = 0; i < 4; ++i) next_token(c);
-        start = c.code.size;
-        open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
-        for (const Param& p : params) {
-            Symbol* symbol = sym_declare(c, p.name, c.syms.local, 0, 0, 1, 1);
-            *symbol = Symbol{};
-            symbol->name = p.name;
-            symbol->kind = SYM_DATA, symbol->type = p.type, symbol->offset = p.offset;
-            symbol->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | SF_USED;
-        }
-        declare_locals(c);
-        parse_statements(c);
-        close_code_block(c, "P", T_NONE);
-    } catch (const CompilerExit&) {
-        result.stopped = true;
-    }
-    result.listing = listing_of(c, start);
-    fs::remove(path);
-    return result;
+    BodyOptions options;
+    options.params = params;
+    return compile_body(globals, body, options);
 }
 
 // Globals every case may use: x, y, z at 0, 4, 8; s[10] at 12; t[20] at 24.

@@ -16,78 +16,15 @@
 #include "parser/variables.h"
 #include "tools/dump.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
-// What compiling a source gave: the procedure's code listing, the console, whether a fatal error stopped it.
-struct Compiled {
-    std::string listing;
-    std::string console;
-    bool stopped = false;
-    std::vector<std::uint8_t> code;  // the whole code buffer
-    std::int32_t start = 0;  // where the procedure's block begins
-};
+using Compiled = BodyCompiled;
+using Options = BodyOptions;
 
-// A parameter put into the procedure's scope before its body.
-struct Param {
-    const char* name;
-    int type;
-    std::int32_t offset;
-};
-
-// How the procedure around a body is declared.
-struct Options {
-    int resultType = T_NONE;
-    bool system = false;
-    std::initializer_list<Param> params = {};
-};
-
-// Compiles global declarations (variables, constants, empty procedures), then a procedure body up to its `end`.
+// Compiles global declarations and then a procedure body.
 Compiled compile(const std::string& globals, const std::string& body, const Options& options = {}) {
-    fs::path path = fs::temp_directory_path() / ("quollc-stat-" + std::to_string(::getpid()) + (options.system ? ".si" : ".s"));
-    std::ofstream(path) << globals << "\n$ P\n" << body << "\nend\n";
-    Compiled result;
-    Compiler c;
-    c.diag.capture = &result.console;
-    c.diag.bannerShown = true;
-    start_vocabulary(c);
-    code_init(c);
-    std::int32_t start = 0;
-    try {
-        open_source(c, path.string(), 0, 0, 0);
-        next_token(c);
-        while (c.lex.current.code != TK_DOLLAR) {
-            if (c.lex.current.code == TK_INTEGER) declare_integers(c, true);
-            else if (c.lex.current.code == TK_STRING) declare_strings(c, true);
-            else if (c.lex.current.code == TK_CONSTANT) declare_constants(c);
-            else parse_procedure(c, T_NONE);
-            c.code.context = CONTEXT_GLOBAL;
-        }
-        read_text_line(c);
-        next_token(c);
-        c.parse.resultType = options.resultType;
-        start = c.code.size;
-        open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
-        for (const Param& p : options.params) {
-            Symbol* symbol = sym_declare(c, p.name, c.syms.local, 0, 0, 1, 1);
-            *symbol = Symbol{};
-            symbol->name = p.name;
-            symbol->kind = SYM_DATA, symbol->type = p.type, symbol->offset = p.offset;
-            symbol->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | SF_USED;
-        }
-        declare_locals(c);
-        parse_statements(c);
-        close_code_block(c, "P", options.resultType);
-    } catch (const CompilerExit&) {
-        result.stopped = true;
-    }
-    result.listing = listing_of(c, start);
-    result.code.assign(c.code.bytes.get(), c.code.bytes.get() + c.code.size);
-    result.start = start;
-    fs::remove(path);
-    return result;
+    return compile_body(globals, body, options);
 }
 
 // Globals every case may use: x, y, z at 0, 4, 8; s[10] at 12; t[20] at 24; u[2] at 46; the constant K.

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +11,9 @@
 #include <unistd.h>
 
 #include "compiler.h"
+#include "parser/procedures.h"
+#include "parser/statements.h"
+#include "parser/variables.h"
 #include "tools/dump.h"
 
 // A compiler whose console output goes to `out`, the banner taken as shown.
@@ -107,4 +111,71 @@ inline std::string diagnostics_of(const std::string& console) {
         if (!line.empty()) out += line + "\n";
     }
     return out;
+}
+
+// A parameter put into the scope of the procedure around a body.
+struct BodyParam {
+    const char* name;
+    int type;
+    std::int32_t offset;
+};
+
+// How the procedure around a body is compiled: result type, source mode, parameters, work after the globals.
+struct BodyOptions {
+    int resultType = T_NONE;
+    bool system = false;
+    std::vector<BodyParam> params = {};
+    std::function<void(Compiler&)> prepare = nullptr;
+};
+
+// What compiling a body gave: the procedure's listing, the console, whether a fatal error stopped it, the code.
+struct BodyCompiled {
+    std::string listing;
+    std::string console;
+    bool stopped = false;
+    std::vector<std::uint8_t> code;  // the whole code buffer
+    std::int32_t start = 0;  // where the procedure's block begins
+};
+
+// Compiles global declarations (variables, constants, empty procedures), then a procedure body up to its `end`;
+// the body starts on the line after the globals.
+inline BodyCompiled compile_body(const std::string& globals, const std::string& body, const BodyOptions& options = {}) {
+    TempDir dir;
+    std::string path = dir.write(options.system ? "body.si" : "body.s", globals + "\n$ P\n" + body + "\nend\n");
+    BodyCompiled result;
+    QuietCompiler q(true);
+    Compiler& c = q.c;
+    code_init(c);
+    try {
+        open_source(c, path, 0, 0, 0);
+        next_token(c);
+        while (c.lex.current.code != TK_DOLLAR) {
+            if (c.lex.current.code == TK_INTEGER) declare_integers(c, true);
+            else if (c.lex.current.code == TK_STRING) declare_strings(c, true);
+            else if (c.lex.current.code == TK_CONSTANT) declare_constants(c);
+            else parse_procedure(c, T_NONE);
+            c.code.context = CONTEXT_GLOBAL;
+        }
+        if (options.prepare) options.prepare(c);
+        read_text_line(c);
+        next_token(c);
+        c.parse.resultType = options.resultType;
+        result.start = c.code.size;
+        open_code_block(c, 0);
+        c.code.context = CONTEXT_PROCEDURE;
+        for (const BodyParam& p : options.params) {
+            Symbol* symbol = sym_declare(c, p.name, c.syms.local, 0, 0, 1, 1);
+            symbol->kind = SYM_DATA, symbol->type = p.type, symbol->offset = p.offset;
+            symbol->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | SF_USED;
+        }
+        declare_locals(c);
+        parse_statements(c);
+        close_code_block(c, "P", options.resultType);
+    } catch (const CompilerExit&) {
+        result.stopped = true;
+    }
+    result.console = q.out;
+    result.listing = listing_of(c, result.start);
+    result.code.assign(c.code.bytes.get(), c.code.bytes.get() + c.code.size);
+    return result;
 }

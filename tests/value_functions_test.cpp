@@ -18,66 +18,15 @@
 #include "parser/variables.h"
 #include "tools/dump.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
-// What compiling a source gave: the procedure's code listing and the console.
-struct Compiled {
-    std::string listing;
-    std::string console;
-};
+using Compiled = BodyCompiled;
+using Options = BodyOptions;
 
-// A parameter put into the procedure's scope before its body.
-struct Param {
-    const char* name;
-    int type;
-    std::int32_t offset;
-};
-
-// How the procedure around a body is compiled: source mode, parameters, and work done after the globals.
-struct Options {
-    bool system = false;
-    std::vector<Param> params = {};
-    std::function<void(Compiler&)> prepare = nullptr;
-};
-
-// Compiles global declarations and then the body of `proc P()` up to its `end`, in-process.
+// Compiles global declarations and then the body of a procedure.
 Compiled compile(const std::string& globals, const std::string& body, const Options& options = {}) {
-    fs::path path = fs::temp_directory_path() / ("quollc-value-" + std::to_string(::getpid()) + (options.system ? ".si" : ".s"));
-    std::ofstream(path) << globals << "\nproc P()\n" << body << "\nend\n";
-    Compiled result;
-    Compiler c;
-    c.diag.capture = &result.console;
-    c.diag.bannerShown = true;
-    start_vocabulary(c);
-    code_init(c);
-    std::int32_t start = 0;
-    try {
-        open_source(c, path.string(), 0, 0, 0);
-        next_token(c);
-        while (c.lex.current.code == TK_INTEGER || c.lex.current.code == TK_STRING) {
-            if (c.lex.current.code == TK_INTEGER) declare_integers(c, false);
-            else declare_strings(c, false);
-        }
-        if (options.prepare) options.prepare(c);
-        for (int i = 0; i < 4; ++i) next_token(c);
-        start = c.code.size;
-        open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
-        for (const Param& p : options.params) {
-            Symbol* symbol = sym_declare(c, p.name, c.syms.local, 0, 0, 1, 1);
-            symbol->kind = SYM_DATA, symbol->type = p.type, symbol->offset = p.offset;
-            symbol->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | SF_USED;
-        }
-        declare_locals(c);
-        parse_statements(c);
-        close_code_block(c, "P", T_NONE);
-    } catch (const CompilerExit&) {
-    }
-    result.listing = listing_of(c, start);
-    fs::remove(path);
-    return result;
+    return compile_body(globals, body, options);
 }
 
 // A console line of an error at a line and column.
@@ -249,7 +198,7 @@ TEST(ValueFunctions, SizeofGivesDeclaredSizesWithoutMarkingUse) {
         menu->offset = c.code.size;
         emit_bytes(c, std::string_view("\xF7\x10\x01\x05", 4));
     };
-    expect_codes(cases, Options{false, {{"w", T_VARSTR, 24}}, menuOfFiveItems});
+    expect_codes(cases, Options{T_NONE, false, {{"w", T_VARSTR, 24}}, menuOfFiveItems});
     Compiled r = compile(GLOBALS, "string l[80] x = sizeof(l)");
     EXPECT_EQ(ops(r.listing), "FRAME 82 | INITSTR -82 | LDLITBYTE 80 | STGLOBALB 0 | RET");
     EXPECT_EQ(r.console, "Note    0001  (4,8)      'l' declared but never used\n");
@@ -270,8 +219,8 @@ TEST(ValueFunctions, SystemSourcesFoldStrAndReadConfigIndexes) {
         {"x = cfgint(StartupVideoMode)", "LDLITBYTE 73 | STGLOBALB 0 | RET"},
         {"x = cfgstr(wordset)", "LDLITBYTE 17 | STGLOBALB 0 | RET"},
     };
-    expect_codes(cases, Options{true, {}, nullptr});
-    Compiled r = compile("integer x, a[7]", "x = sizeof(a)", Options{true, {}, nullptr});
+    expect_codes(cases, Options{T_NONE, true, {}, nullptr});
+    Compiled r = compile("integer x, a[7]", "x = sizeof(a)", Options{T_NONE, true, {}, nullptr});
     EXPECT_EQ(ops(r.listing), "LDLITBYTE 7 | STGLOBALB 0 | RET");
 }
 
@@ -313,7 +262,7 @@ TEST(ValueFunctions, ErrorsThatLetTheCompileGoOn) {
         {"x = sizeof(y)", error(222, 4, 12, "Size of 'y' not known")},
         {"x = sizeof(p)", error(222, 4, 12, "Size of 'p' not known")},
     };
-    expect_consoles(cases, Options{false, {{"p", T_STRPARAM, 12}}, nullptr});
+    expect_consoles(cases, Options{T_NONE, false, {{"p", T_STRPARAM, 12}}, nullptr});
     const CodeCase partial[] = {
         {"x = tabset(\"2 x 3\") == tabset(\"2\")", "LDONE | STGLOBALB 0 | RET"},
         {"x = chrset(\"a-c\\x\") == chrset(\"abc\")", "LDONE | STGLOBALB 0 | RET"},
