@@ -1,12 +1,13 @@
 // The run: every piece of compiler state, grouped by subsystem and passed by reference.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "codegen/codegen.h"
 #include "defs/key_definitions.h"
 #include "defs/menus.h"
-#include "driver/diagnostics.h"
-#include "driver/files.h"
+#include "base/diagnostics.h"
+#include "base/files.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "install/config.h"
@@ -55,6 +56,7 @@ struct DiagnosticState {
     bool lineOpen = false;
     int currentFileShown = 0;
     std::string* capture = nullptr;  // when set, console output is collected here instead of printed
+    std::vector<std::string> sourceNames;  // every source opened, by file number
 };
 
 // The `$` text lines: the first one, and the later ones as 16-bit length and text.

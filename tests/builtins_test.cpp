@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "symbols/builtins.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Number conversion and case-insensitive comparison.
 #include <gtest/gtest.h>
 
-#include "frontend/chars.h"
+#include "base/chars.h"
 
 namespace {
 

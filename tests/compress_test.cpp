@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "output/compress.h"
+#include "base/compress.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "install/config.h"
 
 namespace {

@@ -53,7 +53,7 @@ TEST(FormatMessage, LongResultsGrowInsteadOfBeingCut) {
 
 // A compiler that has read a main source and one included file.
 struct Captured : QuietCompiler {
-    Captured() { c.source.fileNames = {"/work/demo.s", "inc.si"}; }
+    Captured() { c.diag.sourceNames = {"/work/demo.s", "inc.si"}; }
 };
 
 TEST(ReportDiagnostic, LineLayoutPerSeverityAndMode) {

@@ -10,7 +10,7 @@
 
 #include "defs/help_definitions.h"
 #include "frontend/preprocessor.h"
-#include "output/compress.h"
+#include "base/compress.h"
 #include "parser/procedures.h"
 #include "parser/variables.h"
 #include "support.h"

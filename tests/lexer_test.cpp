@@ -1,7 +1,7 @@
 // Tokens from source text: codes, values, texts, positions and the lexer's diagnostics.
 #include <gtest/gtest.h>
 
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "support.h"
 
 namespace {

@@ -126,7 +126,7 @@ TEST(PreprocessorFiles, IncludeForms) {
     Preprocessing p;
     p.write("inc.s", "a");
     p.run("#include ['inc.s']\n#include '$DIR/inc.s'");
-    EXPECT_EQ(p.c.source.fileNames, (std::vector<std::string>{p.c.options.sourceName, p.expand("$DIR/inc.s"), p.expand("$DIR/inc.s")}));
+    EXPECT_EQ(p.c.diag.sourceNames, (std::vector<std::string>{p.c.options.sourceName, p.expand("$DIR/inc.s"), p.expand("$DIR/inc.s")}));
 }
 
 TEST(PreprocessorFiles, IncludeErrors) {

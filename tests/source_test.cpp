@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "base/file_names.h"
 #include "platform/platform.h"
 #include "support.h"
 
@@ -71,7 +72,7 @@ TEST(SourceReading, IncludedFileReturnsToTheIncludingLine) {
     open_source(t.c, dir.write("inc.s", "x\ny"), 0, 1, 1);
     EXPECT_EQ(t.c.source.reading.fileNumber, 1);
     EXPECT_EQ(read_all(t.c), "x1:1 |y2:1 b1:3 |c2:1 d2:2 ");
-    EXPECT_EQ(t.c.source.fileNames.size(), 2u);
+    EXPECT_EQ(t.c.diag.sourceNames.size(), 2u);
     EXPECT_EQ(t.c.files.topSlot, 0);
 }
 

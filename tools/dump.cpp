@@ -9,7 +9,7 @@
 #include "defs/keys.h"
 #include "install/config.h"
 #include "output/compiled_file.h"
-#include "output/compress.h"
+#include "base/compress.h"
 #include "symbols/builtins.h"
 
 namespace {

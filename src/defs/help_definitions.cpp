@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "frontend/preprocessor.h"
-#include "output/compress.h"
+#include "base/compress.h"
 #include "parser/expressions.h"
 
 namespace {

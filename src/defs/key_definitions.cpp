@@ -4,8 +4,8 @@
 #include <string>
 
 #include "compiler.h"
-#include "frontend/chars.h"
-#include "output/little_endian.h"
+#include "base/chars.h"
+#include "base/little_endian.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"

@@ -2,7 +2,7 @@
 #include <iterator>
 
 #include "defs/keys.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 
 namespace {
 

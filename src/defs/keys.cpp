@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 
 namespace {
 

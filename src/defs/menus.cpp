@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "frontend/preprocessor.h"
-#include "output/little_endian.h"
+#include "base/little_endian.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"

@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
-#include "frontend/chars.h"
+#include "base/chars.h"
+#include "base/file_names.h"
 #include "frontend/source.h"
 #include "platform/platform.h"
 #include "symbols/symbols.h"

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <new>
 
+#include "base/file_names.h"
 #include "compiler.h"
 #include "defs/help_definitions.h"
 #include "defs/key_definitions.h"
 #include "defs/menus.h"
 #include "driver/command_line.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "frontend/preprocessor.h"
 #include "install/config_access.h"
 #include "output/compiled_file.h"
@@ -154,15 +155,6 @@ void finish_unit(Compiler& c) {
     fill_menu_key_texts(c);
 }
 
-// Deletes a stale compiled file left by an earlier run when this compile failed.
-void remove_stale_output(Compiler& c) {
-    if (c.files.outputOpened || !c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2) return;
-    if (c.options.outputName.empty()) return;
-    bool missing = false;
-    if (!platform::delete_file(c.options.outputName, &missing) && !missing)
-        report_nowhere(c, Msg::ERROR_ERASING, {c.options.outputName});
-}
-
 // Runs the mode chosen by the command line.
 void run_mode(Compiler& c, int argc, char** argv) {
     RunMode mode = parse_command_line(c, argc, argv);
@@ -229,18 +221,6 @@ void compile_unit(Compiler& c) {
     if (c.files.mapSlot >= 0) set_delete_on_close(c, c.files.mapSlot, false);
     if (!c.options.cBinding && c.diag.errorCount == 0 && !c.options.burnIn) write_compiled_file(c);
     exit_compiler(c);
-}
-
-void exit_compiler(Compiler& c) {
-    if (!c.exitDone) {
-        c.exitDone = true;
-        close_all(c);
-        platform::keep_on_interrupt(STALE_OUTPUT_KEY);
-        remove_stale_output(c);
-        console_end_line(c);
-        platform::flush_stdout();
-    }
-    throw CompilerExit{c.exitCode};
 }
 
 int compiler_run(Compiler& c, int argc, char** argv) {

@@ -9,8 +9,6 @@ struct Compiler;
 int compiler_main(int argc, char** argv);
 // Runs the compiler on a fresh state (tests and fuzzing call it in-process).
 int compiler_run(Compiler& c, int argc, char** argv);
-// Prints the banner unless quiet; called before the first console output.
-void print_banner(Compiler& c);
 // Prints the syntax text.
 void print_usage(Compiler& c);
 // Compiles the one source unit named by the options.

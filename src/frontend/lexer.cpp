@@ -3,7 +3,7 @@
 #include <array>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "symbols/vocabulary.h"
 
 namespace {

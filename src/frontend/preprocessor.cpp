@@ -3,8 +3,9 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/file_names.h"
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "parser/expressions.h"
 #include "parser/variables.h"
 #include "platform/platform.h"

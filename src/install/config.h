@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/little_endian.h"
+#include "base/little_endian.h"
 
 #include "symbols/builtins.h"
 

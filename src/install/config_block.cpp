@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "frontend/preprocessor.h"
 #include "install/config_access.h"
 #include "parser/expressions.h"

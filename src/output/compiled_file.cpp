@@ -6,7 +6,7 @@
 #include "defs/help_definitions.h"
 #include "defs/key_definitions.h"
 #include "install/config.h"
-#include "output/compress.h"
+#include "base/compress.h"
 #include "platform/platform.h"
 #include "symbols/predefined.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "output/little_endian.h"
+#include "base/little_endian.h"
 
 struct Compiler;
 

@@ -1,7 +1,7 @@
 #include <iterator>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
 #include "symbols/builtins.h"

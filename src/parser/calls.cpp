@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "install/config_access.h"
 #include "parser/expressions.h"
 #include "symbols/builtins.h"

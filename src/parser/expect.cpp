@@ -1,5 +1,5 @@
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "parser/parser.h"
 
 void report_expected(Compiler& c, const std::string& description) { report_here(c, Msg::EXPECTED, {description}); }

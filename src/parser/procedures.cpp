@@ -5,7 +5,7 @@
 #include "compiler.h"
 #include "defs/help_definitions.h"
 #include "defs/menus.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "parser/expressions.h"
 #include "parser/statements.h"
 #include "parser/variables.h"

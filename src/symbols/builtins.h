@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "frontend/chars.h"
+#include "base/chars.h"
 
 struct Compiler;
 

@@ -1,7 +1,7 @@
 #include "symbols/symbols.h"
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "codegen/codegen.h"
 #include "frontend/lexer.h"
 #include "symbols/builtins.h"

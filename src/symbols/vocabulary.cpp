@@ -5,7 +5,7 @@
 #include <string>
 
 #include "compiler.h"
-#include "frontend/chars.h"
+#include "base/chars.h"
 #include "symbols/predefined.h"
 
 namespace {

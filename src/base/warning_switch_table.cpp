@@ -1,7 +1,7 @@
 #include <string_view>
 
-#include "driver/diagnostics.h"
-#include "frontend/chars.h"
+#include "base/diagnostics.h"
+#include "base/chars.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frontend/chars.h"
+#include "base/chars.h"
 
 int compare_nocase(std::string_view a, std::string_view b) {
     std::size_t n = a.size() < b.size() ? a.size() : b.size();

@@ -1,4 +1,4 @@
-#include "output/compress.h"
+#include "base/compress.h"
 
 #include <array>
 

@@ -3,24 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct Compiler;
-
-// The reading state of a source file, saved in its slot while an included file is read.
-struct SourceReading {
-    std::vector<unsigned char> buffer;
-    int nextPos = 0;
-    int bufferCount = 0;
-    bool lastBlock = false;
-    int currentChar = 0;
-    bool atEnd = false;
-    int fileNumber = 0;
-    int line = 0;
-    int column = 0;
-    bool lineStart = false;
-    bool savedSystemMode = false;
-};
 
 // One open file: its name as opened, its handle and whether closing deletes it.
 struct FileSlot {
@@ -28,7 +12,6 @@ struct FileSlot {
     bool inUse = false;
     int handle = -1;
     bool deleteOnClose = false;
-    SourceReading reading;
 };
 
 constexpr int FILE_SLOT_COUNT = 10;

@@ -1,7 +1,7 @@
-#include "driver/files.h"
+#include "base/files.h"
 
 #include "compiler.h"
-#include "frontend/source.h"
+#include "base/file_names.h"
 #include "platform/platform.h"
 
 // The slot record of a slot number in use range, or null.
@@ -51,7 +51,6 @@ bool close_slot(Compiler& c, int slot) {
     }
     if (!entry->inUse) return true;
     entry->inUse = false;
-    entry->reading.buffer = {};
     bool ok = true;
     if (!platform::close_file(entry->handle)) {
         report_nowhere(c, Msg::ERROR_CLOSING, {entry->name});

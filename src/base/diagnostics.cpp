@@ -1,11 +1,9 @@
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <cstdio>
 
 #include "compiler.h"
-#include "driver/driver.h"
-#include "frontend/chars.h"
-#include "frontend/source.h"
+#include "base/chars.h"
 #include "platform/platform.h"
 
 namespace {
@@ -96,6 +94,15 @@ std::string position_field(int line, int column) {
     std::string field = " (" + std::to_string(line) + "," + std::to_string(column) + ")";
     field.resize(12, ' ');
     return field;
+}
+
+// Deletes a stale compiled file left by an earlier run when this compile failed.
+void remove_stale_output(Compiler& c) {
+    if (c.files.outputOpened || !c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2) return;
+    if (c.options.outputName.empty()) return;
+    bool missing = false;
+    if (!platform::delete_file(c.options.outputName, &missing) && !missing)
+        report_nowhere(c, Msg::ERROR_ERASING, {c.options.outputName});
 }
 
 }  // namespace
@@ -243,4 +250,27 @@ void report_nowhere(Compiler& c, Msg id, FormatArgs args) {
 void report_at(Compiler& c, Msg id, int file, int line, int column, FormatArgs args) {
     const DiagnosticRow& row = diagnostic_row(id);
     report_diagnostic(c, row.number, file, line, column, format_message(row.text, args));
+}
+
+int record_source_name(Compiler& c, const std::string& name) {
+    c.diag.sourceNames.push_back(name);
+    return static_cast<int>(c.diag.sourceNames.size()) - 1;
+}
+
+const std::string& source_name(const Compiler& c, int fileNumber) {
+    static const std::string none;
+    if (fileNumber < 0 || fileNumber >= static_cast<int>(c.diag.sourceNames.size())) return none;
+    return c.diag.sourceNames[static_cast<std::size_t>(fileNumber)];
+}
+
+void exit_compiler(Compiler& c) {
+    if (!c.exitDone) {
+        c.exitDone = true;
+        close_all(c);
+        platform::keep_on_interrupt(STALE_OUTPUT_KEY);
+        remove_stale_output(c);
+        console_end_line(c);
+        platform::flush_stdout();
+    }
+    throw CompilerExit{c.exitCode};
 }

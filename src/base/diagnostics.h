@@ -211,6 +211,14 @@ void report_here(Compiler& c, Msg id, FormatArgs args = {});
 void report_nowhere(Compiler& c, Msg id, FormatArgs args = {});
 void report_at(Compiler& c, Msg id, int file, int line, int column, FormatArgs args = {});
 
+// Records the name of a source file as it is opened; returns its file number.
+int record_source_name(Compiler& c, const std::string& name);
+// The name recorded for a source file number.
+const std::string& source_name(const Compiler& c, int fileNumber);
+
+// Prints the banner unless quiet; called before the first console output.
+void print_banner(Compiler& c);
+
 // Ends the run: closes every file, removes unfinished outputs, settles the exit code, then unwinds
 // to compiler_main. Only the first call acts; later calls unwind at once.
 [[noreturn]] void exit_compiler(Compiler& c);

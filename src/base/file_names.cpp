@@ -1,0 +1,101 @@
+#include "base/file_names.h"
+
+#include "base/chars.h"
+#include "compiler.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The longest full name the platform accepts; a longer one fails to open with its message.
+constexpr std::size_t NAME_LIMIT = 4095;
+
+// The start of a name's last part (after its last separator).
+std::size_t last_part_start(const std::string& name) {
+    std::size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The position of the extension's period in the last part, or npos.
+std::size_t extension_start(const std::string& name) {
+    std::size_t dot = name.rfind('.');
+    return (dot == std::string::npos || dot < last_part_start(name)) ? std::string::npos : dot;
+}
+
+// The last part of a name without its extension.
+std::string base_name(const std::string& name) {
+    std::string last = name.substr(last_part_start(name));
+    std::size_t dot = last.rfind('.');
+    return dot == std::string::npos ? last : last.substr(0, dot);
+}
+
+// Replaces the extension of a path, or adds one.
+void replace_extension(std::string& path, const char* extension) {
+    std::size_t dot = extension_start(path);
+    if (dot != std::string::npos) path.erase(dot);
+    path += extension;
+}
+
+// Replaces the last part of a path by the spelling stored on disk when the file exists.
+void take_stored_spelling(std::string& path) {
+    std::size_t start = last_part_start(path);
+    std::string directory = start == 0 ? std::string(".") : path.substr(0, start);
+    for (const platform::DirEntry& entry : platform::find_matches(directory, path.substr(start))) {
+        if (entry.attributes & (platform::ATTR_DIRECTORY | platform::ATTR_HIDDEN | platform::ATTR_SYSTEM)) continue;
+        path = path.substr(0, start) + entry.name;
+        return;
+    }
+}
+
+}  // namespace
+
+void strip_quotes(std::string& name) { std::erase(name, '"'); }
+
+std::string directory_of(const std::string& path) { return path.substr(0, last_part_start(path)); }
+
+void make_file_name(Compiler&, std::string& area, const std::string& source, const char* extension, bool force) {
+    bool noExtension = false;
+    if (area.empty()) {
+        area = source;
+        force = true;
+    } else {
+        noExtension = area.back() == '.';
+    }
+    std::string path = platform::absolute_path(area);
+    if (platform::is_directory(path)) {
+        std::string base = base_name(platform::normalize_name(source));
+        if (path.back() != '/') path += '/';
+        if (path.size() + base.size() < NAME_LIMIT) path += base;
+        force = true;
+    }
+    if (!force && extension_start(path) == std::string::npos && !noExtension) force = true;
+    if (force) replace_extension(path, extension);
+    take_stored_spelling(path);
+    strip_quotes(path);
+    area = path;
+}
+
+bool set_system_mode_from(Compiler& c, const std::string& name) {
+    std::size_t dot = extension_start(name);
+    if (!c.options.fixedSystemMode)
+        c.source.systemMode = dot != std::string::npos && equal_nocase(name.substr(dot), ".si");
+    return dot != std::string::npos;
+}
+
+void derive_source_name(Compiler& c) {
+    bool hasExtension = set_system_mode_from(c, c.options.sourceName);
+    const char* extension = c.options.burnIn ? ".ui" : c.source.systemMode ? ".si" : ".s";
+    if (!hasExtension) c.options.sourceName += extension;
+    make_file_name(c, c.options.sourceName, c.options.sourceName, extension, false);
+}
+
+void derive_output_names(Compiler& c) {
+    make_file_name(c, c.options.outputName, c.options.sourceName, c.options.cBinding ? ".c" : ".mac", true);
+    if (c.options.cBinding) make_file_name(c, c.options.headerName, c.options.sourceName, ".h", true);
+}
+
+void derive_map_name(Compiler& c) { make_file_name(c, c.options.mapName, c.options.sourceName, ".map", false); }
+
+void derive_editor_name(Compiler& c) {
+    make_file_name(c, c.options.editorName, c.source.editorBaseName, ".exe", true);
+}
+

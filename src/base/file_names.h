@@ -1,0 +1,18 @@
+// File naming: default extensions, names in directories and the names derived from the source's.
+#pragma once
+#include <string>
+
+struct Compiler;
+
+// Turns a name into a full file name with a default extension (forced, or added when missing).
+void make_file_name(Compiler& c, std::string& area, const std::string& source, const char* extension, bool force);
+// Removes every double quote from a name.
+void strip_quotes(std::string& name);
+// The directory part of a path, ending with a separator unless empty.
+std::string directory_of(const std::string& path);
+void derive_source_name(Compiler& c);
+void derive_output_names(Compiler& c);
+void derive_map_name(Compiler& c);
+void derive_editor_name(Compiler& c);
+// Sets the system source mode from a name's extension; returns whether it has an extension.
+bool set_system_mode_from(Compiler& c, const std::string& name);
