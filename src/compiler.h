@@ -10,7 +10,7 @@
 #include "base/files.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
-#include "install/config.h"
+#include "symbols/config.h"
 #include "parser/parser.h"
 #include "symbols/symbols.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "compiler.h"
-#include "frontend/preprocessor.h"
+#include "parser/preprocessor.h"
 #include "parser/calls.h"
 #include "parser/procedures.h"
 #include "parser/variables.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "install/config_access.h"
+#include "parser/settings_access.h"
 #include "parser/procedures.h"
 #include "support.h"
 #include "tools/dump.h"

@@ -11,7 +11,7 @@
 
 #include "compiler.h"
 #include "base/chars.h"
-#include "install/config.h"
+#include "symbols/config.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "defs/help_definitions.h"
-#include "frontend/preprocessor.h"
+#include "parser/preprocessor.h"
 #include "base/compress.h"
 #include "parser/procedures.h"
 #include "parser/variables.h"

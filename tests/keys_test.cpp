@@ -1,7 +1,7 @@
 // Key names: texts to codes, codes to texts and display forms, and reading keys from a source.
 #include <gtest/gtest.h>
 
-#include "defs/keys.h"
+#include "parser/key_reading.h"
 #include "driver/command_line.h"
 #include "support.h"
 

@@ -1,7 +1,7 @@
 // Directives: conditional sections and their skipping, included files, defined constants, messages, switches.
 #include <gtest/gtest.h>
 
-#include "frontend/preprocessor.h"
+#include "parser/preprocessor.h"
 #include "parser/variables.h"
 #include "support.h"
 

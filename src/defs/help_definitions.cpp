@@ -7,7 +7,7 @@
 
 #include "compiler.h"
 #include "base/chars.h"
-#include "frontend/preprocessor.h"
+#include "parser/preprocessor.h"
 #include "base/compress.h"
 #include "parser/expressions.h"
 

@@ -7,6 +7,7 @@
 #include "base/chars.h"
 #include "base/little_endian.h"
 #include "parser/expressions.h"
+#include "parser/key_reading.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "defs/keys.h"
+#include "symbols/keys.h"
 
 struct Compiler;
 struct Symbol;

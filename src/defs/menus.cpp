@@ -6,7 +6,7 @@
 
 #include "compiler.h"
 #include "base/chars.h"
-#include "frontend/preprocessor.h"
+#include "parser/preprocessor.h"
 #include "base/little_endian.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"

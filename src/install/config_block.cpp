@@ -5,8 +5,9 @@
 
 #include "compiler.h"
 #include "base/chars.h"
-#include "frontend/preprocessor.h"
-#include "install/config_access.h"
+#include "parser/preprocessor.h"
+#include "install/config_block.h"
+#include "parser/settings_access.h"
 #include "parser/expressions.h"
 #include "parser/variables.h"
 

@@ -5,7 +5,7 @@
 #include "compiler.h"
 #include "defs/help_definitions.h"
 #include "defs/key_definitions.h"
-#include "install/config.h"
+#include "symbols/config.h"
 #include "base/compress.h"
 #include "platform/platform.h"
 #include "symbols/predefined.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "compiler.h"
-#include "defs/keys.h"
+#include "parser/key_reading.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
 #include "parser/statements.h"

@@ -2,7 +2,7 @@
 
 #include "codegen/debug_lines.h"
 #include "compiler.h"
-#include "frontend/preprocessor.h"
+#include "parser/preprocessor.h"
 #include "parser/calls.h"
 #include "parser/control.h"
 #include "parser/expressions.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "compiler.h"
-#include "defs/keys.h"
+#include "symbols/keys.h"
 #include "base/chars.h"
-#include "install/config_access.h"
+#include "parser/settings_access.h"
 #include "parser/expressions.h"
 #include "symbols/builtins.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "compiler.h"
-#include "frontend/preprocessor.h"
+#include "parser/preprocessor.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"

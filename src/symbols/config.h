@@ -144,6 +144,3 @@ struct ConfigState {
     std::vector<std::uint8_t> area = default_config_area();
     bool interfaceUnit = false;
 };
-
-// The configuration variable named by the current token, left current; 336 when there is none, 108 for an unused one.
-const ConfigVariable& expect_config_variable(Compiler& c);

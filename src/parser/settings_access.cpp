@@ -1,4 +1,4 @@
-#include "install/config_access.h"
+#include "parser/settings_access.h"
 
 #include <iterator>
 

@@ -1,8 +1,7 @@
-#include "defs/keys.h"
+#include "symbols/keys.h"
 
 #include <charconv>
 
-#include "compiler.h"
 #include "base/chars.h"
 
 namespace {
@@ -75,37 +74,6 @@ std::string hex_text(KeyCode code) {
 // Whether a code is Ctrl with a letter and nothing else.
 bool is_ctrl_letter(KeyCode code) { return (code >> 8) == (KEY_CTRL >> 8) && is_letter(code & 0xFF); }
 
-// Whether a symbol is a constant of the integer family (type class bits 0x30 equal to 0x10).
-bool is_integer_constant(const Symbol& symbol) {
-    return symbol.kind == SYM_DATA && (symbol.flags & SF_CONST) && (symbol.type & 0x30) == 0x10;
-}
-
-// The value of a declared integer constant named by the whole key text; false when there is none.
-bool constant_key(Compiler& c, const std::string& text, KeyCode& code) {
-    Symbol* symbol = sym_lookup(c, text);
-    if (!symbol || !is_integer_constant(*symbol)) return false;
-    code = static_cast<KeyCode>(symbol->value & 0xFFFF);
-    return true;
-}
-
-// Note 5 for a key given by number when the code has a name.
-void note_named_number(Compiler& c, const std::string& text, KeyCode code) {
-    std::string name;
-    if (key_code_text(code, name)) report_here(c, Msg::KITE_KEY_NAME, {text, name});
-}
-
-// Whether the current token starts a key on the given source line.
-bool key_follows_on_line(const Compiler& c, int file, int line) {
-    return starts_key(c.lex.current.code) && c.lex.current.file == file && c.lex.current.line == line;
-}
-
-// Reads a key and, when it is known, moves to the token after it.
-bool read_key_and_advance(Compiler& c, KeyCode& code) {
-    if (!read_key(c, code)) return false;
-    next_token(c);
-    return true;
-}
-
 }  // namespace
 
 KeyText parse_key_text(std::string_view text) {
@@ -134,41 +102,6 @@ KeyText parse_key_text(std::string_view text) {
     }
     return result;
 }
-
-bool read_key(Compiler& c, KeyCode& code) {
-    read_key_literal(c);
-    const std::string text = c.lex.current.text;
-    KeyText parsed = parse_key_text(text);
-    if (!parsed.error) {
-        code = parsed.code;
-        if (parsed.numeric) note_named_number(c, text, code);
-        return true;
-    }
-    if (constant_key(c, text, code)) return true;
-    if (parsed.position && parsed.twoWords)
-        report_here(c, Msg::UNKNOWN_KEY_IN, {text.substr(parsed.nameOffset, parsed.nameLength), text});
-    else if (parsed.position)
-        report_here(c, Msg::UNKNOWN_KEY, {text});
-    next_token(c);
-    code = KEY_INVALID;
-    return false;
-}
-
-bool read_key_sequence(Compiler& c, KeyCode& first, KeyCode& second) {
-    first = second = 0;
-    const int file = c.lex.current.file, line = c.lex.current.line;
-    bool ok = read_key_and_advance(c, first);
-    if (key_follows_on_line(c, file, line)) ok = read_key_and_advance(c, second) && ok;
-    if (!key_follows_on_line(c, file, line)) return ok;
-    report_here(c, Msg::TOO_MANY_KEYS);
-    while (key_follows_on_line(c, file, line)) {
-        read_key_literal(c);
-        next_token(c);
-    }
-    return false;
-}
-
-bool starts_key(int tokenCode) { return tokenCode == TK_KEY || tokenCode == TK_LT || tokenCode == TK_LE; }
 
 bool key_code_text(KeyCode code, std::string& text) {
     if (code == KEY_ALT_ALONE || code == KEY_SHIFT_ALONE) code &= static_cast<KeyCode>(~KEY_MODIFIERS);
@@ -231,13 +164,6 @@ int key_pair_display_text(std::string& text, KeyCode first, KeyCode second) {
 }
 
 bool is_help_line_key(KeyCode code) { return (code & ~KEY_MODIFIERS) == KEY_HELP_LINE; }
-
-bool key_literal_value(Compiler& c, int& code) {
-    KeyCode key = KEY_INVALID;
-    bool ok = read_key_and_advance(c, key);
-    code = key;
-    return ok;
-}
 
 std::string keyname_text(int code) {
     std::string text;

@@ -1,11 +1,13 @@
-// What macros and interface sources do with the editor's settings: config blocks, Query/Set/Toggle, cfgint/cfgstr.
+// Settings access inside expressions: Query/Set/Toggle, their system forms, cfgint/cfgstr.
 #pragma once
 #include <cstdint>
 
 struct Compiler;
+struct ConfigVariable;
 
-// config_block: config { constant | directive | Name '=' value } endconfig
-void compile_config_block(Compiler& c);
+// The configuration variable named by the current token, left current; 336 when there is none, 108 for an unused one.
+const ConfigVariable& expect_config_variable(Compiler& c);
+
 // Query(Name), Set(Name, value) or Toggle(Name), after '(' and up to ')'; kind is the command's kind. Returns the type.
 int compile_config_access(Compiler& c, int kind);
 // QueryInt(n), QueryStr(n), SetInt(n, value), SetStr(n, value), ToggleInt(n), after '(' and up to ')'. Returns the type.

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "compiler.h"
-#include "install/config.h"
+#include "symbols/config.h"
 
 static_assert(CONFIG_SPECIAL_OFFSETS + 4 * CONFIG_SPECIAL_COUNT == CONFIG_SECTIONS);
 static_assert(CONFIG_SECTIONS + (CONFIG_SECTION_COUNT - 1) * CONFIG_SECTION_ENTRY_SIZE == CONFIG_SHARED_END);

@@ -1,4 +1,4 @@
-#include "frontend/preprocessor.h"
+#include "parser/preprocessor.h"
 
 #include <iterator>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include <array>
 #include <iterator>
 
-#include "defs/keys.h"
+#include "symbols/keys.h"
 #include "base/chars.h"
 
 namespace {

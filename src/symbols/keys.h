@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-struct Compiler;
-
 // A key with its modifiers: bits 0-7 the key byte, 8 Shift, 9 Ctrl, 10 Alt, 12 named key, 13 KeyPad, 15 Grey.
 using KeyCode = std::uint16_t;
 
@@ -73,15 +71,6 @@ struct KeyText {
 
 // Converts the text between the brackets of a key: a number, or [modifier word] key name.
 KeyText parse_key_text(std::string_view text);
-// Reads the key literal that starts at the current token (a key-literal, '<' or '<=' token), reporting
-// unknown keys; on success the token stays on the literal, on failure the next token is current.
-bool read_key(Compiler& c, KeyCode& code);
-// Reads the one or two keys that begin a key definition line; the second is 0 when absent. Afterwards the
-// token after the line's last key is current.
-bool read_key_sequence(Compiler& c, KeyCode& first, KeyCode& second);
-// Whether a token code can start a key literal.
-bool starts_key(int tokenCode);
-
 // The text of a key code; false when it has no name and the text is the "0x..." form.
 bool key_code_text(KeyCode code, std::string& text);
 // Appends the stored display form (modifier index byte, then the key text) and returns its display width,
@@ -93,8 +82,5 @@ int key_pair_display_text(std::string& text, KeyCode first, KeyCode second);
 // Whether a code is the HelpLine key under any modifiers.
 bool is_help_line_key(KeyCode code);
 
-// A key literal in an expression: reads it at the current token and moves past it; false (code KEY_INVALID)
-// when the key is unknown, the error already reported and the token after the literal current.
-bool key_literal_value(Compiler& c, int& code);
 // The text that keyname() of a constant gives: the key text of the code's low 16 bits.
 std::string keyname_text(int code);

@@ -1,4 +1,4 @@
-#include "install/config.h"
+#include "symbols/config.h"
 
 #include <iterator>
 
