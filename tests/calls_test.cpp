@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "compiler.h"
+#include "parser/names.h"
 #include "parser/preprocessor.h"
 #include "parser/calls.h"
 #include "parser/procedures.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support.h"
+#include "parser/names.h"
 
 namespace {
 

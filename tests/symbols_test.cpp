@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "parser/names.h"
+#include "parser/parser.h"
 
 namespace {
 

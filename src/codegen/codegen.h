@@ -269,15 +269,6 @@ FixupTable& jump_table(Compiler& c);
 std::int32_t emit_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion);
 // Emits RET unless the last opcode is RET, whose end-of-code jumps then move back onto it.
 void emit_final_return(Compiler& c);
-// Emits the 16-bit offset of a routine or definition, through the program table while it is not placed.
-std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol);
-// Resolves the references waiting for a routine or definition and gives it its offset.
-void place_routine(Compiler& c, Symbol& symbol, std::int32_t offset);
-// Defines a goto label of the block at the current offset.
-void place_label(Compiler& c, std::string_view name, int file, int line, int column);
-// Jumps to the label named by the current token (declaring it when new); the caller then advances.
-void goto_label(Compiler& c, Opcode op);
-
 // Checks, shortens and patches the jumps of the block just closed and compacts its code.
 void fixup_resolve_block(Compiler& c);
 // Checks the program table and writes every reference as an absolute 16-bit offset.

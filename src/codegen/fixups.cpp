@@ -203,53 +203,6 @@ void emit_final_return(Compiler& c) {
     else emit_opcode(c, OP_RET);
 }
 
-std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol) {
-    if (!(symbol.flags & SF_DEFINED))
-        symbol.offset = fixup_add(c, c.code.program, FIXUP_REFERENCE, c.code.size, symbol.offset);
-    emit_word_guarded(c, symbol.offset);
-    return symbol.offset;
-}
-
-void place_routine(Compiler& c, Symbol& symbol, std::int32_t offset) {
-    if (symbol.offset < 0) fixup_place(c.code.program, symbol.offset, offset);
-    symbol.offset = offset;
-}
-
-void place_label(Compiler& c, std::string_view name, int file, int line, int column) {
-    constexpr int PLACED = SF_INIT | SF_DEFINED | SF_ASSIGNED;
-    Symbol* label = sym_find(c, name, c.syms.local);
-    if (label && label->kind != SYM_LABEL) {
-        report_at(c, Msg::TYPE_MISMATCH, file, line, column);
-    } else if (!label) {
-        label = sym_declare(c, name, c.syms.local, 0, file, line, column);
-        label->kind = SYM_LABEL;
-        label->type = T_NONE;
-        label->flags = PLACED;
-        label->offset = fixup_add(c, c.code.block, FIXUP_REFERENCE, -1, c.code.size);
-    } else if (label->flags & SF_DEFINED) {
-        report_at(c, Msg::DUPLICATE_LABEL, file, line, column, {std::string(name)});
-    } else {
-        label->offset = fixup_place(c.code.block, label->offset, c.code.size);
-        label->flags |= PLACED;
-    }
-}
-
-void goto_label(Compiler& c, Opcode op) {
-    const Token& token = c.lex.current;
-    Symbol* label = sym_find(c, token.text, c.syms.local);
-    if (label && label->kind != SYM_LABEL) {
-        report_here(c, Msg::TYPE_MISMATCH);
-    } else if (label) {
-        emit_jump(c, op, label->offset, false);
-    } else {
-        label = sym_declare(c, token.text, c.syms.local, 0, token.file, token.line, token.column);
-        label->kind = SYM_LABEL;
-        label->type = T_NONE;
-        label->flags = SF_USED;
-        label->offset = emit_jump(c, op, NEW_LABEL, false);
-    }
-}
-
 void fixup_resolve_block(Compiler& c) {
     if (c.diag.errorCount != 0) return;
     check_entries(c, c.code.block);

@@ -6,6 +6,8 @@
 #include "defs/key_definitions.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
+#include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
 #include "symbols/builtins.h"

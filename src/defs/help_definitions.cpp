@@ -7,6 +7,7 @@
 
 #include "compiler.h"
 #include "base/chars.h"
+#include "parser/names.h"
 #include "parser/preprocessor.h"
 #include "base/compress.h"
 #include "parser/expressions.h"

@@ -8,6 +8,7 @@
 #include "base/little_endian.h"
 #include "parser/expressions.h"
 #include "parser/key_reading.h"
+#include "parser/names.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
 

@@ -6,6 +6,7 @@
 
 #include "compiler.h"
 #include "base/chars.h"
+#include "parser/names.h"
 #include "parser/preprocessor.h"
 #include "base/little_endian.h"
 #include "parser/calls.h"

@@ -4,6 +4,7 @@
 #include "base/chars.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
+#include "parser/names.h"
 #include "symbols/builtins.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "compiler.h"
 #include "base/chars.h"
+#include "parser/names.h"
 #include "parser/settings_access.h"
 #include "parser/expressions.h"
 #include "symbols/builtins.h"

@@ -3,6 +3,7 @@
 #include "codegen/debug_lines.h"
 #include "compiler.h"
 #include "parser/expressions.h"
+#include "parser/parser.h"
 #include "parser/statements.h"
 
 namespace {

@@ -2,6 +2,13 @@
 #include "base/chars.h"
 #include "parser/parser.h"
 
+namespace {
+
+// The colour words and their indices.
+constexpr std::initializer_list<const char*> COLOR_WORDS = {"black", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
+
+}  // namespace
+
 void report_expected(Compiler& c, const std::string& description) { report_here(c, Msg::EXPECTED, {description}); }
 
 void expect_identifier(Compiler& c, const char* description) {
@@ -53,3 +60,37 @@ NestingGuard::NestingGuard(Compiler& compiler) : c(compiler) {
 }
 
 NestingGuard::~NestingGuard() { --c.parse.nesting; }
+
+int match_word(const Compiler& c, std::initializer_list<const char*> words) {
+    int index = 0;
+    for (const char* word : words) {
+        if (equal_nocase(c.lex.current.text, word)) return index;
+        ++index;
+    }
+    return -1;
+}
+
+int match_word_required(Compiler& c, std::initializer_list<const char*> words) {
+    int index = match_word(c, words);
+    if (index < 0) {
+        report_here(c, Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
+        index = 0;
+    }
+    next_token(c);
+    return index;
+}
+
+bool test_word(Compiler& c, const char* word) {
+    if (!equal_nocase(c.lex.current.text, word)) return false;
+    next_token(c);
+    return true;
+}
+
+int read_color_attribute(Compiler& c) {
+    int value = 0;
+    if (test_word(c, "blink") || test_word(c, "intense")) value |= 0x80;
+    if (test_word(c, "bright")) value |= 0x08;
+    value += match_word_required(c, COLOR_WORDS);
+    if (test_word(c, "on")) value += match_word_required(c, COLOR_WORDS) << 4;
+    return value;
+}

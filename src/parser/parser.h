@@ -1,6 +1,7 @@
 // The parser's face: declaration state, code blocks, and the token expectations every construct uses.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 struct Compiler;
@@ -67,3 +68,12 @@ Symbol* expect_typed_symbol(Compiler& c, int kind, const char* description);
 void expect_end(Compiler& c, const std::string& name);
 // Consumes the current token when it has the code; returns whether it did.
 bool test_next(Compiler& c, int code);
+
+// The index of the first word of a list equal to the current token's text, or -1.
+int match_word(const Compiler& c, std::initializer_list<const char*> words);
+// The same, reporting an undefined symbol (taken as 0) when no word matches; always advances.
+int match_word_required(Compiler& c, std::initializer_list<const char*> words);
+// Consumes the current token when its text is the word; returns whether it was.
+bool test_word(Compiler& c, const char* word);
+// Reads a colour attribute: [blink|intense] [bright] colour [on colour].
+int read_color_attribute(Compiler& c);

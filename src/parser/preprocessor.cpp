@@ -7,6 +7,7 @@
 #include "compiler.h"
 #include "base/chars.h"
 #include "parser/expressions.h"
+#include "parser/names.h"
 #include "parser/variables.h"
 #include "platform/platform.h"
 

@@ -7,6 +7,8 @@
 #include "defs/menus.h"
 #include "base/chars.h"
 #include "parser/expressions.h"
+#include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/statements.h"
 #include "parser/variables.h"
 #include "platform/platform.h"

@@ -2,6 +2,7 @@
 
 #include "codegen/debug_lines.h"
 #include "compiler.h"
+#include "parser/names.h"
 #include "parser/preprocessor.h"
 #include "parser/calls.h"
 #include "parser/control.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compiler.h"
+#include "parser/parser.h"
 #include "symbols/keys.h"
 #include "base/chars.h"
 #include "parser/settings_access.h"

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "compiler.h"
+#include "parser/names.h"
 #include "parser/preprocessor.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"

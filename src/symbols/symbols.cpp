@@ -2,8 +2,6 @@
 
 #include "compiler.h"
 #include "base/chars.h"
-#include "codegen/codegen.h"
-#include "frontend/lexer.h"
 #include "symbols/builtins.h"
 
 namespace {
@@ -54,9 +52,6 @@ void check_symbol(Compiler& c, const Symbol& symbol) {
     }
 }
 
-// The colour words and their indices.
-constexpr std::initializer_list<const char*> COLOR_WORDS = {"black", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
-
 }  // namespace
 
 // The place in the tree where a name hangs: the matching symbol, or the empty child to fill.
@@ -95,37 +90,6 @@ Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int 
     return added;
 }
 
-Symbol* sym_declare_current(Compiler& c, int options, bool* found) {
-    const Token& t = c.lex.current;
-    if (t.code != TK_IDENT) report_here(c, Msg::RESERVED_KEYWORD, {t.text});
-    SymbolTable& table = (options & DECLARE_GLOBAL) ? c.syms.global : c.syms.local;
-    return sym_declare(c, t.text, table, options, t.file, t.line, t.column, found);
-}
-
-Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
-    const Token& t = c.lex.current;
-    if (t.code != TK_IDENT) report_here(c, Msg::RESERVED_KEYWORD, {t.text});
-    bool found = false;
-    Symbol* symbol = sym_declare(c, t.text, c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, &found);
-    if (existed) *existed = found;
-    if (found) {
-        if (symbol->kind != kind || symbol->type != type) report_here(c, Msg::REDECLARATION, {t.text});
-        if (!c.syms.declaringForward) {
-            if (symbol->flags & (SF_DEFINED | SF_ASSIGNED)) report_here(c, Msg::DUPLICATE_IDENTIFIER, {t.text});
-            if (c.code.context != CONTEXT_MENU && c.code.context != CONTEXT_KEYDEF) place_routine(c, *symbol, c.code.size);
-            symbol->declFile = t.file;
-            symbol->declLine = t.line;
-            symbol->declColumn = t.column;
-        }
-    } else {
-        symbol->kind = kind;
-        symbol->type = type;
-        symbol->flags = c.syms.declaringPublic ? SF_PUBLIC : 0;
-    }
-    next_token(c);
-    return symbol;
-}
-
 Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table) {
     Symbol* symbol = *tree_slot(table, name);
     if (symbol && c.syms.markUsed) symbol->flags |= SF_USED;
@@ -143,16 +107,6 @@ Symbol* sym_lookup_unmarked(Compiler& c, std::string_view name) {
     Symbol* symbol = sym_lookup(c, name);
     c.syms.markUsed = markUsed;
     return symbol;
-}
-
-Symbol* sym_lookup_current(Compiler& c, bool allowMembers) {
-    Symbol* symbol = sym_lookup(c, c.lex.current.text);
-    if (symbol == nullptr || !allowMembers || symbol->type != T_REGISTER || !symbol->members) return symbol;
-    symbol->flags |= SF_USED | SF_ASSIGNED;
-    next_token(c);
-    if (c.lex.current.code == TK_DOT) next_token(c);
-    else report_here(c, Msg::EXPECTED, {"'.'"});
-    return sym_find(c, c.lex.current.text, *symbol->members);
 }
 
 std::string sym_qualified_name(const Symbol& symbol) {
@@ -186,38 +140,4 @@ void sym_collect_publics(Compiler& c, bool hasCode) {
     table[1] = static_cast<std::uint8_t>(table.size() >> 8);
     table[2] = static_cast<std::uint8_t>(count & 0xFF);
     table[3] = static_cast<std::uint8_t>(count >> 8);
-}
-
-int match_word(const Compiler& c, std::initializer_list<const char*> words) {
-    int index = 0;
-    for (const char* word : words) {
-        if (equal_nocase(c.lex.current.text, word)) return index;
-        ++index;
-    }
-    return -1;
-}
-
-int match_word_required(Compiler& c, std::initializer_list<const char*> words) {
-    int index = match_word(c, words);
-    if (index < 0) {
-        report_here(c, Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
-        index = 0;
-    }
-    next_token(c);
-    return index;
-}
-
-bool test_word(Compiler& c, const char* word) {
-    if (!equal_nocase(c.lex.current.text, word)) return false;
-    next_token(c);
-    return true;
-}
-
-int read_color_attribute(Compiler& c) {
-    int value = 0;
-    if (test_word(c, "blink") || test_word(c, "intense")) value |= 0x80;
-    if (test_word(c, "bright")) value |= 0x08;
-    value += match_word_required(c, COLOR_WORDS);
-    if (test_word(c, "on")) value += match_word_required(c, COLOR_WORDS) << 4;
-    return value;
 }

@@ -106,19 +106,12 @@ constexpr int DECLARE_QUIET = 2;
 // Declares a name; an existing one is returned with `found` set (and 327 unless DECLARE_QUIET).
 Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found = nullptr);
-// Declares the current identifier token in the global (DECLARE_GLOBAL) or local table; a reserved word is 342.
-Symbol* sym_declare_current(Compiler& c, int options, bool* found = nullptr);
-// Declares or completes a global routine or definition named by the current token, then advances.
-Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed = nullptr);
 // Finds a name in one table, marking it used when the switch is on.
 Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table);
 // Finds a name in the local table, then in the global one.
 Symbol* sym_lookup(Compiler& c, std::string_view name);
 // Finds a name in the local table, then in the global one, without marking it used.
 Symbol* sym_lookup_unmarked(Compiler& c, std::string_view name);
-// Looks up the current identifier; a register record followed by '.' gives the member named next
-// (the token stays on the member's name).
-Symbol* sym_lookup_current(Compiler& c, bool allowMembers);
 // The name of a symbol for messages: a register member is named "register.member".
 std::string sym_qualified_name(const Symbol& symbol);
 // Reports the names never used, assigned but never used, or used but never defined; empties a local table.
@@ -126,12 +119,3 @@ void sym_check_scope(Compiler& c, SymbolTable& table, bool global);
 // Builds the publics block: "++main++" when the unit has code, then every public procedure by name.
 // `hasCode` tells whether any code block was compiled or an opcode is still remembered.
 void sym_collect_publics(Compiler& c, bool hasCode);
-
-// The index of the first word of a list equal to the current token's text, or -1.
-int match_word(const Compiler& c, std::initializer_list<const char*> words);
-// The same, reporting an undefined symbol (taken as 0) when no word matches; always advances.
-int match_word_required(Compiler& c, std::initializer_list<const char*> words);
-// Consumes the current token when its text is the word; returns whether it was.
-bool test_word(Compiler& c, const char* word);
-// Reads a colour attribute: [blink|intense] [bright] colour [on colour].
-int read_color_attribute(Compiler& c);
