@@ -25,45 +25,12 @@ struct Compiled {
     std::string path;  // the source file's full name
 };
 
-// Work done around a compilation: on the fresh state, and after the last declaration before the program
-// table is resolved.
-struct Hooks {
-    std::function<void(Compiler&)> prepare;
-    std::function<void(Compiler&)> finish;
-};
-
 // The listing of code between two offsets, one instruction a line: offset, blank, instruction.
 std::string listing_between(const Compiler& c, std::int32_t start, std::int32_t end) {
     std::istringstream lines(disassemble(c.code.bytes.get() + start, static_cast<std::size_t>(end - start)));
     std::string line, out;
     while (std::getline(lines, line)) out += line.substr(2, 4) + " " + line.substr(8) + "\n";
     return out;
-}
-
-// The console without the progress dots and empty lines: one line per diagnostic line.
-std::string diagnostics_of(const std::string& console) {
-    std::istringstream lines(console);
-    std::string line, out;
-    while (std::getline(lines, line)) {
-        line.erase(0, line.find_first_not_of('.'));
-        if (!line.empty() && line != std::string(line.size(), '.')) out += line + "\n";
-    }
-    return out;
-}
-
-// One top-level declaration of the kinds the cases use.
-void compile_declaration(Compiler& c) {
-    switch (c.lex.current.code) {
-        case TK_PROC: parse_procedure(c, T_NONE); break;
-        case TK_FORWARD: parse_forward(c); break;
-        case TK_DLL: parse_library_block(c); break;
-        case TK_INTEGER: declare_integers(c, true); break;
-        case TK_STRING: declare_strings(c, true); break;
-        case TK_REGISTER: declare_register(c); break;
-        case TK_CONSTANT: declare_constants(c); break;
-        case TK_HASH: do_directive(c); break;
-        default: FAIL() << "unexpected declaration " << c.lex.current.text;
-    }
 }
 
 // Where the code of a procedure ends: at the next procedure placed after it, or at the end of the code.
@@ -74,28 +41,15 @@ std::int32_t block_end(const Compiler& c, std::int32_t start) {
     return end;
 }
 
-// Compiles a whole source in-process (a ".si" source in system mode) and lists the code of its procedure Main.
-Compiled compile(const std::string& source, const Hooks& hooks = {}, bool system = false) {
+// Compiles a whole source in-process (a ".si" source in system mode) after `prepare`, and lists the code of its
+// procedure Main.
+Compiled compile(const std::string& source, const std::function<void(Compiler&)>& prepare = {}, bool system = false) {
     QuietCompiler q(true);
     Compiler& c = q.c;
-    TempDir dir;
     Compiled result;
-    code_init(c);
-    fixup_reset(c.code.program);
-    if (hooks.prepare) hooks.prepare(c);
-    try {
-        result.path = dir.write(system ? "source.si" : "source.s", source);
-        open_source(c, result.path, 0, 0, 0);
-        next_token(c);
-        while (c.lex.current.code != TK_EOF) {
-            c.code.context = CONTEXT_GLOBAL;
-            compile_declaration(c);
-        }
-        if (hooks.finish) hooks.finish(c);
-        fixup_resolve_program(c);
-    } catch (const CompilerExit&) {
-        result.stopped = true;
-    }
+    ignore_unused_names(c);
+    result.stopped = !compile_unit_text(q, system ? "source.si" : "source.s", source, prepare);
+    result.path = c.options.sourceName;
     if (const Symbol* main = sym_find(c, "Main", c.syms.global); main && (main->flags & SF_DEFINED))
         result.listing = listing_between(c, main->offset, block_end(c, main->offset));
     result.diagnostics = diagnostics_of(q.out);
@@ -117,15 +71,15 @@ struct BodyCase {
 };
 
 // Compiles declarations, then Main with the body.
-Compiled compile_main(const std::string& declarations, const std::string& body, const Hooks& hooks = {}, bool system = false) {
-    return compile(GLOBALS + declarations + "proc Main()\n" + body + "\nend\n", hooks, system);
+Compiled compile_main(const std::string& declarations, const std::string& body, const std::function<void(Compiler&)>& prepare = {}, bool system = false) {
+    return compile(GLOBALS + declarations + "proc Main()\n" + body + "\nend\n", prepare, system);
 }
 
 // Runs a table of bodies after the declarations against their listings.
 template <std::size_t N>
-void expect_bodies(const BodyCase (&cases)[N], const std::string& declarations = "", const Hooks& hooks = {}, bool system = false) {
+void expect_bodies(const BodyCase (&cases)[N], const std::string& declarations = "", const std::function<void(Compiler&)>& prepare = {}, bool system = false) {
     for (const BodyCase& k : cases) {
-        Compiled r = compile_main(declarations, k.body, hooks, system);
+        Compiled r = compile_main(declarations, k.body, prepare, system);
         EXPECT_EQ(r.listing, k.listing) << k.body;
         EXPECT_EQ(r.diagnostics, "") << k.body;
     }
@@ -139,9 +93,9 @@ struct ErrorCase {
 
 // Runs a table of bodies after the declarations against their diagnostics.
 template <std::size_t N>
-void expect_errors(const ErrorCase (&cases)[N], const std::string& declarations = "", const Hooks& hooks = {}) {
+void expect_errors(const ErrorCase (&cases)[N], const std::string& declarations = "", const std::function<void(Compiler&)>& prepare = {}) {
     for (const ErrorCase& k : cases) {
-        Compiled r = compile_main(declarations, k.body, hooks);
+        Compiled r = compile_main(declarations, k.body, prepare);
         EXPECT_EQ(r.diagnostics, k.diagnostics) << k.body;
     }
 }
@@ -464,31 +418,48 @@ TEST(CallProcedures, CountsAndTypesAreChecked) {
     expect_errors(cases, "proc P(integer a, string b) x = a t = b end\nproc N() end\n");
 }
 
-// A menu placed at an offset, and a second one that is only declared.
-void declare_menus(Compiler& c) {
-    declare(c, c.syms.global, "Placed", SYM_MENU, T_INT, 0x1234, PLACED);
-    declare(c, c.syms.global, "Later", SYM_MENU, T_INT, -1, NOT_PLACED);
-}
-
-// Places the menu Later.
-void place_later_menu(Compiler& c) {
-    Symbol* later = sym_find(c, "Later", c.syms.global);
-    place_routine(c, *later, 0x0567);
-    later->flags |= SF_DEFINED;
-}
+// A menu placed at an offset.
+void declare_menus(Compiler& c) { declare(c, c.syms.global, "Placed", SYM_MENU, T_INT, 0x1234, PLACED); }
 
 TEST(CallMenus, MenusAreCalledWithOrWithoutAnArgument) {
     const BodyCase cases[] = {
         {"Placed()", "0000 MENUCALL 4660\n0003 RET\n"},
         {"x = Placed(s)", "0000 ADDRGLOBAL 12\n0003 MENUCALLARG 4660\n0006 STGLOBALB 0\n0008 RET\n"},
-        {"Later(\"ab\")", "0000 LDLITSTR \"ab\"\n0005 MENUCALLARG 1383\n0008 RET\n"},
-        {"x = Later() + 1", "0000 MENUCALL 1383\n0003 INC\n0004 STGLOBALB 0\n0006 RET\n"},
         {"s = MenuStr(Placed, 2)", "0000 FRAME 257\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -257\n000a PUSH\n"
                                    "000b LDLITINT 4660\n000e PUSHINT\n000f LDLITBYTE 2\n0011 PUSHINT\n0012 MenuStr\n0014 STSTR 10\n0016 RET\n"},
-        {"x = SetMenuBar(Later)", "0000 LDLITINT 1383\n0003 PUSHINT\n0004 SetMenuBar\n0006 STGLOBALB 0\n0008 RET\n"},
         {"x = SetMenuBar(y)", "0000 LDGLOBALB 4\n0002 PUSHLONG\n0003 SetMenuBar\n0005 STGLOBALB 0\n0007 RET\n"},
     };
-    expect_bodies(cases, "", {declare_menus, place_later_menu});
+    expect_bodies(cases, "", declare_menus);
+}
+
+// Compiles a source whose Main refers to a definition placed after it; the listing of Main's `size` bytes with the
+// definition's final offset written as "@" (offsets in the listing count from Main).
+std::string listing_with_later(const std::string& source, const char* name, std::int32_t size) {
+    QuietCompiler q(true);
+    ignore_unused_names(q.c);
+    EXPECT_TRUE(compile_unit_text(q, "source.s", source)) << source;
+    EXPECT_EQ(diagnostics_of(q.out), "") << source;
+    const Symbol* later = sym_find(q.c, name, q.c.syms.global);
+    const Symbol* main = sym_find(q.c, "Main", q.c.syms.global);
+    if (later == nullptr || main == nullptr) return "not compiled";
+    std::string listing = listing_between(q.c, main->offset, main->offset + size);
+    std::string offset = " " + std::to_string(later->offset) + "\n";
+    if (std::size_t at = listing.find(offset); at != std::string::npos) listing.replace(at, offset.size(), " @\n");
+    return listing;
+}
+
+TEST(CallMenus, MenusDefinedLaterArePatchedToTheirRecords) {
+    const BodyCase cases[] = {
+        {"Later(\"ab\")", "0000 LDLITSTR \"ab\"\n0005 MENUCALLARG @\n0008 RET\n"},
+        {"x = Later() + 1", "0000 MENUCALL @\n0003 INC\n0004 STGLOBALB 0\n0006 RET\n"},
+        {"x = SetMenuBar(Later)", "0000 LDLITINT @\n0003 PUSHINT\n0004 SetMenuBar\n0006 STGLOBALB 0\n0008 RET\n"},
+    };
+    for (const BodyCase& k : cases) {
+        std::string source = std::string(GLOBALS) + "forward menu Later()\nproc Main()\n" + k.body +
+                             "\nend\nmenu Later()\n\"&Open\", BegLine()\nend\n";
+        std::string listing = k.listing;
+        EXPECT_EQ(listing_with_later(source, "Later", listing.ends_with("0006 RET\n") ? 7 : 9), k.listing) << k.body;
+    }
 }
 
 // Definitions of every kind: placed ones and far ones beyond 16 signed bits, and one key definition not yet placed.
@@ -499,25 +470,22 @@ void declare_definitions(Compiler& c) {
     declare(c, c.syms.global, "FarData", SYM_DATADEF, T_NONE, 40000, PLACED);
     declare(c, c.syms.global, "FarHelp", SYM_HELPDEF, T_NONE, 40000, PLACED);
     declare(c, c.syms.global, "FarMenu", SYM_MENU, T_INT, 40000, PLACED);
-    declare(c, c.syms.global, "LaterKeys", SYM_KEYDEF, T_NONE, -1, NOT_PLACED);
-}
-
-// Places the key definition LaterKeys.
-void place_later_keys(Compiler& c) {
-    Symbol* keys = sym_find(c, "LaterKeys", c.syms.global);
-    place_routine(c, *keys, 0x0222);
-    keys->flags |= SF_DEFINED;
 }
 
 TEST(CallDefinitions, ReferencesLoadTheOffset) {
     const BodyCase cases[] = {
         {"Disable(Keys)", "0000 LDLITINT 256\n0003 PUSHINT\n0004 Disable\n0006 RET\n"},
-        {"Enable(LaterKeys)", "0000 LDLITINT 546\n0003 PUSHINT\n0004 LDZERO\n0005 PUSHLONG\n0006 Enable\n0008 RET\n"},
         {"x = InsertData(FarData)", "0000 LDLITINT -25536\n0003 PUSHINT\n0004 InsertData\n0006 STGLOBALB 0\n0008 RET\n"},
         {"s = MenuStr(FarMenu, 1)", "0000 FRAME 257\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -257\n000a PUSH\n"
                                     "000b LDLITINT -25536\n000e PUSHINT\n000f LDONE\n0010 PUSHINT\n0011 MenuStr\n0013 STSTR 10\n0015 RET\n"},
     };
-    expect_bodies(cases, "", {declare_definitions, place_later_keys});
+    expect_bodies(cases, "", declare_definitions);
+}
+
+TEST(CallDefinitions, ReferencesToLaterDefinitionsArePatched) {
+    std::string source = "forward keydef LaterKeys\nproc Main()\nEnable(LaterKeys)\nend\nkeydef LaterKeys\n<F2> BegLine()\nend\n";
+    EXPECT_EQ(listing_with_later(source, "LaterKeys", 9),
+              "0000 LDLITINT @\n0003 PUSHINT\n0004 LDZERO\n0005 PUSHLONG\n0006 Enable\n0008 RET\n");
 }
 
 TEST(CallDefinitions, DefinitionParametersPassTheirValue) {
@@ -548,7 +516,7 @@ TEST(CallDefinitions, FarOffsetsOfSomeReferencesAreFatal) {
         {"x = SetMenuBar(FarMenu)", "menu integer ptr", 16},
     };
     for (const Case& k : cases) {
-        Compiled r = compile_main("", k.body, {declare_definitions, {}}, true);
+        Compiled r = compile_main("", k.body, declare_definitions, true);
         std::string where = ":4:" + std::to_string(k.column) + ")";
         EXPECT_EQ(r.diagnostics, error(347, 4, k.column, "") + "(" + r.path + where + " LDLITINT " + k.kind +
                                      " may not work with offset: -25536\n")

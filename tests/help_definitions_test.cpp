@@ -28,54 +28,12 @@ struct Compiled {
     std::vector<std::int32_t> lineBlocks;  // help definitions' line block offsets in declaration order
 };
 
-// forward (helpdef | datadef) name, in the frame the top level gives it: code emitted meanwhile is dropped.
-void compile_forward(Compiler& c) {
-    c.syms.declaringForward = true;
-    std::int32_t mark = c.code.size;
-    next_token(c);
-    if (c.lex.current.code == TK_HELPDEF || c.lex.current.code == TK_DATADEF) declare_definition_header(c);
-    else parse_procedure_head(c);
-    code_cut(c, mark);
-    c.syms.declaringForward = false;
-}
-
-// One top-level declaration of the kinds the cases use.
-void compile_declaration(Compiler& c) {
-    switch (c.lex.current.code) {
-        case TK_HELPDEF: compile_help_or_data_definition(c, SYM_HELPDEF); break;
-        case TK_DATADEF: compile_help_or_data_definition(c, SYM_DATADEF); break;
-        case TK_PROC: parse_procedure(c, T_NONE); break;
-        case TK_FORWARD: compile_forward(c); break;
-        case TK_STRING: declare_strings(c, true); break;
-        case TK_INTEGER: declare_integers(c, true); break;
-        case TK_CONSTANT: declare_constants(c); break;
-        case TK_HASH: do_directive(c); break;
-        default:
-            ADD_FAILURE() << "unexpected declaration " << c.lex.current.text;
-            next_token(c);
-    }
-}
-
-// Compiles a whole source in-process with the end-of-unit checks and reference resolution.
+// Compiles a whole source in-process through the whole pipeline.
 Compiled compile(const std::string& source) {
     QuietCompiler q(true);
     Compiler& c = q.c;
-    TempDir dir;
     Compiled result;
-    code_init(c);
-    fixup_reset(c.code.program);
-    try {
-        open_source(c, dir.write("source.s", source), 0, 0, 0);
-        next_token(c);
-        while (c.lex.current.code != TK_EOF) {
-            c.code.context = CONTEXT_GLOBAL;
-            compile_declaration(c);
-        }
-        sym_check_scope(c, c.syms.global, true);
-        fixup_resolve_program(c);
-    } catch (const CompilerExit&) {
-        result.stopped = true;
-    }
+    result.stopped = !compile_unit_text(q, "source.s", source);
     result.code.assign(c.code.bytes.get(), c.code.bytes.get() + c.code.size);
     result.console = q.out;
     result.keyAssignments = key_assignments_offset(c);

@@ -25,41 +25,13 @@ struct Compiled {
     bool stopped = false;
 };
 
-// One top-level declaration of the kinds the cases use.
-void compile_declaration(Compiler& c) {
-    switch (c.lex.current.code) {
-        case TK_PROC: parse_procedure(c, T_NONE); break;
-        case TK_FORWARD: parse_forward(c); break;
-        case TK_KEY: compile_key_line(c); break;
-        case TK_KEYDEF: compile_keydef_block(c); break;
-        case TK_CMDMAP: compile_cmdmap(c); break;
-        default: FAIL() << "unexpected declaration " << c.lex.current.text;
-    }
-}
-
-// Compiles a source in-process ("source.si" in system mode) after `prepare`, then runs the end-of-unit key pass
-// and resolves the program's references.
+// Compiles a source in-process ("source.si" in system mode) after `prepare`, through the whole pipeline.
 Compiled compile(const std::string& source, bool system = false, const std::function<void(Compiler&)>& prepare = {}) {
     QuietCompiler q(true);
     Compiler& c = q.c;
-    TempDir dir;
     Compiled result;
-    code_init(c);
-    fixup_reset(c.code.program);
-    if (prepare) prepare(c);
-    try {
-        open_source(c, dir.write(system ? "source.si" : "source.s", source), 0, 0, 0);
-        next_token(c);
-        while (c.lex.current.code != TK_EOF) {
-            c.code.context = CONTEXT_GLOBAL;
-            compile_declaration(c);
-        }
-        c.code.context = CONTEXT_GLOBAL;
-        write_key_tables(c);
-        fixup_resolve_program(c);
-    } catch (const CompilerExit&) {
-        result.stopped = true;
-    }
+    ignore_unused_names(c);
+    result.stopped = !compile_unit_text(q, system ? "source.si" : "source.s", source, prepare);
     result.area = hex(c.keys.area.data(), c.keys.area.size());
     result.block = key_definition_block(c).size();
     result.promptKeys = prompt_keys_offset(c);

@@ -20,42 +20,12 @@ struct Compiled {
     bool stopped = false;
 };
 
-// One top-level declaration of the kinds the cases use.
-void compile_declaration(Compiler& c) {
-    switch (c.lex.current.code) {
-        case TK_PROC: parse_procedure(c, T_NONE); break;
-        case TK_FORWARD: parse_forward(c); break;
-        case TK_INTEGER: declare_integers(c, true); break;
-        case TK_KEY: compile_key_line(c); break;
-        case TK_KEYDEF: compile_keydef_block(c); break;
-        case TK_MENU: case TK_MENUBAR: compile_menu(c); break;
-        default: FAIL() << "unexpected declaration " << c.lex.current.text;
-    }
-}
-
-// Compiles a source in-process with the end-of-unit passes; the code from `from` on is kept in hex.
+// Compiles a source in-process through the whole pipeline; the code from `from` on is kept in hex.
 Compiled compile(const std::string& source, std::int32_t from = 0) {
     QuietCompiler q(true);
     Compiler& c = q.c;
-    TempDir dir;
     Compiled result;
-    code_init(c);
-    fixup_reset(c.code.program);
-    try {
-        open_source(c, dir.write("source.s", source), 0, 0, 0);
-        next_token(c);
-        while (c.lex.current.code != TK_EOF) {
-            c.code.context = CONTEXT_GLOBAL;
-            compile_declaration(c);
-        }
-        c.code.context = CONTEXT_GLOBAL;
-        write_key_tables(c);
-        sym_check_scope(c, c.syms.global, true);
-        fixup_resolve_program(c);
-        fill_menu_key_texts(c);
-    } catch (const CompilerExit&) {
-        result.stopped = true;
-    }
+    result.stopped = !compile_unit_text(q, "source.s", source);
     for (Symbol* s = c.syms.global.first; s; s = s->next)
         if (s->kind == SYM_MENU && (s->flags & SF_DEFINED)) result.menu = s->offset;
     const auto size = static_cast<std::size_t>(c.code.size);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "compiler.h"
+#include "driver/top_level.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
 #include "parser/variables.h"
@@ -26,6 +27,31 @@ struct QuietCompiler {
         if (vocabulary) start_vocabulary(c);
     }
 };
+
+// Turns off the notes about names declared or assigned but never used, for cases whose fixtures declare more
+// than each case uses.
+inline void ignore_unused_names(Compiler& c) {
+    set_warning_suppressed(c, warning_switch_of(diagnostic_row(Msg::DECLARED_NOT_USED).number), true);
+    set_warning_suppressed(c, warning_switch_of(diagnostic_row(Msg::ASSIGNED_NOT_USED).number), true);
+}
+
+// Compiles a whole unit held in memory through the compiler's own pipeline, writing no output; the name's
+// extension chooses the source mode and `prepare` runs on the fresh state first. The unit's "File:" announcement
+// is left out of the console. False when a fatal error stopped the compile.
+inline bool compile_unit_text(QuietCompiler& q, const std::string& name, const std::string& text,
+                              const std::function<void(Compiler&)>& prepare = {}) {
+    q.c.options.sourceName = name;
+    if (prepare) prepare(q.c);
+    bool finished = true;
+    try {
+        compile_source(q.c, SourceInput{&text, false});
+    } catch (const CompilerExit&) {
+        finished = false;
+    }
+    const std::string announcement = "\nFile: " + q.c.options.sourceName;
+    if (q.out.starts_with(announcement)) q.out.erase(0, announcement.size());
+    return finished;
+}
 
 // A fresh directory for one test, removed with the fixture.
 struct TempDir {

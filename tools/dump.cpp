@@ -6,8 +6,8 @@
 #include <span>
 
 #include "codegen/codegen.h"
-#include "defs/keys.h"
-#include "install/config.h"
+#include "symbols/keys.h"
+#include "symbols/config.h"
 #include "output/compiled_file.h"
 #include "base/compress.h"
 #include "symbols/builtins.h"

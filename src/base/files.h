@@ -22,7 +22,6 @@ constexpr int STALE_OUTPUT_KEY = FILE_SLOT_COUNT;
 struct FileTable {
     std::array<FileSlot, FILE_SLOT_COUNT> slots;
     int topSlot = 0;
-    int mainSourceSlot = -1;
     int outputSlot = -1;
     int headerSlot = -1;
     int mapSlot = -1;

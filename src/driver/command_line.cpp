@@ -68,12 +68,11 @@ void add_entry(std::vector<std::string>& list, std::string entry) {
 
 // Expands the lines of an @ list file into entries.
 void read_list_file(Compiler& c, std::vector<std::string>& list, const std::string& name) {
-    int slot = open_source(c, name + ".", 0, 0, 0);
+    open_source(c, name + ".", 0, 0, 0);
     while (!c.source.reading.atEnd) {
         std::string line = read_line(c, 254);
         if (!line.empty()) list.push_back(line);
     }
-    if (slot >= 0) close_slot(c, slot);
 }
 
 // Runs one child with the vector; false (after the message) when it could not be started.

@@ -13,5 +13,3 @@ int compiler_run(Compiler& c, int argc, char** argv);
 void print_usage(Compiler& c);
 // Compiles the one source unit named by the options.
 void compile_unit(Compiler& c);
-// Stores the text of a `$` line: the first in its own area, the rest as length and text.
-void store_text_line(Compiler& c, std::string_view text);

@@ -8,11 +8,13 @@ namespace {
 
 constexpr int READ_BUFFER_SIZE = 16384;
 constexpr int READ_BLOCK_SIZE = 16383;
+// The include-stack entry of a source held in memory, which has no file slot.
+constexpr int MEMORY_SOURCE = -2;
 
 // Reads the next block of the current source; false at its end or on a read error.
 bool read_block(Compiler& c) {
     SourceReading& r = c.source.reading;
-    if (r.lastBlock || c.source.stack.empty()) return false;
+    if (r.lastBlock || c.source.stack.empty() || c.source.stack.back() == MEMORY_SOURCE) return false;
     int handle = c.files.slots[c.source.stack.back()].handle;
     long count = platform::read_file(handle, r.buffer.data(), READ_BLOCK_SIZE);
     if (count < READ_BLOCK_SIZE) r.lastBlock = true;
@@ -38,29 +40,40 @@ void end_source(Compiler& c) {
     }
     int slot = c.source.stack.back();
     c.source.stack.pop_back();
-    close_slot(c, slot);
+    if (slot != MEMORY_SOURCE) {
+        close_slot(c, slot);
+        --c.files.topSlot;
+    }
     c.source.reading.buffer = {};
     c.source.reading.bufferCount = 0;
-    --c.files.topSlot;
     resume_includer(c);
     c.source.systemMode = c.source.reading.savedSystemMode;
 }
 
 }  // namespace
 
-int open_source(Compiler& c, const std::string& name, int file, int line, int column) {
+bool open_source(Compiler& c, const std::string& name, int file, int line, int column) {
     c.source.reading.savedSystemMode = c.source.systemMode;
     if (!c.source.stack.empty()) c.source.suspended.push_back(std::move(c.source.reading));
-    int slot = line != 0 ? open_named_file_at(c, name, 'r', file, line, column) : open_named_file(c, name, 'r');
-    if (slot < 0) {
+    auto held = c.source.texts.find(name);
+    int slot = held != c.source.texts.end() ? MEMORY_SOURCE
+               : line != 0                 ? open_named_file_at(c, name, 'r', file, line, column)
+                                           : open_named_file(c, name, 'r');
+    if (slot < 0 && slot != MEMORY_SOURCE) {
         resume_includer(c);
-        return -1;
+        return false;
     }
     c.source.stack.push_back(slot);
     SourceReading& r = c.source.reading;
     r = SourceReading{};
-    r.buffer.resize(READ_BUFFER_SIZE);
-    r.nextPos = 1;
+    if (slot == MEMORY_SOURCE) {
+        r.buffer.assign(held->second.begin(), held->second.end());
+        r.bufferCount = static_cast<int>(r.buffer.size());
+        r.lastBlock = true;
+    } else {
+        r.buffer.resize(READ_BUFFER_SIZE);
+        r.nextPos = 1;
+    }
     r.fileNumber = record_source_name(c, name);
     r.line = 1;
     r.lineStart = true;
@@ -68,7 +81,7 @@ int open_source(Compiler& c, const std::string& name, int file, int line, int co
     c.lex.current.line = 1;
     set_system_mode_from(c, name);
     next_char(c);
-    return slot;
+    return true;
 }
 
 void next_char(Compiler& c) {

@@ -1,5 +1,6 @@
 // Source file names and the include stack that hands out source characters one at a time.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,14 @@ struct SourceState {
     SourceReading reading;
     std::vector<int> stack;  // slots of the open sources, the main source first
     std::vector<SourceReading> suspended;  // the reading states of the including sources
+    std::map<std::string, std::string> texts;  // sources held in memory by full name, read instead of the disk
     bool systemMode = true;
     std::string editorBaseName = "kiteg32";
 };
 
-// Pushes a source file on the include stack and reads its first character; returns its slot.
-int open_source(Compiler& c, const std::string& name, int file, int line, int column);
+// Pushes a source file (or a text held in memory under its name) on the include stack and reads its first
+// character; false when it could not be opened.
+bool open_source(Compiler& c, const std::string& name, int file, int line, int column);
 // Advances to the next source character (256 at the end of the main source).
 void next_char(Compiler& c);
 // Consumes one line end (CR, LF or CR LF) at the current character.

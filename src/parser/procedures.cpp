@@ -229,45 +229,6 @@ void patch_frame_size(Compiler& c) {
     else patch_word(c, frame + 1, frameSize);
 }
 
-void parse_forward(Compiler& c) {
-    c.syms.declaringForward = true;
-    std::int32_t mark = c.code.size;
-    next_token(c);
-    switch (c.lex.current.code) {
-        case TK_PROC:
-        case TK_INTEGER:
-        case TK_STRING:
-            parse_procedure_head(c);
-            break;
-        case TK_KEYDEF:
-            next_token(c);
-            sym_declare_routine(c, SYM_KEYDEF, T_NONE);
-            break;
-        case TK_PUBLIC:
-            if (c.options.cBinding) {
-                report_here(c, Msg::ROUTINE_EXPECTED);
-                break;
-            }
-            next_token(c);
-            c.syms.declaringPublic = true;
-            parse_procedure_head(c);
-            c.syms.declaringPublic = false;
-            break;
-        case TK_DATADEF:
-        case TK_HELPDEF:
-            declare_definition_header(c);
-            break;
-        case TK_MENU:
-        case TK_MENUBAR:
-            declare_menu_header(c);
-            break;
-        default:
-            report_here(c, Msg::ROUTINE_EXPECTED);
-    }
-    code_cut(c, mark);
-    c.syms.declaringForward = false;
-}
-
 void parse_public(Compiler& c, bool isProtected) {
     Token keyword = c.lex.current;
     bool systemSource = c.source.systemMode;  // the source may end while the procedure is read

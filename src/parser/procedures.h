@@ -16,8 +16,6 @@ void open_code_block(Compiler& c, std::int32_t paramSize);
 void close_code_block(Compiler& c, const std::string& name, int resultType);
 // Writes the frame size into FRAME, or removes FRAME when the frame is empty.
 void patch_frame_size(Compiler& c);
-// forward_declaration: forward (procedure_head | public procedure_head | menu | keydef name | ...)
-void parse_forward(Compiler& c);
 // public_declaration: (public | protected) procedure_head
 void parse_public(Compiler& c, bool isProtected);
 // library_block: dll name { procedure_head [':' entry] } end

@@ -1,0 +1,182 @@
+#include "driver/top_level.h"
+
+#include "base/diagnostics.h"
+#include "base/file_names.h"
+#include "base/files.h"
+#include "codegen/codegen.h"
+#include "compiler.h"
+#include "defs/help_definitions.h"
+#include "defs/key_definitions.h"
+#include "defs/menus.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
+#include "install/config_block.h"
+#include "output/compiled_file.h"
+#include "parser/names.h"
+#include "parser/preprocessor.h"
+#include "parser/procedures.h"
+#include "parser/variables.h"
+#include "platform/platform.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+// The longest text line after the first that the compressed text block can hold.
+constexpr std::size_t TEXT_RECORD_LIMIT = 255;
+
+// Stores the text of a `$` line: the first in its own area, the rest as length and text.
+void store_text_line(Compiler& c, std::string_view text) {
+    if (!c.text.haveFirst) {
+        c.text.haveFirst = true;
+        c.text.first = text;
+        return;
+    }
+    std::size_t length = text.size();
+    c.text.store += static_cast<char>(length & 0xFF);
+    c.text.store += static_cast<char>((length >> 8) & 0xFF);
+    c.text.store += text;
+}
+
+// forward_declaration: forward (procedure_head | public procedure_head | menu | keydef name | ...)
+void compile_forward(Compiler& c) {
+    c.syms.declaringForward = true;
+    std::int32_t mark = c.code.size;
+    next_token(c);
+    switch (c.lex.current.code) {
+        case TK_PROC:
+        case TK_INTEGER:
+        case TK_STRING:
+            parse_procedure_head(c);
+            break;
+        case TK_KEYDEF:
+            next_token(c);
+            sym_declare_routine(c, SYM_KEYDEF, T_NONE);
+            break;
+        case TK_PUBLIC:
+            if (c.options.cBinding) {
+                report_here(c, Msg::ROUTINE_EXPECTED);
+                break;
+            }
+            next_token(c);
+            c.syms.declaringPublic = true;
+            parse_procedure_head(c);
+            c.syms.declaringPublic = false;
+            break;
+        case TK_DATADEF:
+        case TK_HELPDEF:
+            declare_definition_header(c);
+            break;
+        case TK_MENU:
+        case TK_MENUBAR:
+            declare_menu_header(c);
+            break;
+        default:
+            report_here(c, Msg::ROUTINE_EXPECTED);
+    }
+    code_cut(c, mark);
+    c.syms.declaringForward = false;
+}
+
+// text_line: '$' raw-text line-end
+void compile_text_line(Compiler& c) {
+    Token dollar = c.lex.current;
+    read_text_line(c);
+    std::string_view text = c.lex.current.text;
+    if (c.text.haveFirst && text.size() > TEXT_RECORD_LIMIT) {
+        report_at(c, Msg::STRING_TRUNCATED, dollar.file, dollar.line, dollar.column);
+        text = text.substr(0, TEXT_RECORD_LIMIT);
+    }
+    store_text_line(c, text);
+    next_token(c);
+}
+
+// Reports the token that cannot start a top-level declaration.
+void report_top_level_error(Compiler& c) {
+    const Token& t = c.lex.current;
+    if (t.code == TK_INVALID) report_here(c, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
+    else if (t.code == TK_EOF) report_here(c, Msg::UNEXPECTED_EOF);
+    else report_here(c, Msg::SYNTAX_ERROR);
+}
+
+// declaration: one top-level construct, handed to its compiler
+void compile_declaration(Compiler& c) {
+    switch (c.lex.current.code) {
+        case TK_DOLLAR: compile_text_line(c); break;
+        case TK_PROC: parse_procedure(c, T_NONE); break;
+        case TK_FORWARD: compile_forward(c); break;
+        case TK_PUBLIC: parse_public(c, false); break;
+        case TK_PROTECTED: parse_public(c, true); break;
+        case TK_DLL: parse_library_block(c); break;
+        case TK_BINARY: parse_binary_block(c); break;
+        case TK_INTEGER: declare_integers(c, true); break;
+        case TK_STRING: declare_strings(c, true); break;
+        case TK_CONSTANT: declare_constants(c); break;
+        case TK_REGISTER: declare_register(c); break;
+        case TK_HASH: do_directive(c); break;
+        case TK_CONFIG: compile_config_block(c); break;
+        case TK_HELPDEF: compile_help_or_data_definition(c, SYM_HELPDEF); break;
+        case TK_DATADEF: compile_help_or_data_definition(c, SYM_DATADEF); break;
+        case TK_KEY: compile_key_line(c); break;
+        case TK_KEYDEF: compile_keydef_block(c); break;
+        case TK_CMDMAP: compile_cmdmap(c); break;
+        case TK_MENU: case TK_MENUBAR: compile_menu(c); break;
+        default: report_top_level_error(c); break;
+    }
+}
+
+// top_level: { declaration } end-of-file
+void compile_top_level(Compiler& c) {
+    next_token(c);
+    while (!c.source.stack.empty() || c.lex.current.code != TK_EOF) {
+        c.code.context = CONTEXT_GLOBAL;
+        compile_declaration(c);
+    }
+    if (c.lex.openConditionals != 0) report_here(c, Msg::UNMATCHED_IF);
+}
+
+// The passes over the whole unit after its last declaration.
+void finish_unit(Compiler& c) {
+    c.code.context = CONTEXT_GLOBAL;
+    sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c) >= 0);
+    write_key_tables(c);
+    sym_check_scope(c, c.syms.global, true);
+    fixup_resolve_program(c);
+    fill_menu_key_texts(c);
+}
+
+// Sets up the code buffer and the program table, and tells interface units by _UI_MACRO_.
+void start_unit(Compiler& c) {
+    if (c.options.burnIn || c.options.separateFiles) {
+        if (Symbol* symbol = sym_find(c, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
+    }
+    code_init(c);
+    fixup_reset(c.code.program);
+}
+
+// Names the outputs, arranges that an interrupt removes a stale compiled file, and creates the map file.
+void prepare_outputs(Compiler& c) {
+    derive_output_names(c);
+    if (!c.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.options.outputName);
+    open_map(c);
+}
+
+// Keeps the finished map file and writes the compiled file when the unit compiled cleanly.
+void write_outputs(Compiler& c) {
+    if (c.files.mapSlot >= 0) set_delete_on_close(c, c.files.mapSlot, false);
+    if (!c.options.cBinding && c.diag.errorCount == 0 && !c.options.burnIn) write_compiled_file(c);
+}
+
+}  // namespace
+
+void compile_source(Compiler& c, const SourceInput& input) {
+    start_unit(c);
+    derive_source_name(c);
+    if (input.text) c.source.texts[c.options.sourceName] = *input.text;
+    c.files.mainSourceOpened = open_source(c, c.options.sourceName, 0, 0, 0);
+    console_line(c, "");
+    console_file_line(c, 0);
+    if (input.outputs) prepare_outputs(c);
+    compile_top_level(c);
+    finish_unit(c);
+    if (input.outputs) write_outputs(c);
+}
