@@ -6,6 +6,9 @@
 #include <string>
 
 #include "compiler.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
+#include "symbols/vocabulary.h"
 
 namespace {
 

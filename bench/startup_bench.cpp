@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "compiler.h"
+#include "symbols/vocabulary.h"
 
 namespace {
 

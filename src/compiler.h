@@ -3,16 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "codegen/codegen.h"
-#include "defs/key_definitions.h"
-#include "defs/menus.h"
-#include "base/diagnostics.h"
-#include "base/files.h"
-#include "frontend/lexer.h"
-#include "frontend/source.h"
-#include "symbols/config.h"
-#include "parser/parser.h"
-#include "symbols/symbols.h"
+#include "base/state.h"
+#include "codegen/state.h"
+#include "defs/state.h"
+#include "frontend/state.h"
+#include "parser/state.h"
+#include "symbols/state.h"
 
 // The compiler's internal version, written into the banner and every compiled file.
 constexpr int INTERNAL_VERSION = 12462;
@@ -44,19 +40,6 @@ struct CompilerOptions {
     std::string headerName;
     std::string mapName;
     std::string editorName;
-};
-
-// Diagnostic counters, warning switches and the console's bookkeeping.
-struct DiagnosticState {
-    int errorCount = 0;
-    int diagnosticCount = 0;
-    int mode = 2;  // 2 normal, 1 lenient (errors count as warnings, nothing is fatal)
-    bool suppressed[WARNING_SWITCH_COUNT + 1] = {};
-    bool bannerShown = false;
-    bool lineOpen = false;
-    int currentFileShown = 0;
-    std::string* capture = nullptr;  // when set, console output is collected here instead of printed
-    std::vector<std::string> sourceNames;  // every source opened, by file number
 };
 
 // The `$` text lines: the first one, and the later ones as 16-bit length and text.

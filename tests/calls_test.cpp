@@ -5,14 +5,20 @@
 #include <functional>
 #include <sstream>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/preprocessor.h"
 #include "parser/calls.h"
 #include "parser/procedures.h"
 #include "parser/variables.h"
 #include "support.h"
 #include "symbols/builtins.h"
+#include "symbols/symbols.h"
 #include "tools/dump.h"
 
 namespace {

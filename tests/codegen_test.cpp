@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "support.h"
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
+#include "codegen/state.h"
+#include "symbols/types.h"
 
 namespace {
 

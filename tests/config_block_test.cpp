@@ -7,10 +7,18 @@
 #include <sstream>
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
+#include "codegen/state.h"
 #include "driver/driver.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
 #include "parser/settings_access.h"
 #include "parser/procedures.h"
 #include "support.h"
+#include "symbols/builtins.h"
+#include "symbols/config.h"
+#include "symbols/types.h"
 #include "tools/dump.h"
 
 namespace {

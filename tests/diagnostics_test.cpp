@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "base/diagnostics.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <random>
 
+#include "codegen/codegen.h"
 #include "driver/driver.h"
 #include "output/compiled_file.h"
 #include "support.h"

@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "support.h"
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
+#include "codegen/state.h"
 #include "parser/names.h"
+#include "symbols/symbols.h"
+#include "symbols/types.h"
 
 namespace {
 

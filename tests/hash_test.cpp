@@ -1,4 +1,5 @@
 #include "symbols/hash.h"
+#include "symbols/vocabulary.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "defs/help_definitions.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
 #include "parser/preprocessor.h"
 #include "base/compress.h"
 #include "parser/procedures.h"
 #include "parser/variables.h"
 #include "support.h"
+#include "symbols/types.h"
 #include "tools/dump.h"
 
 namespace {

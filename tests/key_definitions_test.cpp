@@ -5,11 +5,14 @@
 #include <functional>
 #include <sstream>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "defs/key_definitions.h"
 #include "parser/procedures.h"
 #include "support.h"
 #include "symbols/builtins.h"
+#include "symbols/keys.h"
 #include "tools/dump.h"
 
 namespace {

@@ -1,9 +1,14 @@
 // Key names: texts to codes, codes to texts and display forms, and reading keys from a source.
 #include <gtest/gtest.h>
 
+#include "base/diagnostics.h"
+#include "frontend/lexer.h"
 #include "parser/key_reading.h"
 #include "driver/command_line.h"
 #include "support.h"
+#include "symbols/keys.h"
+#include "symbols/symbols.h"
+#include "symbols/types.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include "base/chars.h"
 #include "support.h"
+#include "base/diagnostics.h"
+#include "frontend/lexer.h"
 
 namespace {
 

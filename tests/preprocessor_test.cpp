@@ -1,6 +1,10 @@
 // Directives: conditional sections and their skipping, included files, defined constants, messages, switches.
 #include <gtest/gtest.h>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
 #include "parser/preprocessor.h"
 #include "parser/variables.h"
 #include "support.h"

@@ -3,7 +3,11 @@
 
 #include <csignal>
 
+#include "base/diagnostics.h"
 #include "base/file_names.h"
+#include "base/files.h"
+#include "frontend/source.h"
+#include "frontend/state.h"
 #include "platform/platform.h"
 #include "support.h"
 

@@ -8,8 +8,10 @@
 #include <sstream>
 #include <vector>
 
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "support.h"
+#include "frontend/lexer.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"

@@ -10,11 +10,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
+#include "codegen/state.h"
 #include "compiler.h"
 #include "driver/top_level.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
 #include "parser/variables.h"
+#include "symbols/symbols.h"
+#include "symbols/types.h"
+#include "symbols/vocabulary.h"
 #include "tools/dump.h"
 
 // A compiler whose console output goes to `out`, the banner taken as shown.

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "base/diagnostics.h"
+#include "frontend/lexer.h"
 #include "parser/names.h"
 #include "parser/parser.h"
+#include "symbols/symbols.h"
+#include "symbols/types.h"
 
 namespace {
 

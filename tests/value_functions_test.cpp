@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "support.h"
 #include "parser/expressions.h"
@@ -16,6 +17,7 @@
 #include "parser/statements.h"
 #include "parser/value_functions.h"
 #include "parser/variables.h"
+#include "symbols/symbols.h"
 #include "tools/dump.h"
 
 

@@ -7,12 +7,18 @@
 #include <sstream>
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "support.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
 #include "parser/variables.h"
+#include "symbols/symbols.h"
+#include "symbols/vocabulary.h"
 #include "tools/dump.h"
 
 namespace fs = std::filesystem;

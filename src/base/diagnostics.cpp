@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/files.h"
 #include "compiler.h"
 #include "base/chars.h"
 #include "platform/platform.h"

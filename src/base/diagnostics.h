@@ -166,7 +166,6 @@ struct WarningSwitch {
     int number;
     int index;
 };
-constexpr int WARNING_SWITCH_COUNT = 17;
 
 // The switch index governing a note or warning number, or 0 when it has none.
 int warning_switch_of(int number);

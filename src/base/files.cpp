@@ -1,5 +1,6 @@
 #include "base/files.h"
 
+#include "base/diagnostics.h"
 #include "compiler.h"
 #include "base/file_names.h"
 #include "platform/platform.h"

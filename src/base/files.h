@@ -4,31 +4,9 @@
 #include <cstdint>
 #include <string>
 
+
+
 struct Compiler;
-
-// One open file: its name as opened, its handle and whether closing deletes it.
-struct FileSlot {
-    std::string name;
-    bool inUse = false;
-    int handle = -1;
-    bool deleteOnClose = false;
-};
-
-constexpr int FILE_SLOT_COUNT = 10;
-// The interrupt-cleanup key of a compiled file left by an earlier run, which an interrupted compile removes.
-constexpr int STALE_OUTPUT_KEY = FILE_SLOT_COUNT;
-
-// The slots, the highest slot handed out, and the slots of the run's remembered files.
-struct FileTable {
-    std::array<FileSlot, FILE_SLOT_COUNT> slots;
-    int topSlot = 0;
-    int outputSlot = -1;
-    int headerSlot = -1;
-    int mapSlot = -1;
-    int editorSlot = -1;
-    bool outputOpened = false;
-    bool mainSourceOpened = false;
-};
 
 // Takes the slot above the top and opens the file in mode 'r', 'u' or 'w'; -1 on failure.
 int open_slot(Compiler& c, const std::string& name, char mode);

@@ -2,6 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "base/chars.h"
+#include "base/state.h"
 
 namespace {
 

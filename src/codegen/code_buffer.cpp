@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/diagnostics.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/state.h"
+
 struct Compiler;
 struct Symbol;
 
@@ -135,57 +137,11 @@ enum InternalCode {
     CODE_ITEM_FILL = 0x0320,
 };
 
-// What kind of code is being compiled; decides string literal form and which table takes global jumps.
-enum DeclContext {
-    CONTEXT_GLOBAL = 0,
-    CONTEXT_DEFINITION = 1,
-    CONTEXT_CONFIG = 2,
-    CONTEXT_PROCEDURE = 3,
-    CONTEXT_KEYDEF = 4,
-    CONTEXT_MENU = 5,
-    CONTEXT_CMDMAP = 6,
-};
-
 constexpr std::int32_t CODE_CAPACITY = 65504;
-// The kind of a fixup entry that is a reference operand or a label definition, not a jump.
-constexpr int FIXUP_REFERENCE = 148;
 // The destination that asks fixup_add and emit_jump for a new label id.
 constexpr std::int32_t NEW_LABEL = -1;
 // The maximum-length slot of a `var string` parameter lies this many bytes below its symbol's offset.
 constexpr std::int32_t VAR_STRING_LENGTH_SLOT = 4;
-
-// A jump or reference operand waiting for its target, or a target that must move with the code.
-struct FixupEntry {
-    bool active = true;
-    int kind = FIXUP_REFERENCE;
-    std::int32_t origin = -1;  // offset of the operand to patch; -1 when the entry only records a target
-    std::int32_t destination = 0;  // a code offset, or a (negative) label id while not placed
-    int file = 0;
-    int line = 0;
-    int column = 0;
-};
-
-// The entries in the order they were added, and the counter that hands out label ids -4, -5, ...
-struct FixupTable {
-    std::vector<FixupEntry> entries;
-    std::int32_t labelCounter = -3;
-};
-
-// Moves the debugger's line records after a point by delta (set by the debugger records when "-v" is on).
-using LineRecordShift = void (*)(Compiler& c, std::int32_t point, std::int32_t delta);
-
-// The code buffer and the jump and fixup tables of the run.
-struct CodeState {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::int32_t capacity = 0;
-    std::int32_t size = 0;
-    std::int32_t lastOpcode = -1;  // offset of the most recent opcode byte, -1 when forgotten
-    FixupTable block;  // jumps and labels of the code block being compiled
-    FixupTable program;  // absolute references to routines and definitions
-    bool plainJumps = false;  // on: jumps are emitted without NOT folding or redirection
-    int context = CONTEXT_GLOBAL;  // the declaration context, kept by the declaration parsers
-    LineRecordShift shiftLineRecords = nullptr;
-};
 
 // Allocates the buffer on first use (halving the request on failure) and empties it.
 void code_init(Compiler& c);

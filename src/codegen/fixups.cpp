@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/diagnostics.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 

@@ -2,8 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "defs/key_definitions.h"
+#include "frontend/lexer.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
 #include "parser/names.h"

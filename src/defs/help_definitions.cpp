@@ -5,12 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "base/chars.h"
+#include "frontend/lexer.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/preprocessor.h"
 #include "base/compress.h"
 #include "parser/expressions.h"
+#include "symbols/symbols.h"
 
 namespace {
 

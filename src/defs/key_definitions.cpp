@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <string>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "base/chars.h"
 #include "base/little_endian.h"
+#include "frontend/lexer.h"
 #include "parser/expressions.h"
 #include "parser/key_reading.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
+#include "symbols/keys.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "defs/state.h"
 #include "symbols/keys.h"
 
 struct Compiler;
@@ -23,30 +24,6 @@ constexpr std::uint32_t KEY_TABLE_NAMED = 0x8000;
 constexpr std::size_t KEY_AREA_CAPACITY = 0x2000;
 // The area of a unit without any binding or keydef: table count and an empty main table; written as nothing.
 constexpr std::size_t KEY_AREA_EMPTY_SIZE = 10;
-
-// One key of a key list: bound to a value, or a prefix (BINDING_PREFIX) whose children are the second keys.
-struct KeyNode {
-    KeyCode key = 0;
-    std::uint32_t value = 0;
-    std::int32_t bodyLength = 0;  // bytes of the binding's own code, 0 for a direct value or a prefix
-    std::vector<KeyNode> children;
-};
-using KeyList = std::vector<KeyNode>;
-
-// The tree of one keydef.
-struct NamedKeyTree {
-    const Symbol* owner = nullptr;
-    KeyList root;
-};
-
-// The key trees of the unit, the one key lines go to, and the key-table area once it is written.
-struct KeyState {
-    KeyList main;
-    std::vector<NamedKeyTree> named;
-    const Symbol* current = nullptr;  // the keydef whose block is being compiled, null for the main tree
-    std::vector<std::uint8_t> area;
-    std::int32_t promptKeys = -1;  // area offset of the PromptKeys table, -1 when the unit has none
-};
 
 // The first and second key of a binding; KEY_INVALID where there is none.
 struct KeyPair {

@@ -4,14 +4,20 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "base/chars.h"
+#include "defs/key_definitions.h"
+#include "frontend/lexer.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/preprocessor.h"
 #include "base/little_endian.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"
+#include "symbols/keys.h"
 
 namespace {
 

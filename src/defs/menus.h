@@ -55,21 +55,6 @@ struct MenuHeader {
     std::int32_t commandLength = 0;
 };
 
-// A key-text word waiting for the key tables: where it is, its item's width and the binding to look up.
-struct MenuKeyNote {
-    std::int32_t word = 0;  // code offset of the key-text word
-    std::int32_t record = 0;  // code offset of the menu record, whose width byte may grow
-    std::int32_t itemWidth = 0;
-    std::uint32_t value = 0;
-    std::int32_t bodyLength = 0;
-    const Symbol* keydef = nullptr;
-};
-
-// The menus of the unit: the key-text words that fill_menu_key_texts completes.
-struct MenuState {
-    std::vector<MenuKeyNote> keyNotes;
-};
-
 // menu: (menu | menubar) name '(' ')' { menu_option } { item } end [name]; the current token is the keyword.
 void compile_menu(Compiler& c);
 // forward_menu: (menu | menubar) name ['(' ')'], declared without items

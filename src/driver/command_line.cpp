@@ -1,10 +1,12 @@
 #include "driver/command_line.h"
 
 #include "base/chars.h"
+#include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "frontend/source.h"
 #include "platform/platform.h"
 #include "symbols/symbols.h"
+#include "symbols/types.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "parser/procedures.h"
 #include "parser/variables.h"
 #include "platform/platform.h"
+#include "symbols/config.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -144,13 +145,14 @@ void finish_unit(Compiler& c) {
     fill_menu_key_texts(c);
 }
 
-// Sets up the code buffer and the program table, and tells interface units by _UI_MACRO_.
+// Sets up the code buffer, the program table and the default settings; tells interface units by _UI_MACRO_.
 void start_unit(Compiler& c) {
     if (c.options.burnIn || c.options.separateFiles) {
         if (Symbol* symbol = sym_find(c, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
     }
     code_init(c);
     fixup_reset(c.code.program);
+    c.config.area = default_config_area();
 }
 
 // Names the outputs, arranges that an interrupt removes a stale compiled file, and creates the map file.

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "base/diagnostics.h"
 #include "compiler.h"
 #include "base/chars.h"
+#include "frontend/source.h"
 #include "symbols/vocabulary.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #include "frontend/source.h"
 
+#include "base/diagnostics.h"
 #include "base/file_names.h"
+#include "base/files.h"
 #include "compiler.h"
 #include "platform/platform.h"
 

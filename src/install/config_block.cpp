@@ -3,13 +3,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/diagnostics.h"
+#include "base/little_endian.h"
 #include "compiler.h"
 #include "base/chars.h"
+#include "frontend/lexer.h"
+#include "parser/parser.h"
 #include "parser/preprocessor.h"
 #include "install/config_block.h"
 #include "parser/settings_access.h"
 #include "parser/expressions.h"
 #include "parser/variables.h"
+#include "symbols/config.h"
+#include "symbols/symbols.h"
 
 namespace {
 

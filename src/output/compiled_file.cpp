@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "base/diagnostics.h"
+#include "base/files.h"
+#include "base/little_endian.h"
 #include "compiler.h"
 #include "defs/help_definitions.h"
 #include "defs/key_definitions.h"

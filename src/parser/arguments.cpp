@@ -1,11 +1,16 @@
 #include <iterator>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "base/chars.h"
+#include "frontend/lexer.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "symbols/builtins.h"
+#include "symbols/symbols.h"
 
 namespace {
 

@@ -2,12 +2,17 @@
 
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "base/chars.h"
+#include "frontend/lexer.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/settings_access.h"
 #include "parser/expressions.h"
 #include "symbols/builtins.h"
+#include "symbols/symbols.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <span>
 #include <string_view>
 
+#include "symbols/builtins.h"
+
 struct BuiltinCommand;
 struct Compiler;
 struct ParamEntry;

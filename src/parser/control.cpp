@@ -1,7 +1,10 @@
 #include "parser/control.h"
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "codegen/debug_lines.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
 #include "parser/expressions.h"
 #include "parser/parser.h"
 #include "parser/statements.h"

@@ -1,6 +1,10 @@
+#include "base/diagnostics.h"
 #include "compiler.h"
 #include "base/chars.h"
+#include "frontend/lexer.h"
 #include "parser/parser.h"
+#include "symbols/symbols.h"
+#include "symbols/vocabulary.h"
 
 namespace {
 

@@ -3,7 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
+#include "parser/parser.h"
 
 namespace {
 

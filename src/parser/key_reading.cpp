@@ -3,6 +3,7 @@
 #include "base/diagnostics.h"
 #include "compiler.h"
 #include "frontend/lexer.h"
+#include "symbols/keys.h"
 #include "symbols/symbols.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "parser/names.h"
 
 #include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "frontend/lexer.h"
 #include "symbols/symbols.h"

@@ -1,12 +1,17 @@
 #include <algorithm>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
 #include "parser/key_reading.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
+#include "parser/parser.h"
 #include "parser/statements.h"
 #include "parser/value_functions.h"
 #include "symbols/builtins.h"
+#include "symbols/symbols.h"
 
 namespace {
 

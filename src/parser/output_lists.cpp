@@ -1,6 +1,10 @@
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
 #include "parser/calls.h"
 #include "parser/expressions.h"
+#include "parser/parser.h"
 
 namespace {
 

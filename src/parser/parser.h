@@ -7,41 +7,6 @@
 struct Compiler;
 struct Symbol;
 
-// The state of one code block: where it starts and what its frame holds.
-struct BlockState {
-    std::int32_t start = 0;
-    std::int32_t paramSize = 0;
-    std::int32_t localSize = 0;
-    std::int32_t tempBase = 0;
-    std::int32_t tempSize = 0;
-    std::int32_t tempHigh = 0;
-    std::int32_t codeSize = 0;
-    std::int32_t tempLast = 0;  // frame offset of the latest temporary
-};
-
-// Where `break` and `continue` of the innermost loop go.
-struct LoopContext {
-    std::int32_t breakLabel = 0;  // label id of the loop's end, 0 outside every loop
-    std::int32_t continueLabel = 0;  // label id of a forward continue target, 0 when none
-    int continueMarker = -1;  // block-table entry of a backward continue target, -1 when none
-};
-
-// What the declaration parsers share across one compilation.
-struct ParseState {
-    bool external = false;  // a dll or binary block: headers only, external passing kinds
-    bool cForm = true;  // the procedure being declared uses the C calling form
-    bool codeBlockCompiled = false;  // any code block (procedure or key assignment) was opened
-    bool keyAssignmentCompiled = false;
-    BlockState block;
-    LoopContext loop;
-    bool exitMark = false;  // a break, goto, halt or return was compiled (read by `loop`)
-    int inTemp = 0;  // capacity of the temporary holding the string value just compiled, 0 when none
-    bool comparisonMark = false;  // set by each expression start and binary operator, cleared by an assignment
-    int resultType = 0;  // result type of the procedure compiled last, for `return`
-    std::int32_t globalDataSize = 0;  // bytes of global variables, for the map file
-    int nesting = 0;  // operands and statement lists being compiled, one inside the other
-};
-
 // The deepest nesting of operands and statement lists; deeper source is a fatal error, not a stack overflow.
 constexpr int NESTING_LIMIT = 256;
 

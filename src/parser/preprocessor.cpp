@@ -3,13 +3,18 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "compiler.h"
 #include "base/chars.h"
+#include "frontend/lexer.h"
+#include "frontend/source.h"
 #include "parser/expressions.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/variables.h"
 #include "platform/platform.h"
+#include "symbols/vocabulary.h"
 
 namespace {
 

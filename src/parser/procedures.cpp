@@ -2,10 +2,11 @@
 
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
-#include "defs/help_definitions.h"
-#include "defs/menus.h"
 #include "base/chars.h"
+#include "frontend/lexer.h"
 #include "parser/expressions.h"
 #include "parser/names.h"
 #include "parser/parser.h"
@@ -13,6 +14,7 @@
 #include "parser/variables.h"
 #include "platform/platform.h"
 #include "symbols/builtins.h"
+#include "symbols/symbols.h"
 
 namespace {
 

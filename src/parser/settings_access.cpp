@@ -2,9 +2,14 @@
 
 #include <iterator>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
 #include "parser/expressions.h"
+#include "parser/parser.h"
 #include "symbols/builtins.h"
+#include "symbols/config.h"
 #include "symbols/vocabulary.h"
 
 namespace {

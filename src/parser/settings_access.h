@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "symbols/config.h"
+
 struct Compiler;
 struct ConfigVariable;
 

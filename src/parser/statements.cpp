@@ -1,14 +1,19 @@
 #include "parser/statements.h"
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "codegen/debug_lines.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/preprocessor.h"
 #include "parser/calls.h"
 #include "parser/control.h"
 #include "parser/expressions.h"
 #include "parser/value_functions.h"
 #include "symbols/builtins.h"
+#include "symbols/symbols.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
 #include "parser/expressions.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
 #include "parser/expressions.h"
 

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
 #include "parser/parser.h"
 #include "symbols/keys.h"
 #include "base/chars.h"
 #include "parser/settings_access.h"
 #include "parser/expressions.h"
 #include "symbols/builtins.h"
+#include "symbols/symbols.h"
 
 namespace {
 

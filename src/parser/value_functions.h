@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "parser/expressions.h"
+
 struct Compiler;
 struct ExprValue;
 

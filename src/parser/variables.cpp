@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/diagnostics.h"
+#include "codegen/codegen.h"
 #include "compiler.h"
+#include "frontend/lexer.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "parser/preprocessor.h"
 #include "parser/expressions.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
+#include "symbols/symbols.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+
+
 namespace platform {
 
 // Attribute bits of a directory entry, as the directory search reports them.

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "symbols/symbols.h"
+#include "symbols/types.h"
 
 // A descriptor and its parameter count, or neither.
 #define PARAMS(descriptor) descriptor, static_cast<int>(std::size(descriptor))

@@ -139,8 +139,3 @@ constexpr int config_word_index(int offset) { return (offset - CONFIG_WORDS) / 2
 // The configuration area with the built-in defaults, as the compiler starts each unit with it.
 std::vector<std::uint8_t> default_config_area();
 
-// What config blocks leave for the output: the unit's settings and whether the output is an interface.
-struct ConfigState {
-    std::vector<std::uint8_t> area = default_config_area();
-    bool interfaceUnit = false;
-};

@@ -1,3 +1,4 @@
+#include "symbols/builtins.h"
 #include "symbols/config.h"
 
 #include <iterator>

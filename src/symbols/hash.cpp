@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "symbols/state.h"
+
 namespace {
 
 constexpr std::uint32_t kHashSeed = 5381;
@@ -283,3 +285,5 @@ std::int32_t hash_get_int(const HashTable* table, const char* key) {
     if (e->value.kind == HASH_STRING) return read_decimal(e->value.u.string);
     return 0;
 }
+
+void HashTableDeleter::operator()(HashTable* table) const { hash_destroy(table); }

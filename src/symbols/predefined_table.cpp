@@ -1,5 +1,6 @@
 #include "compiler.h"
 #include "symbols/predefined.h"
+#include "symbols/symbols.h"
 
 namespace {
 

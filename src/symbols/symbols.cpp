@@ -1,5 +1,6 @@
 #include "symbols/symbols.h"
 
+#include "base/diagnostics.h"
 #include "compiler.h"
 #include "base/chars.h"
 #include "symbols/builtins.h"

@@ -6,6 +6,8 @@
 
 #include "compiler.h"
 #include "base/chars.h"
+#include "symbols/token_codes.h"
+#include "symbols/hash.h"
 #include "symbols/predefined.h"
 
 namespace {

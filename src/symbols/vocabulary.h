@@ -21,12 +21,6 @@ struct Keyword {
     int code;
 };
 
-// Releases the keyword table with the compiler.
-struct HashTableDeleter {
-    void operator()(HashTable* table) const { hash_destroy(table); }
-};
-using HashTablePtr = std::unique_ptr<HashTable, HashTableDeleter>;
-
 std::span<const BuiltinConstant> builtin_constants();
 std::span<const Keyword> keyword_list();
 

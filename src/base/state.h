@@ -1,0 +1,44 @@
+// The state records of the base layer: the open files and the diagnostics.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+// One open file: its name as opened, its handle and whether closing deletes it.
+struct FileSlot {
+    std::string name;
+    bool inUse = false;
+    int handle = -1;
+    bool deleteOnClose = false;
+};
+
+constexpr int FILE_SLOT_COUNT = 10;
+// The interrupt-cleanup key of a compiled file left by an earlier run, which an interrupted compile removes.
+constexpr int STALE_OUTPUT_KEY = FILE_SLOT_COUNT;
+
+// The slots, the highest slot handed out, and the slots of the run's remembered files.
+struct FileTable {
+    std::array<FileSlot, FILE_SLOT_COUNT> slots;
+    int topSlot = 0;
+    int outputSlot = -1;
+    int headerSlot = -1;
+    int mapSlot = -1;
+    int editorSlot = -1;
+    bool outputOpened = false;
+    bool mainSourceOpened = false;
+};
+
+constexpr int WARNING_SWITCH_COUNT = 17;
+
+// Diagnostic counters, warning switches and the console's bookkeeping.
+struct DiagnosticState {
+    int errorCount = 0;
+    int diagnosticCount = 0;
+    int mode = 2;  // 2 normal, 1 lenient (errors count as warnings, nothing is fatal)
+    bool suppressed[WARNING_SWITCH_COUNT + 1] = {};
+    bool bannerShown = false;
+    bool lineOpen = false;
+    int currentFileShown = 0;
+    std::string* capture = nullptr;  // when set, console output is collected here instead of printed
+    std::vector<std::string> sourceNames;  // every source opened, by file number
+};
