@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and uses what was installed: quollc compiles a small macro
-# (and refuses a broken one), quolldump lists the compiled file; pages and copyright are in place.
+# (and refuses a broken one), quolldump lists the compiled file; pages, copyright and guide are in place.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/quollc bin/quolldump share/man/man1/quollc.1.gz share/man/man1/quolldump.1.gz \
-            share/doc/quollc/copyright; do
+            share/doc/quollc/copyright share/doc/quollc/guide.md; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 for program in quollc quolldump; do

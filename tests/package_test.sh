@@ -32,7 +32,7 @@ dpkg-deb -I "$deb" | grep -qE '^ Package: quollc$' || fail "dpkg-deb -I does not
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/quollc ./usr/bin/quolldump ./usr/share/man/man1/quollc.1.gz \
-            ./usr/share/man/man1/quolldump.1.gz ./usr/share/doc/quollc/copyright; do
+            ./usr/share/man/man1/quolldump.1.gz ./usr/share/doc/quollc/copyright ./usr/share/doc/quollc/guide.md; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/quollc/copyright | cmp -s - "$source_dir/LICENSE" ||
