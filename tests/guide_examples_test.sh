@@ -55,9 +55,10 @@ while read -r line mark name; do
   checked=$((checked + 1))
   status=0
   out=$("$quollc" -q "$name" 2>&1) || status=$?
-  diagnostics=$(grep -E '^(Note|Warning|Error) +[0-9]{4} ' <<<"$out" || true)
+  # Trailing blanks are not compared: some messages end in one, and a guide's lines should not.
+  diagnostics=$(grep -E '^(Note|Warning|Error) +[0-9]{4} ' <<<"$out" | sed 's/[[:space:]]*$//' || true)
   if [ "$mark" = quoll-error ]; then
-    expected=$(sed -n 's|.*// expect: ||p' "$name")
+    expected=$(sed -n 's|.*// expect: ||p' "$name" | sed 's/[[:space:]]*$//')
     if [ -z "$expected" ]; then
       report "$line" "error example without an '// expect: ' comment"
       continue
