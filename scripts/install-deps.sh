@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
+# dpkg-dev (dpkg-shlibdeps) and file serve the Debian package that cpack builds; groff-base checks the
+# manual pages; mawk runs the test scripts' awk.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev)
+packages=(cmake g++ make libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev dpkg-dev file groff-base mawk)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

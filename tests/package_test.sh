@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the Debian package with cpack and checks its control fields and its contents.
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION
+set -euo pipefail
+build=$1
+source_dir=$2
+version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; echo "FAIL: cpack failed"; exit 1; }
+debs=("$work"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one package, found: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_field() { [ "$(field "$1")" = "$2" ] || fail "$1 is '$(field "$1")', expected '$2'"; }
+expect_field Package quollc
+expect_field Version "$version"
+expect_field Maintainer "QUOLLC developers <dev@quollc.invalid>"
+expect_field Section devel
+expect_field Architecture "$(dpkg --print-architecture)"
+field Description | head -1 | grep -q 'Quoll' || fail "Description has no summary line: $(field Description)"
+[ "$(field Description | wc -l)" -ge 2 ] || fail "Description has no long text"
+# dpkg-shlibdeps computed the dependencies from the binaries, with versions.
+field Depends | grep -qE '(^|, )libc6 \(>= [0-9.]+\)' || fail "Depends lacks a versioned libc6: $(field Depends)"
+field Depends | grep -qE '(^|, )libstdc\+\+6 \(>= [0-9.]+\)' || fail "Depends lacks libstdc++6: $(field Depends)"
+dpkg-deb -I "$deb" | grep -qE '^ Package: quollc$' || fail "dpkg-deb -I does not show the package"
+
+contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+for path in ./usr/bin/quollc ./usr/bin/quolldump ./usr/share/man/man1/quollc.1.gz \
+            ./usr/share/man/man1/quolldump.1.gz ./usr/share/doc/quollc/copyright ./usr/share/doc/quollc/guide.md; do
+  grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/quollc/copyright | cmp -s - "$source_dir/LICENSE" ||
+  fail "the packaged copyright differs from LICENSE"
+[ $failed -eq 0 ] && echo "package $(basename "$deb") is complete"
+exit $failed
