@@ -1,8 +1,6 @@
 // Lexing speed over a large generated source, in bytes per second.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "compiler.h"
@@ -25,20 +23,18 @@ std::string generated_source() {
     return text;
 }
 
-// Reads every token of the generated source.
+// Reads every token of the generated source, held in memory.
 void BM_LexLargeSource(benchmark::State& state) {
     std::string text = generated_source();
-    std::string path = "/tmp/quollc-lex-bench.s";
-    std::ofstream(path, std::ios::binary) << text;
     for (auto _ : state) {
         Compiler c;
         start_vocabulary(c);
-        open_source(c, path, 0, 0, 0);
+        c.source.texts["generated.s"] = text;
+        open_source(c, "generated.s", 0, 0, 0);
         while (next_token(c) != TK_EOF) {
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-    std::remove(path.c_str());
 }
 BENCHMARK(BM_LexLargeSource)->Unit(benchmark::kMillisecond);
 

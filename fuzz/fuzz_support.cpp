@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include "base/diagnostics.h"
 #include "compiler.h"
 #include "driver/driver.h"
+#include "driver/top_level.h"
+#include "symbols/vocabulary.h"
 
 namespace {
 
@@ -36,4 +39,20 @@ int compile_bytes(const std::uint8_t* data, std::size_t size, const std::string&
     Compiler c;
     c.diag.capture = &console;
     return compiler_run(c, static_cast<int>(args.size()), argv.data());
+}
+
+int compile_in_memory(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string console;
+    Compiler c;
+    c.diag.capture = &console;
+    c.diag.bannerShown = true;
+    c.options.sourceName = (private_directory() / "input.s").string();
+    try {
+        start_vocabulary(c);
+        compile_source(c, SourceInput{&text, false});
+    } catch (const CompilerExit& done) {
+        return done.code;
+    }
+    return c.exitCode;
 }

@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${2:-1}
 scripts/install-deps.sh
-CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOLLC_FUZZ=ON -DQUOLLC_SANITIZE=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target compile_fuzz options_fuzz dump_fuzz
+CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOLLC_FUZZ=ON -DQUOLLC_SANITIZE=ON -DQUOLLC_WERROR=ON >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target compile_fuzz options_fuzz dump_fuzz quollc
 corpus=build-fuzz/corpus
 mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" build-fuzz/findings
 # Seeds: the example and every source file of the end-to-end cases.
@@ -20,7 +20,7 @@ awk -v out="$corpus/compile" '
             next }
   file { print > file }' tests/cases/*.case
 for f in "$corpus"/compile/*; do { printf '\x00'; cat "$f"; } > "$corpus/options/$(basename "$f")"; done
-build-test/quollc -q "$corpus/compile/hello.s" >/dev/null 2>&1 && cp "$corpus/compile/hello.mac" "$corpus/dump/" || true
+build-fuzz/quollc -q "$corpus/compile/hello.s" >/dev/null 2>&1 && cp "$corpus/compile/hello.mac" "$corpus/dump/"
 rm -f "$corpus"/compile/*.mac
 status=0
 for target in compile options dump; do

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQUOLLC_TESTS=ON -DQUOLLC_SANITIZE=ON >/dev/null
 cmake --build build-test -j "$(nproc)"
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUOLLC_BENCH=ON >/dev/null
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUOLLC_BENCH=ON -DQUOLLC_WERROR=ON >/dev/null
 cmake --build build-release -j "$(nproc)"
 ctest --test-dir build-test --output-on-failure -j "$(nproc)"
 # A bounded fuzzing run of every target (longer runs: scripts/fuzz.sh SECONDS JOBS).

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -97,9 +96,10 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-// Replaces every $DIR and $BIN in an expectation.
+// Replaces every $DIR (the case's directory), $BIN (the compiler) and $SRC (the source tree) in a text.
 std::string expand(std::string text, const std::string& dir) {
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"$DIR", dir}, {"$BIN", QUOLLC_BINARY}}) {
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"$DIR", dir}, {"$BIN", QUOLLC_BINARY}, {"$SRC", QUOLLC_SOURCE_DIR}}) {
         for (std::size_t pos; (pos = text.find(key)) != std::string::npos;) text.replace(pos, key.size(), value);
     }
     return text;
