@@ -60,26 +60,27 @@ TEST(CodeShapes, VariableAccessFormsByScopeOffsetAndType) {
     struct Case {
         bool global;
         std::int32_t offset;
-        int type;
+        bool indirect;  // the slot holds the address of the value
+        bool reference;  // the variable is a caller's, stored through the pushed reference
         Bytes load, store;
     };
     const Case cases[] = {
-        {true, 0, T_INT, {OP_LDGLOBALB, 0}, {OP_STGLOBALB, 0}},
-        {true, 255, T_INT, {OP_LDGLOBALB, 255}, {OP_STGLOBALB, 255}},
-        {true, 256, T_INT, {OP_LDGLOBAL, 0x00, 0x01}, {OP_STGLOBAL, 0x00, 0x01}},
-        {true, 0xFFFF, T_INT, {OP_LDGLOBAL, 0xFF, 0xFF}, {OP_STGLOBAL, 0xFF, 0xFF}},
-        {false, 127, T_INT, {OP_LDLOCALB, 127}, {OP_STLOCALB, 127}},
-        {false, 128, T_INT, {OP_LDLOCAL, 0x80, 0x00}, {OP_STLOCAL, 0x80, 0x00}},
-        {false, -128, T_INT, {OP_LDLOCALB, 0x80}, {OP_STLOCALB, 0x80}},
-        {false, -129, T_INT, {OP_LDLOCAL, 0x7F, 0xFF}, {OP_STLOCAL, 0x7F, 0xFF}},
-        {false, -40000, T_INT, {OP_LDLOCAL, 0xC0, 0x63}, {OP_STLOCAL, 0xC0, 0x63}},
-        {false, 12, T_VARINT, {OP_LDLOCALB, 12, OP_DEREF}, {OP_STIND}},
-        {false, 12, T_STRPARAM, {OP_LDLOCALB, 12, OP_DEREF}, {OP_STLOCALB, 12}},
+        {true, 0, false, false, {OP_LDGLOBALB, 0}, {OP_STGLOBALB, 0}},
+        {true, 255, false, false, {OP_LDGLOBALB, 255}, {OP_STGLOBALB, 255}},
+        {true, 256, false, false, {OP_LDGLOBAL, 0x00, 0x01}, {OP_STGLOBAL, 0x00, 0x01}},
+        {true, 0xFFFF, false, false, {OP_LDGLOBAL, 0xFF, 0xFF}, {OP_STGLOBAL, 0xFF, 0xFF}},
+        {false, 127, false, false, {OP_LDLOCALB, 127}, {OP_STLOCALB, 127}},
+        {false, 128, false, false, {OP_LDLOCAL, 0x80, 0x00}, {OP_STLOCAL, 0x80, 0x00}},
+        {false, -128, false, false, {OP_LDLOCALB, 0x80}, {OP_STLOCALB, 0x80}},
+        {false, -129, false, false, {OP_LDLOCAL, 0x7F, 0xFF}, {OP_STLOCAL, 0x7F, 0xFF}},
+        {false, -40000, false, false, {OP_LDLOCAL, 0xC0, 0x63}, {OP_STLOCAL, 0xC0, 0x63}},
+        {false, 12, true, true, {OP_LDLOCALB, 12, OP_DEREF}, {OP_STIND}},
+        {false, 12, true, false, {OP_LDLOCALB, 12, OP_DEREF}, {OP_STLOCALB, 12}},
     };
     for (const Case& k : cases) {
         Emitting load, store;
-        emit_load_variable(load.c, k.global, k.offset, k.type);
-        emit_store_variable(store.c, k.global, k.offset, k.type);
+        emit_load_variable(load.c, k.global, k.offset, k.indirect);
+        emit_store_variable(store.c, k.global, k.offset, k.reference);
         EXPECT_EQ(load.bytes(), k.load) << k.global << " " << k.offset;
         EXPECT_EQ(store.bytes(), k.store) << k.global << " " << k.offset;
     }

@@ -1,15 +1,5 @@
 #include "base/chars.h"
 
-int compare_nocase(std::string_view a, std::string_view b) {
-    std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        int x = to_upper(static_cast<unsigned char>(a[i]));
-        int y = to_upper(static_cast<unsigned char>(b[i]));
-        if (x != y) return x - y;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 bool equal_nocase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && compare_nocase(a, b) == 0;
 }

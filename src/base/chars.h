@@ -9,7 +9,15 @@ constexpr int to_lower(int ch) { return (ch >= 'A' && ch <= 'Z') ? ch + 32 : ch;
 constexpr int to_upper(int ch) { return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch; }
 
 // Compares two names with ASCII letters upper-cased: negative, zero or positive.
-int compare_nocase(std::string_view a, std::string_view b);
+constexpr int compare_nocase(std::string_view a, std::string_view b) {
+    std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        int x = to_upper(static_cast<unsigned char>(a[i]));
+        int y = to_upper(static_cast<unsigned char>(b[i]));
+        if (x != y) return x - y;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 // Whether two names are equal without regard to letter case.
 bool equal_nocase(std::string_view a, std::string_view b);
 

@@ -7,11 +7,6 @@
 
 namespace {
 
-// The type bit of a slot that holds the address of its value.
-constexpr int TYPE_ADDRESS = 0x400;
-// The type bit of a reference to a caller's variable.
-constexpr int TYPE_REFERENCE = 0x800;
-
 // Writes the low 16 bits of a value little-endian.
 void put_word(std::uint8_t* at, std::int32_t value) {
     at[0] = static_cast<std::uint8_t>(value & 0xFF);
@@ -157,14 +152,14 @@ void emit_load_slot(Compiler& c, bool global, std::int32_t offset) {
     emit_variable_op(c, global, offset, LOADS);
 }
 
-void emit_load_variable(Compiler& c, bool global, std::int32_t offset, int type) {
+void emit_load_variable(Compiler& c, bool global, std::int32_t offset, bool indirect) {
     emit_load_slot(c, global, offset);
-    if (type & TYPE_ADDRESS) emit_opcode(c, OP_DEREF);
+    if (indirect) emit_opcode(c, OP_DEREF);
 }
 
-void emit_store_variable(Compiler& c, bool global, std::int32_t offset, int type) {
+void emit_store_variable(Compiler& c, bool global, std::int32_t offset, bool reference) {
     static constexpr Opcode STORES[4] = {OP_STGLOBALB, OP_STGLOBAL, OP_STLOCALB, OP_STLOCAL};
-    if (type & TYPE_REFERENCE) emit_opcode(c, OP_STIND);
+    if (reference) emit_opcode(c, OP_STIND);
     else emit_variable_op(c, global, offset, STORES);
 }
 

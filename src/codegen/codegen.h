@@ -9,7 +9,6 @@
 #include "codegen/state.h"
 
 struct Compiler;
-struct Symbol;
 
 // The compiler's own one-byte opcodes (0x00..0x6D are built-in commands, 0xF8..0xFC code-page prefixes).
 enum Opcode : std::uint8_t {
@@ -182,10 +181,10 @@ void code_remove(Compiler& c, std::int32_t at, std::int32_t count);
 void emit_load_int(Compiler& c, std::int32_t value);
 // Loads the integer held in a variable's slot (global or local, byte or word offset form).
 void emit_load_slot(Compiler& c, bool global, std::int32_t offset);
-// Loads an integer variable: its slot, then DEREF when the type says the slot holds an address.
-void emit_load_variable(Compiler& c, bool global, std::int32_t offset, int type);
-// Stores acc into an integer variable; a reference is stored with STIND through the pushed reference.
-void emit_store_variable(Compiler& c, bool global, std::int32_t offset, int type);
+// Loads an integer variable: its slot, then DEREF when the slot holds the address of the value.
+void emit_load_variable(Compiler& c, bool global, std::int32_t offset, bool indirect);
+// Stores acc into an integer variable; a caller's variable is stored with STIND through the pushed reference.
+void emit_store_variable(Compiler& c, bool global, std::int32_t offset, bool reference);
 // Loads the address of a variable's slot.
 void emit_address_of(Compiler& c, bool global, std::int32_t offset);
 // Loads a string literal in a code context, or writes it as data (length and bytes) elsewhere.

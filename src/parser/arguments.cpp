@@ -20,10 +20,6 @@ constexpr std::int32_t TERMINATED_COPY_CAPACITY = 255;
 constexpr std::int32_t SUBSTR_DEFAULT_LENGTH = 255;
 // The capacity assumed for a string whose slot holds its address but no length of its own.
 constexpr std::int32_t REFERENCE_CAPACITY = 255;
-// The type bit of a procedure reference, and the bits of the integer family.
-constexpr int TYPE_PROCREF_BIT = 0x40;
-constexpr int TYPE_INTEGER_FAMILY = 0x10;
-constexpr int TYPE_STRING_FAMILY = 0x20;
 // The passing kind without its two flags; with PM_TEMP the low byte is the temporary's capacity.
 constexpr int PASSING_KIND_MASK = ~(PM_TEMP | PM_EMPTY);
 constexpr int TEMP_CAPACITY_MASK = 0xFF;
@@ -44,22 +40,22 @@ struct PassingForm {
 // The passing kinds by number.
 constexpr PassingForm PASSING_FORMS[] = {
     {0, false, false, 0, false, 0},
-    {1, true, false, 0, false, 0},
-    {2, true, false, OP_PUSHBYTE, false, 0},
-    {3, true, false, OP_PUSHINT, false, 0},
-    {4, true, false, OP_PUSHLONG, false, 0},
-    {5, true, false, OP_PUSHSTR, false, 0},
-    {6, true, false, 0, true, 0},
-    {7, true, false, OP_PUSH, false, 0},
-    {8, true, false, OP_PUSH, false, 0},
+    {PK_VALUE, true, false, 0, false, 0},
+    {PK_BYTE, true, false, OP_PUSHBYTE, false, 0},
+    {PK_WORD, true, false, OP_PUSHINT, false, 0},
+    {PK_LONG, true, false, OP_PUSHLONG, false, 0},
+    {PK_STRVAL, true, false, OP_PUSHSTR, false, 0},
+    {PK_CSTRVAL, true, false, 0, true, 0},
+    {PK_INT, true, false, OP_PUSH, false, 0},
+    {PK_PUSH, true, false, OP_PUSH, false, 0},
     {9, false, false, 0, false, 0},
     {10, false, false, 0, false, 0},
-    {11, true, true, OP_PUSHLONG, false, 0},
-    {12, true, false, OP_PUSHLONG, false, OP_PUSHINT},
-    {13, true, true, OP_PUSHLONG, false, OP_PUSHINT},
-    {14, true, false, OP_PUSH, false, 0},
-    {15, true, false, OP_PUSH, false, 0},
-    {16, true, false, OP_PUSH, false, OP_PUSH},
+    {PK_STRPTR, true, true, OP_PUSHLONG, false, 0},
+    {PK_STRREF, true, false, OP_PUSHLONG, false, OP_PUSHINT},
+    {PK_STRPTRREF, true, true, OP_PUSHLONG, false, OP_PUSHINT},
+    {PK_VAR_INT, true, false, OP_PUSH, false, 0},
+    {PK_STRING, true, false, OP_PUSH, false, 0},
+    {PK_VAR_STRING, true, false, OP_PUSH, false, OP_PUSH},
 };
 
 // Whether every row sits at the index of its kind.
@@ -106,9 +102,9 @@ const DefinitionArgument* definition_argument(int type) {
 
 // Loads the value of an argument left out at the end of the list.
 void load_default(Compiler& c, const Argument& arg, std::string_view command) {
-    if ((arg.type & TYPE_PROCREF_BIT) || (arg.passing & PM_EMPTY)) emit_load_int(c, -1);
-    else if (arg.type & TYPE_INTEGER_FAMILY) emit_load_int(c, equal_nocase(command, "SubStr") ? SUBSTR_DEFAULT_LENGTH : 0);
-    else if ((arg.type & TYPE_STRING_FAMILY) && (arg.type & TYPE_REFERENCE)) emit_load_int(c, 0);
+    if ((arg.type & TYPE_PROCREF) || (arg.passing & PM_EMPTY)) emit_load_int(c, -1);
+    else if (arg.type & TYPE_NUMERIC) emit_load_int(c, equal_nocase(command, "SubStr") ? SUBSTR_DEFAULT_LENGTH : 0);
+    else if ((arg.type & TYPE_STRING_CLASS) && (arg.type & TYPE_REFERENCE)) emit_load_int(c, 0);
     else emit_load_string(c, "");
 }
 
@@ -200,7 +196,7 @@ void compile_menu_or_integer_argument(Compiler& c, Argument& arg) {
         compile_reference(c, *symbol, "menu integer ptr");
         return;
     }
-    if (Symbol* variable = expect_integer_variable(c)) emit_load_variable(c, variable->global, variable->offset, variable->type);
+    if (Symbol* variable = expect_integer_variable(c)) emit_load_variable(c, variable->global, variable->offset, variable->type & TYPE_ADDRESS);
     arg.passing = PK_LONG;
 }
 

@@ -63,7 +63,7 @@ Symbol& loop_variable(Compiler& c, Symbol& standIn) {
 }
 
 // Stores the accumulator into a reserved frame slot.
-void store_slot(Compiler& c, std::int32_t slot) { emit_store_variable(c, false, slot, T_INT); }
+void store_slot(Compiler& c, std::int32_t slot) { emit_store_variable(c, false, slot, false); }
 
 // if_rest: condition statements [elseif if_rest | else statements]
 void parse_if_rest(Compiler& c) {
@@ -93,7 +93,7 @@ void emit_for_step(Compiler& c, const Symbol& variable, bool down, bool hasStep,
         emit_load_slot(c, variable.global, variable.offset);
         emit_push(c);
     }
-    emit_load_variable(c, variable.global, variable.offset, variable.type);
+    emit_load_variable(c, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
     if (hasStep) {
         emit_push(c);
         emit_load_slot(c, false, stepSlot);
@@ -101,7 +101,7 @@ void emit_for_step(Compiler& c, const Symbol& variable, bool down, bool hasStep,
     } else {
         emit_opcode(c, down ? OP_DEC : OP_INC);
     }
-    emit_store_variable(c, variable.global, variable.offset, variable.type);
+    emit_store_variable(c, variable.global, variable.offset, variable.type & TYPE_REFERENCE);
 }
 
 // Reports a value of another class than the case selector.
@@ -236,7 +236,7 @@ void parse_for(Compiler& c) {
         stepSlot = reserve_temp_slot(c, stepBase);
         store_slot(c, stepSlot);
     }
-    emit_load_variable(c, variable.global, variable.offset, variable.type);
+    emit_load_variable(c, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
     int top = mark_loop_top(c, OP_JMP);
     emit_push(c);
     emit_load_slot(c, false, limitSlot);

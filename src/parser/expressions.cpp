@@ -224,7 +224,7 @@ void parse_membership(Compiler& c, ExprValue& left) {
     normalize_boolean(c, left);
     std::int32_t saved = 0;
     std::int32_t slot = reserve_temp_slot(c, saved);
-    emit_store_variable(c, false, slot, T_INT);
+    emit_store_variable(c, false, slot, false);
     std::int32_t end = NEW_LABEL;
     do {
         emit_push(c);

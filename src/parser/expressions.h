@@ -25,18 +25,6 @@ struct TempMark {
     int inTemp = 0;
 };
 
-// Type bits beyond the class: an array, a slot holding the address of its value, a reference to a caller's variable.
-constexpr int TYPE_ARRAY = 0x200;
-constexpr int TYPE_ADDRESS = 0x400;
-constexpr int TYPE_REFERENCE = 0x800;
-
-// The class bits of a type: 0x10 numeric, 0x20 string.
-constexpr int type_class(int type) { return type & 0x30; }
-// Whether a type is of the numeric class.
-constexpr bool is_numeric(int type) { return type_class(type) == 0x10; }
-// Whether a type is of the string class (characters included).
-constexpr bool is_stringish(int type) { return type_class(type) == 0x20; }
-
 // expression: operand { binary_operator operand }; returns the type.
 int parse_expression(Compiler& c, ExprValue& v);
 // operand: { unary_operator } (variable | constant | literal | '(' expression ')' | ...)

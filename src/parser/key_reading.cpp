@@ -8,9 +8,9 @@
 
 namespace {
 
-// Whether a symbol is a constant of the integer family (type class bits 0x30 equal to 0x10).
+// Whether a symbol is a constant of the integer family.
 bool is_integer_constant(const Symbol& symbol) {
-    return symbol.kind == SYM_DATA && (symbol.flags & SF_CONST) && (symbol.type & 0x30) == 0x10;
+    return symbol.kind == SYM_DATA && (symbol.flags & SF_CONST) && is_numeric(symbol.type);
 }
 
 // The value of a declared integer constant named by the whole key text; false when there is none.

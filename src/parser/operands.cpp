@@ -188,7 +188,7 @@ void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
         load_string_variable(c, v, *var);
     } else {
         if (var->type & TYPE_ARRAY) parse_array_element(c, *var);
-        else emit_load_variable(c, var->global, var->offset, var->type);
+        else emit_load_variable(c, var->global, var->offset, var->type & TYPE_ADDRESS);
         v.type = is_numeric(var->type) ? T_INT : 0;
         v.length = 4;
     }

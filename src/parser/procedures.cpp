@@ -30,19 +30,19 @@ struct ParameterType {
 
 // The parameter types a procedure head accepts.
 constexpr ParameterType PARAMETER_TYPES[] = {
-    {TK_INTEGER, T_INT, SYM_DATA, 7, 4, false},
-    {TK_STRING, T_STRPARAM, SYM_DATA, 15, 4, false},
-    {TK_KEYDEF, T_KEYDEF_PTR | T_DEFINITION_PARAM, SYM_KEYDEF, 7, 7, true},
-    {TK_CMDMAP, T_CMDMAP_PTR | T_DEFINITION_PARAM, SYM_CMDMAP, 7, 7, true},
-    {TK_DATADEF, T_DATADEF_PTR | T_DEFINITION_PARAM, SYM_DATADEF, 7, 7, true},
-    {TK_HELPDEF, T_HELPDEF_PTR | T_DEFINITION_PARAM, SYM_HELPDEF, 7, 7, true},
+    {TK_INTEGER, T_INT, SYM_DATA, PK_INT, PK_LONG, false},
+    {TK_STRING, T_STRPARAM, SYM_DATA, PK_STRING, PK_LONG, false},
+    {TK_KEYDEF, T_KEYDEF_PTR | T_DEFINITION_PARAM, SYM_KEYDEF, PK_INT, PK_INT, true},
+    {TK_CMDMAP, T_CMDMAP_PTR | T_DEFINITION_PARAM, SYM_CMDMAP, PK_INT, PK_INT, true},
+    {TK_DATADEF, T_DATADEF_PTR | T_DEFINITION_PARAM, SYM_DATADEF, PK_INT, PK_INT, true},
+    {TK_HELPDEF, T_HELPDEF_PTR | T_DEFINITION_PARAM, SYM_HELPDEF, PK_INT, PK_INT, true},
 };
-constexpr ParameterType VAR_INTEGER = {TK_INTEGER, T_VARINT, SYM_DATA, 14, 4, false};
-constexpr ParameterType VAR_STRING = {TK_STRING, T_VARSTR, SYM_DATA, 16, 12, false};
+constexpr ParameterType VAR_INTEGER = {TK_INTEGER, T_VARINT, SYM_DATA, PK_VAR_INT, PK_LONG, false};
+constexpr ParameterType VAR_STRING = {TK_STRING, T_VARSTR, SYM_DATA, PK_VAR_STRING, PK_STRREF, false};
 
 // The passing-kind modifiers written as ':name' after a parameter.
 constexpr std::initializer_list<const char*> MODIFIERS = {"byte", "word", "long", "strval", "cstrval", "strptr", "strref", "strptrref"};
-constexpr int MODIFIER_KINDS[] = {2, 3, 4, 5, 6, 11, 12, 13};
+constexpr int MODIFIER_KINDS[] = {PK_BYTE, PK_WORD, PK_LONG, PK_STRVAL, PK_CSTRVAL, PK_STRPTR, PK_STRREF, PK_STRPTRREF};
 constexpr int MODIFIER_STRPTR = 5;
 
 // The parameter list being read: the signature filled from its end and the next frame offset.

@@ -114,7 +114,7 @@ void store_string(Compiler& c, const Symbol& target, ExprValue& value, bool inde
 void store_value(Compiler& c, const Symbol& target, ExprValue& value, bool indexed) {
     bool isArray = target.type & TYPE_ARRAY;
     if (is_stringish(target.type)) store_string(c, target, value, indexed);
-    else if (is_numeric(target.type) && (!isArray || indexed)) emit_store_variable(c, target.global, target.offset, target.type);
+    else if (is_numeric(target.type) && (!isArray || indexed)) emit_store_variable(c, target.global, target.offset, target.type & TYPE_REFERENCE);
     else report_here(c, Msg::INVALID_ASSIGNMENT);
 }
 

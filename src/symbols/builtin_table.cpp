@@ -930,6 +930,7 @@ constexpr BuiltinCommand COMMANDS[] = {
     {false, "ZoomWindow", T_BOOL, 0, 0x006B, BK_PLAIN, 0, NO_PARAMS, nullptr},
 };
 
+static_assert(names_in_index_order(std::span<const BuiltinCommand>(COMMANDS)));
 constexpr NameIndex INDEX = make_name_index(std::span<const BuiltinCommand>(COMMANDS));
 
 }  // namespace

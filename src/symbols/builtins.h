@@ -26,34 +26,7 @@ enum BuiltinKind {
 constexpr int BK_REPEAT = 0x40;
 constexpr int BK_KIND_MASK = 0x1F;
 
-// Argument type codes that only parameter descriptors use (the value types are in symbols.h).
-enum ArgumentType {
-    T_PROCREF = 66,
-    T_VARIABLE = 2048,
-    T_KEYDEF_PTR = 0x3000,
-    T_CMDMAP_PTR = 0x4000,
-    T_MENU_PTR = 0x5000,
-    T_MENU_INT_PTR = 0x5C12,
-    T_DATADEF_PTR = 0x6000,
-    T_HELPDEF_PTR = 0x7000,
-};
-// The bit that definition parameters of system-mode procedures add to the four definition codes.
-constexpr int T_DEFINITION_PARAM = 0x400;
 
-// How an argument is pushed once its value is in the accumulator; the two PM_ flags can be added.
-enum PassingKind {
-    PK_VALUE = 1,
-    PK_BYTE = 2,
-    PK_WORD = 3,
-    PK_LONG = 4,
-    PK_STRVAL = 5,
-    PK_CSTRVAL = 6,
-    PK_STRPTR = 11,
-    PK_STRREF = 12,
-    PK_STRPTRREF = 13,
-    PM_TEMP = 0x4000,
-    PM_EMPTY = 0x8000,
-};
 
 // One parameter: argument type code and passing kind, as in a procedure's parameter signature.
 struct ParamEntry {
@@ -92,6 +65,18 @@ inline std::span<const ParamEntry> builtin_params(const BuiltinCommand& row) {
 
 // Finds a built-in command by name without regard to case; restricted ones only in system source mode.
 const BuiltinCommand* builtin_lookup(const Compiler& c, std::string_view name);
+
+// Whether rows are in the order the letter index needs: sorted by name without regard to case (equal names
+// side by side), each name starting with a letter.
+template <class Row>
+constexpr bool names_in_index_order(std::span<const Row> rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        int first = to_lower(static_cast<unsigned char>(rows[i].name[0]));
+        if (first < 'a' || first > 'z') return false;
+        if (i > 0 && compare_nocase(rows[i - 1].name, rows[i].name) > 0) return false;
+    }
+    return true;
+}
 
 // Builds the letter index of rows sorted by name without regard to case, each name starting with a letter.
 template <class Row>

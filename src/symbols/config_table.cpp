@@ -327,6 +327,7 @@ constexpr ConfigVariable VARIABLES[] = {
 };
 static_assert(std::size(VARIABLES) == CONFIG_VARIABLE_COUNT);
 
+static_assert(names_in_index_order(std::span<const ConfigVariable>(VARIABLES)));
 constexpr NameIndex INDEX = make_name_index(std::span<const ConfigVariable>(VARIABLES));
 
 // Gathers the ranges of the rows whose slots lie in the ranged part of the word slots.

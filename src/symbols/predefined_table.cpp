@@ -40,7 +40,7 @@ void declare_predefined(Compiler& c) {
         Symbol* symbol = sym_declare(c, row.name, c.syms.global, DECLARE_GLOBAL, 0, 0, 0);
         symbol->kind = SYM_DATA;
         symbol->type = row.type;
-        symbol->flags = 31;
+        symbol->flags = SF_PREDEFINED;
         symbol->value = row.value;
     }
     for (const SpecialProcedure& row : SPECIAL) {
