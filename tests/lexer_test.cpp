@@ -244,17 +244,4 @@ TEST(Lexer, HostileInputEndsCleanly) {
     EXPECT_EQ(next_token(number.c), TK_EOF);
 }
 
-TEST(Lexer, PendingTokensAreDeliveredFirst) {
-    Lexing lex("a b");
-    next_token(lex.c);
-    lex.c.lex.saved = lex.c.lex.current;
-    lex.c.lex.pending = 2;
-    EXPECT_EQ(next_token(lex.c), TK_NUMBER);
-    EXPECT_EQ(lex.c.lex.current.value, 1);
-    EXPECT_EQ(next_token(lex.c), TK_IDENT);
-    EXPECT_EQ(lex.c.lex.current.text, "a");
-    EXPECT_EQ(next_token(lex.c), TK_IDENT);
-    EXPECT_EQ(lex.c.lex.current.text, "b");
-}
-
 }  // namespace

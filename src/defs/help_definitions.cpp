@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/diagnostics.h"
+#include "base/scoped_value.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "base/chars.h"
@@ -221,10 +222,11 @@ void declare_definition_header(Compiler& c) {
 }
 
 std::int32_t key_assignments_offset(Compiler& c) {
-    bool markUsed = c.syms.markUsed;
-    c.syms.markUsed = false;
-    const Symbol* symbol = sym_find(c, KEY_ASSIGNMENTS, c.syms.global);
-    c.syms.markUsed = markUsed;
+    const Symbol* symbol = nullptr;
+    {
+        ScopedValue unmarked(c.syms.markUsed, false);
+        symbol = sym_find(c, KEY_ASSIGNMENTS, c.syms.global);
+    }
     if (symbol == nullptr || symbol->kind != SYM_HELPDEF || !(symbol->flags & SF_DEFINED)) return -1;
     return symbol->value;
 }

@@ -244,27 +244,17 @@ void skip_white(Compiler& c) {
 }  // namespace
 
 int next_token(Compiler& c) {
-    LexState& lex = c.lex;
-    if (lex.pending == 1) {
-        lex.current = lex.saved;
-        lex.pending = 0;
-    } else if (lex.pending == 2) {
-        lex.current.code = TK_NUMBER;
-        lex.current.value = 1;
-        lex.current.length = 0;
-        lex.pending = 1;
-    } else {
-        do {
-            skip_white(c);
-            const SourceReading& r = c.source.reading;
-            lex.current.file = r.fileNumber;
-            lex.current.line = r.line;
-            lex.current.column = r.column;
-            lex.current.value = 0;
-        } while (!lex_token(c));
-    }
+    Token& t = c.lex.current;
+    do {
+        skip_white(c);
+        const SourceReading& r = c.source.reading;
+        t.file = r.fileNumber;
+        t.line = r.line;
+        t.column = r.column;
+        t.value = 0;
+    } while (!lex_token(c));
     c.source.reading.lineStart = false;
-    return lex.current.code;
+    return t.code;
 }
 
 void read_word(Compiler& c, std::size_t limit) {

@@ -44,11 +44,9 @@ struct Token {
     int debugFile = 0;
 };
 
-// The lexer's state: current and saved token, and the preprocessor's flags.
+// The lexer's state: the current token and the preprocessor's flags.
 struct LexState {
     Token current;
-    Token saved;
-    int pending = 0;
     bool skipping = false;
     bool reportUnknown = true;
     int openConditionals = 0;  // conditional sections open, counted across files

@@ -1,6 +1,7 @@
 #include "parser/control.h"
 
 #include "base/diagnostics.h"
+#include "base/scoped_value.h"
 #include "codegen/codegen.h"
 #include "codegen/debug_lines.h"
 #include "compiler.h"
@@ -49,10 +50,11 @@ int expect_word(Compiler& c, std::initializer_list<const char*> words, const cha
 
 // The variable of a `for`, or a stand-in after an error so that the loop still compiles.
 Symbol& loop_variable(Compiler& c, Symbol& standIn) {
-    bool markUsed = c.syms.markUsed;
-    c.syms.markUsed = false;
-    Symbol* variable = find_assignable_variable(c);
-    c.syms.markUsed = markUsed;
+    Symbol* variable = nullptr;
+    {
+        ScopedValue unmarked(c.syms.markUsed, false);
+        variable = find_assignable_variable(c);
+    }
     next_token(c);
     if (!variable) {
         standIn.type = T_INT;

@@ -84,7 +84,8 @@ void parse_unary(Compiler& c, ExprValue& v) {
     v.type = type;
 }
 
-// substring: '[' index (':' length | '..' last | ) ']', the string's address in the accumulator
+// substring: '[' index (':' length | '..' last | ) ']', the string's address in the accumulator; without a
+// length or last position it is the one character at the index
 void parse_substring(Compiler& c, ExprValue& v, const Symbol& var) {
     std::int32_t declared = (var.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : var.size;
     std::int32_t capacity = declared;
@@ -94,11 +95,10 @@ void parse_substring(Compiler& c, ExprValue& v, const Symbol& var) {
     parse_numeric_expression(c, index);
     emit_push(c);
     if (c.lex.current.code == TK_RBRACKET) {
-        c.lex.saved = c.lex.current;
-        c.lex.pending = 2;
-        c.lex.current.code = TK_COLON;
-    }
-    if (test_next(c, TK_COLON)) {
+        emit_load_int(c, 1);
+        emit_push(c);
+        if (index.constant) capacity = index.value <= 0 ? 0 : 1;
+    } else if (test_next(c, TK_COLON)) {
         ExprValue count;
         parse_numeric_expression(c, count);
         emit_push(c);
@@ -241,10 +241,7 @@ void parse_string_literal(Compiler& c, ExprValue& v) {
 void parse_defined(Compiler& c, ExprValue& v) {
     next_token(c);
     expect_punctuation(c, TK_LPAREN);
-    bool markUsed = c.syms.markUsed;
-    c.syms.markUsed = false;
-    std::int32_t found = sym_lookup(c, c.lex.current.text) != nullptr;
-    c.syms.markUsed = markUsed;
+    std::int32_t found = sym_lookup_unmarked(c, c.lex.current.text) != nullptr;
     next_token(c);
     expect_punctuation(c, TK_RPAREN);
     emit_load_int(c, found);

@@ -5,6 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "base/file_names.h"
+#include "base/scoped_value.h"
 #include "compiler.h"
 #include "base/chars.h"
 #include "frontend/lexer.h"
@@ -120,10 +121,11 @@ void test_file(Compiler& c, const Token& hash, bool wanted) {
 void test_condition(Compiler& c, const Token& hash) {
     add_defined_keyword(c);
     next_token(c);
-    bool reportUnknown = c.lex.reportUnknown;
-    c.lex.reportUnknown = false;
-    std::int32_t value = parse_constant_expression(c);
-    c.lex.reportUnknown = reportUnknown;
+    std::int32_t value = 0;
+    {
+        ScopedValue quiet(c.lex.reportUnknown, false);
+        value = parse_constant_expression(c);
+    }
     remove_defined_keyword(c);
     if (value != 0) ++c.lex.openConditionals;
     else skip_section(c, hash.line, hash.column, true);
@@ -168,6 +170,24 @@ int skipped_directive(Compiler& c, const Token& hash, int depth, bool stopAtElse
     return depth;
 }
 
+// Passes over the tokens of a skipped section up to its end (or, with stopAtElse, its #else or #elseif).
+void skip_to_section_end(Compiler& c, int line, int column, bool stopAtElse) {
+    ++c.lex.openConditionals;
+    for (int depth = 1; depth > 0;) {
+        if (c.lex.current.code == TK_EOF) {
+            const SourceReading& r = c.source.reading;
+            report_at(c, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"'#if'", line, column});
+            break;
+        }
+        if (c.lex.current.code != TK_HASH) {
+            next_token(c);
+            continue;
+        }
+        Token hash = c.lex.current;
+        if (next_token(c) != TK_EOF) depth = skipped_directive(c, hash, depth, stopAtElse);
+    }
+}
+
 }  // namespace
 
 void do_directive(Compiler& c) {
@@ -194,27 +214,14 @@ void do_directive(Compiler& c) {
 }
 
 void skip_section(Compiler& c, int line, int column, bool stopAtElse) {
-    bool skipping = c.lex.skipping, reportUnknown = c.lex.reportUnknown;
-    c.lex.skipping = true;
-    c.lex.reportUnknown = false;
-    ++c.lex.openConditionals;
-    for (int depth = 1; depth > 0;) {
-        if (c.lex.current.code == TK_EOF) {
-            const SourceReading& r = c.source.reading;
-            report_at(c, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"'#if'", line, column});
-            break;
-        }
-        if (c.lex.current.code != TK_HASH) {
-            next_token(c);
-            continue;
-        }
-        Token hash = c.lex.current;
-        if (next_token(c) != TK_EOF) depth = skipped_directive(c, hash, depth, stopAtElse);
+    {
+        ScopedValue skipping(c.lex.skipping, true);
+        ScopedValue quiet(c.lex.reportUnknown, false);
+        skip_to_section_end(c, line, column, stopAtElse);
     }
-    c.lex.skipping = skipping;
-    c.lex.reportUnknown = reportUnknown;
     next_token(c);
 }
+
 
 void set_warning_switch(Compiler& c) {
     next_token(c);

@@ -1,6 +1,7 @@
 #include "parser/statements.h"
 
 #include "base/diagnostics.h"
+#include "base/scoped_value.h"
 #include "codegen/codegen.h"
 #include "codegen/debug_lines.h"
 #include "compiler.h"
@@ -120,10 +121,11 @@ void store_value(Compiler& c, const Symbol& target, ExprValue& value, bool index
 
 // assignment_statement: variable ['[' selection ']'] '=' expression
 void parse_assignment_statement(Compiler& c) {
-    bool markUsed = c.syms.markUsed;
-    c.syms.markUsed = false;
-    Symbol* target = find_assignable_variable(c);
-    c.syms.markUsed = markUsed;
+    Symbol* target = nullptr;
+    {
+        ScopedValue unmarked(c.syms.markUsed, false);
+        target = find_assignable_variable(c);
+    }
     next_token(c);
     if (target) {
         parse_assignment(c, *target, true);
@@ -201,13 +203,11 @@ void parse_return_value(Compiler& c) {
 
 // return_statement: return '(' [return_value] ')'
 void parse_return(Compiler& c) {
-    bool plainJumps = c.code.plainJumps;
-    c.code.plainJumps = true;
+    ScopedValue plain(c.code.plainJumps, true);
     next_token(c);
     expect_punctuation(c, TK_LPAREN);
     if (c.parse.resultType != T_NONE) parse_return_value(c);
     expect_punctuation(c, TK_RPAREN);
-    c.code.plainJumps = plainJumps;
     emit_opcode(c, OP_RET);
     c.parse.exitMark = true;
 }
@@ -267,8 +267,7 @@ void parse_statements(Compiler& c) {
 }
 
 void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {
-    bool plainJumps = c.code.plainJumps;
-    c.code.plainJumps = true;
+    ScopedValue plain(c.code.plainJumps, true);
     Token start = c.lex.current;
     bool indexed = indexAllowed && c.lex.current.code == TK_LBRACKET && (is_stringish(target.type) || (target.type & TYPE_ARRAY));
     if (indexed && is_stringish(target.type)) parse_target_selection(c);
@@ -283,5 +282,4 @@ void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {
         report_at(c, Msg::TYPE_MISMATCH, start.file, start.line, start.column);
     target.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
     c.parse.comparisonMark = false;
-    c.code.plainJumps = plainJumps;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/diagnostics.h"
+#include "base/scoped_value.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "frontend/lexer.h"
@@ -213,12 +214,14 @@ void parse_iif_value(Compiler& c, ExprValue& value) {
 
 // iif_function: iif '(' condition ',' value ',' value ')'
 void parse_iif(Compiler& c, ExprValue& v) {
-    bool plainJumps = c.code.plainJumps;
-    c.code.plainJumps = false;
     ExprValue condition, first, second;
-    parse_condition(c, condition);
-    std::int32_t otherwise = emit_jump(c, OP_JF, NEW_LABEL, true);
-    c.code.plainJumps = true;
+    std::int32_t otherwise = 0;
+    {
+        ScopedValue folding(c.code.plainJumps, false);
+        parse_condition(c, condition);
+        otherwise = emit_jump(c, OP_JF, NEW_LABEL, true);
+    }
+    ScopedValue plain(c.code.plainJumps, true);
     expect_punctuation(c, TK_COMMA);
     parse_iif_value(c, first);
     std::int32_t end = emit_jump(c, OP_JMP, NEW_LABEL, false);
@@ -229,7 +232,6 @@ void parse_iif(Compiler& c, ExprValue& v) {
     if (first.type != 0 && second.type != 0 && type_class(first.type) != type_class(second.type))
         report_at(c, Msg::TYPE_MISMATCH, secondStart.file, secondStart.line, secondStart.column);
     fixup_place(jump_table(c), end, c.code.size);
-    c.code.plainJumps = plainJumps;
     c.code.lastOpcode = -1;
     int type = first.type != 0 ? first.type : second.type;
     set_run_time(v, type == T_BOOL && second.type == T_INT ? T_INT : type, std::max(first.length, second.length));

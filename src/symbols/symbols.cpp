@@ -1,6 +1,7 @@
 #include "symbols/symbols.h"
 
 #include "base/diagnostics.h"
+#include "base/scoped_value.h"
 #include "compiler.h"
 #include "base/chars.h"
 #include "symbols/builtins.h"
@@ -103,11 +104,8 @@ Symbol* sym_lookup(Compiler& c, std::string_view name) {
 }
 
 Symbol* sym_lookup_unmarked(Compiler& c, std::string_view name) {
-    bool markUsed = c.syms.markUsed;
-    c.syms.markUsed = false;
-    Symbol* symbol = sym_lookup(c, name);
-    c.syms.markUsed = markUsed;
-    return symbol;
+    ScopedValue unmarked(c.syms.markUsed, false);
+    return sym_lookup(c, name);
 }
 
 std::string sym_qualified_name(const Symbol& symbol) {
