@@ -97,9 +97,10 @@ std::string position_field(int line, int column) {
     return field;
 }
 
-// Deletes a stale compiled file left by an earlier run when this compile failed.
+// Deletes a stale compiled file left by an earlier run when this compile failed (the new one, written to a
+// work file, never took its name).
 void remove_stale_output(Compiler& c) {
-    if (c.files.outputOpened || !c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2) return;
+    if (!c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2) return;
     if (c.options.outputName.empty()) return;
     bool missing = false;
     if (!platform::delete_file(c.options.outputName, &missing) && !missing)

@@ -1,29 +1,56 @@
 #include "base/files.h"
 
 #include "base/diagnostics.h"
-#include "compiler.h"
 #include "base/file_names.h"
+#include "compiler.h"
 #include "platform/platform.h"
 
+namespace {
+
 // The slot record of a slot number in use range, or null.
-static FileSlot* slot_of(Compiler& c, int slot) {
+FileSlot* slot_of(Compiler& c, int slot) {
     if (slot < 0 || slot >= FILE_SLOT_COUNT) return nullptr;
     return &c.files.slots[slot];
 }
 
-int open_slot(Compiler& c, const std::string& name, char mode) {
-    if (c.files.topSlot >= FILE_SLOT_COUNT - 1) {
-        report_nowhere(c, Msg::TOO_MANY_FILES_OPEN);
-        return -1;
-    }
+// Takes the slot above the top for a file opened with a handle; -1 when the handle is -1.
+int take_slot(Compiler& c, const std::string& name, int handle) {
     int slot = ++c.files.topSlot;
     FileSlot& entry = c.files.slots[slot];
     entry = FileSlot{};
-    entry.handle = platform::open_file(name, mode);
-    if (entry.handle < 0) return -1;
+    entry.handle = handle;
+    if (handle < 0) return -1;
     entry.name = name;
     entry.inUse = true;
     return slot;
+}
+
+// Whether a slot above the top is free; 347 "Too many files" when none is.
+bool slot_free(Compiler& c) {
+    if (c.files.topSlot < FILE_SLOT_COUNT - 1) return true;
+    report_nowhere(c, Msg::TOO_MANY_FILES_OPEN);
+    return false;
+}
+
+// Puts a complete output's work file under its name: written through to the disk, then renamed in one step.
+bool commit_output(Compiler& c, FileSlot& entry) {
+    if (!platform::flush_file(entry.handle)) {
+        report_nowhere(c, Msg::ERROR_WRITING, {entry.name});
+        return false;
+    }
+    if (!platform::rename_file(entry.workName, entry.name)) {
+        report_nowhere(c, Msg::ERROR_RENAMING, {entry.workName, entry.name});
+        return false;
+    }
+    platform::flush_directory_of(entry.name);
+    return true;
+}
+
+}  // namespace
+
+int open_slot(Compiler& c, const std::string& name, char mode) {
+    if (!slot_free(c)) return -1;
+    return take_slot(c, name, platform::open_file(name, mode));
 }
 
 int open_named_file(Compiler& c, const std::string& name, char mode) {
@@ -44,6 +71,18 @@ int create_named_file(Compiler& c, const std::string& name, char mode) {
     return slot;
 }
 
+int create_output_file(Compiler& c, const std::string& name) {
+    std::string workName;
+    int slot = slot_free(c) ? take_slot(c, name, platform::create_work_file(name, workName)) : -1;
+    if (slot < 0) {
+        report_nowhere(c, Msg::ERROR_CREATING, {name});
+        return -1;
+    }
+    c.files.slots[slot].workName = workName;
+    set_delete_on_close(c, slot, true);
+    return slot;
+}
+
 bool close_slot(Compiler& c, int slot) {
     FileSlot* entry = slot_of(c, slot);
     if (entry == nullptr) {
@@ -52,15 +91,18 @@ bool close_slot(Compiler& c, int slot) {
     }
     if (!entry->inUse) return true;
     entry->inUse = false;
+    bool output = !entry->workName.empty();
     bool ok = true;
+    if (output && !entry->deleteOnClose && !commit_output(c, *entry)) ok = false, entry->deleteOnClose = true;
     if (!platform::close_file(entry->handle)) {
         report_nowhere(c, Msg::ERROR_CLOSING, {entry->name});
         ok = false;
     }
     platform::keep_on_interrupt(slot);
-    if (entry->deleteOnClose && !platform::delete_file(entry->name)) {
+    const std::string& onDisk = output ? entry->workName : entry->name;
+    if (entry->deleteOnClose && !platform::delete_file(onDisk)) {
         entry->deleteOnClose = false;
-        ok = erase_file(c, entry->name) && ok;
+        ok = erase_file(c, onDisk) && ok;
     }
     return ok;
 }
@@ -127,30 +169,34 @@ void open_map(Compiler& c) {
     if (!c.options.mapFile) return;
     int savedTop = c.files.topSlot;
     c.files.topSlot = -1;
-    int slot = create_named_file(c, c.options.mapName, 'w');
+    int slot = create_output_file(c, c.options.mapName);
     c.files.topSlot = savedTop;
     c.files.mapSlot = slot;
-    if (slot >= 0) set_delete_on_close(c, slot, true);
 }
 
 void open_output(Compiler& c) {
     derive_output_names(c);
-    int slot = open_named_file(c, c.options.outputName, 'w');
+    int slot = create_output_file(c, c.options.outputName);
     c.files.outputSlot = slot;
     if (slot < 0) return;
-    c.files.outputOpened = true;
-    set_delete_on_close(c, slot, true);
     console_line(c, format_message("Writing output to file '%s'", {c.options.outputName}));
 }
 
 void set_delete_on_close(Compiler& c, int slot, bool remove) {
     FileSlot& entry = c.files.slots[slot];
     entry.deleteOnClose = remove;
-    if (remove) platform::remove_on_interrupt(slot, entry.name);
+    if (!entry.workName.empty()) platform::remove_on_interrupt(slot, entry.workName);
+    else if (remove) platform::remove_on_interrupt(slot, entry.name);
     else platform::keep_on_interrupt(slot);
 }
 
 void close_all(Compiler& c) {
-    for (int slot = c.files.topSlot; slot >= 0; --slot)
-        if (slot < FILE_SLOT_COUNT) close_slot(c, slot);
+    for (int slot = c.files.topSlot; slot >= 0; --slot) {
+        if (slot >= FILE_SLOT_COUNT) continue;
+        try {
+            close_slot(c, slot);
+        } catch (const CompilerExit&) {
+            // A fatal failure while the run ends: its report is out and its code settled; close the rest.
+        }
+    }
 }

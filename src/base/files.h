@@ -16,6 +16,9 @@ int open_named_file(Compiler& c, const std::string& name, char mode);
 int open_named_file_at(Compiler& c, const std::string& name, char mode, int file, int line, int column);
 // Creates a file; a failure is 306.
 int create_named_file(Compiler& c, const std::string& name, char mode);
+// Creates an output: its bytes go to a new work file beside the name, marked for deletion; closing the slot
+// once the mark is cleared puts the complete file under its name in one step. A failure is 306.
+int create_output_file(Compiler& c, const std::string& name);
 // Closes a slot, deleting the file when marked; true when all went well.
 bool close_slot(Compiler& c, int slot);
 bool write_slot(Compiler& c, int slot, const void* data, std::size_t length);

@@ -10,6 +10,7 @@ struct FileSlot {
     bool inUse = false;
     int handle = -1;
     bool deleteOnClose = false;
+    std::string workName;  // an output's work file, renamed to the name when it is closed complete
 };
 
 constexpr int FILE_SLOT_COUNT = 10;
@@ -24,7 +25,6 @@ struct FileTable {
     int headerSlot = -1;
     int mapSlot = -1;
     int editorSlot = -1;
-    bool outputOpened = false;
     bool mainSourceOpened = false;
 };
 

@@ -288,6 +288,32 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
+int create_work_file(const std::string& beside, std::string& workName) {
+    std::string path = normalize_name(beside);
+    std::size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        workName = directory + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        int handle = open(workName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (handle >= 0 || errno != EEXIST) return handle;
+    }
+    return -1;
+}
+
+bool flush_file(int handle) { return fsync(handle) == 0 || errno == EINVAL; }
+
+bool flush_directory_of(const std::string& name) {
+    std::string path = normalize_name(name);
+    std::size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    int handle = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return false;
+    bool ok = fsync(handle) == 0 || errno == EINVAL;
+    close(handle);
+    return ok;
+}
+
 int process_id() { return static_cast<int>(getpid()); }
 
 void yield_processor() { sched_yield(); }

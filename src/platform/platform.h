@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-
-
 namespace platform {
 
 // Attribute bits of a directory entry, as the directory search reports them.
@@ -48,6 +46,13 @@ long seek_file(int handle, long offset, int origin);
 // Deletes a file; false on failure, with `missing` telling whether it did not exist.
 bool delete_file(const std::string& name, bool* missing = nullptr);
 bool rename_file(const std::string& from, const std::string& to);
+// Creates a new work file beside a name, in the same directory and never over an existing file or link; the
+// work file's name is set. -1 on failure.
+int create_work_file(const std::string& beside, std::string& workName);
+// Writes a file's data through to the disk.
+bool flush_file(int handle);
+// Writes the entries of the directory that holds a name through to the disk.
+bool flush_directory_of(const std::string& name);
 
 // The present moment in universal time as packed DOS date and time.
 void current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
