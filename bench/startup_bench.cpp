@@ -11,7 +11,7 @@ void BM_StartVocabulary(benchmark::State& state) {
     for (auto _ : state) {
         Compiler c;
         start_vocabulary(c);
-        benchmark::DoNotOptimize(c.syms.keywords.get());
+        benchmark::DoNotOptimize(c.syms.global.first);
     }
 }
 BENCHMARK(BM_StartVocabulary)->Unit(benchmark::kMicrosecond);

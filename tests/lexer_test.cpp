@@ -47,11 +47,11 @@ TEST(Lexer, OperatorsAndPunctuation) {
 
 TEST(Lexer, EveryKeywordInAnyCase) {
     for (const Keyword& row : keyword_list()) {
-        std::string upper = row.word, mixed = row.word;
+        std::string upper = row.name, mixed = row.name;
         for (char& ch : upper) ch = static_cast<char>(to_upper(ch));
         mixed[0] = static_cast<char>(to_upper(mixed[0]));
-        Lexing lex(std::string(row.word) + " " + upper + " " + mixed);
-        EXPECT_EQ(lex.codes(), (std::vector<int>{row.code, row.code, row.code})) << row.word;
+        Lexing lex(std::string(row.name) + " " + upper + " " + mixed);
+        EXPECT_EQ(lex.codes(), (std::vector<int>{row.code, row.code, row.code})) << row.name;
     }
     EXPECT_EQ(keyword_list().size(), 66u);
 }

@@ -1,9 +1,5 @@
 #include "base/chars.h"
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && compare_nocase(a, b) == 0;
-}
-
 // The worth of a digit character, or 99 when it is no digit.
 static int digit_worth(int ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';

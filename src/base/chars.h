@@ -19,7 +19,9 @@ constexpr int compare_nocase(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 // Whether two names are equal without regard to letter case.
-bool equal_nocase(std::string_view a, std::string_view b);
+constexpr bool equal_nocase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && compare_nocase(a, b) == 0;
+}
 
 // The result of a number conversion: the value and how many characters were used.
 struct ConvertedNumber {

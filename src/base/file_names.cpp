@@ -35,8 +35,10 @@ void replace_extension(std::string& path, const char* extension) {
     path += extension;
 }
 
-// Replaces the last part of a path by the spelling stored on disk when the file exists.
+// Replaces the last part of a path by the spelling stored on disk when the file exists only in another letter
+// case; the directory is searched only when the exact name is not there.
 void take_stored_spelling(std::string& path) {
+    if (platform::is_file(path)) return;
     std::size_t start = last_part_start(path);
     std::string directory = start == 0 ? std::string(".") : path.substr(0, start);
     for (const platform::DirEntry& entry : platform::find_matches(directory, path.substr(start))) {

@@ -202,7 +202,7 @@ void lex_identifier(Compiler& c) {
             report_here(c, Msg::UNKNOWN_KEYWORD, {t.text});
         return;
     }
-    t.code = classify_keyword(c, t.text.c_str());
+    t.code = classify_keyword(c, t.text);
 }
 
 // Runs the handler of the current character; false when it skipped a comment and wants another pass.

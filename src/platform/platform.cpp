@@ -161,6 +161,11 @@ bool is_directory(const std::string& name) {
     return stat(normalize_name(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool is_file(const std::string& name) {
+    struct stat info{};
+    return stat(normalize_name(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 bool wildcard_match(const std::string& pattern, const std::string& name) {
     std::size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     while (n < name.size()) {

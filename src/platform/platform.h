@@ -30,6 +30,8 @@ std::string absolute_path(const std::string& name);
 
 // Whether the name is an existing directory.
 bool is_directory(const std::string& name);
+// Whether the name is an existing file that is not a directory, spelled exactly so.
+bool is_file(const std::string& name);
 
 // The entries of a directory whose names match a wildcard pattern, in case-insensitive name order.
 std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern);

@@ -1,5 +1,7 @@
 #include "symbols/vocabulary.h"
 
+#include "symbols/name_hash.h"
+
 namespace {
 
 // The editor's named constants, written in sources as _NAME_ (underscores anywhere are ignored).
@@ -439,6 +441,15 @@ constexpr BuiltinConstant CONSTANTS[] = {
 };
 static_assert(std::size(CONSTANTS) == 432);
 
+// The constants hashed by name.
+constexpr NameSlots<2048> CONSTANT_SLOTS = make_name_slots<2048>(std::span<const BuiltinConstant>(CONSTANTS));
+
 }  // namespace
 
 std::span<const BuiltinConstant> builtin_constants() { return CONSTANTS; }
+
+bool find_builtin_constant(std::string_view name, std::int32_t& value) {
+    const BuiltinConstant* row = find_name(CONSTANT_SLOTS, std::span<const BuiltinConstant>(CONSTANTS), name);
+    if (row) value = row->value;
+    return row != nullptr;
+}

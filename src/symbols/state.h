@@ -7,7 +7,6 @@
 
 #include "symbols/types.h"
 
-struct HashTable;
 struct SymbolTable;
 
 // One declared name.
@@ -45,11 +44,6 @@ struct SymbolTable {
     std::vector<std::unique_ptr<Symbol>> owned;
 };
 
-// Releases the keyword table with the compiler.
-struct HashTableDeleter {
-    void operator()(HashTable* table) const;
-};
-using HashTablePtr = std::unique_ptr<HashTable, HashTableDeleter>;
 
 // The global and local tables, the mark-used switch and the publics table.
 struct SymbolState {
@@ -58,7 +52,7 @@ struct SymbolState {
     bool markUsed = true;
     bool declaringForward = false;  // a forward declaration is being compiled
     bool declaringPublic = false;  // a public or protected declaration is being compiled
-    HashTablePtr keywords;
+    bool definedKeyword = false;  // "defined" is a reserved word while an #if condition is read
     std::vector<std::uint8_t> publics;  // the publics block: 4-byte header, then the records
 };
 

@@ -7,7 +7,7 @@
 #include "compiler.h"
 #include "base/chars.h"
 #include "symbols/token_codes.h"
-#include "symbols/hash.h"
+#include "symbols/name_hash.h"
 #include "symbols/predefined.h"
 
 namespace {
@@ -39,42 +39,25 @@ constexpr std::array<Keyword, 66> KEYWORDS = [] {
 // Whether the list runs from the shortest word to the longest.
 constexpr bool ordered_by_length() {
     for (std::size_t i = 1; i < KEYWORDS.size(); ++i)
-        if (std::string_view(KEYWORDS[i - 1].word).size() > std::string_view(KEYWORDS[i].word).size()) return false;
+        if (std::string_view(KEYWORDS[i - 1].name).size() > std::string_view(KEYWORDS[i].name).size()) return false;
     return true;
 }
 static_assert(ordered_by_length());
+
+// The reserved words hashed by name.
+constexpr NameSlots<256> KEYWORD_SLOTS = make_name_slots<256>(std::span<const Keyword>(KEYWORDS));
 
 }  // namespace
 
 std::span<const Keyword> keyword_list() { return KEYWORDS; }
 
-bool find_builtin_constant(std::string_view name, std::int32_t& value) {
-    for (const BuiltinConstant& row : builtin_constants()) {
-        if (equal_nocase(name, row.name)) {
-            value = row.value;
-            return true;
-        }
-    }
-    return false;
+void start_vocabulary(Compiler& c) { declare_predefined(c); }
+
+int classify_keyword(const Compiler& c, std::string_view text) {
+    if (const Keyword* row = find_name(KEYWORD_SLOTS, std::span<const Keyword>(KEYWORDS), text)) return row->code;
+    return c.syms.definedKeyword && equal_nocase(text, "defined") ? TK_DEFINED : TK_IDENT;
 }
 
-void start_vocabulary(Compiler& c) {
-    declare_predefined(c);
-    c.syms.keywords.reset(hash_create(0, HASH_NOCASE));
-    for (const Keyword& row : KEYWORDS) {
-        std::int32_t code = row.code;
-        hash_insert(c.syms.keywords.get(), HASH_STRING, row.word, HASH_INT, &code);
-    }
-}
+void add_defined_keyword(Compiler& c) { c.syms.definedKeyword = true; }
 
-int classify_keyword(const Compiler& c, const char* text) {
-    std::int32_t code = hash_get_int(c.syms.keywords.get(), text);
-    return code != 0 ? code : TK_IDENT;
-}
-
-void add_defined_keyword(Compiler& c) {
-    std::int32_t code = TK_DEFINED;
-    hash_insert(c.syms.keywords.get(), HASH_STRING, "defined", HASH_INT, &code);
-}
-
-void remove_defined_keyword(Compiler& c) { hash_delete(c.syms.keywords.get(), HASH_STRING, "defined"); }
+void remove_defined_keyword(Compiler& c) { c.syms.definedKeyword = false; }

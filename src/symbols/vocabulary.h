@@ -5,7 +5,6 @@
 #include <span>
 #include <string_view>
 
-#include "symbols/hash.h"
 
 struct Compiler;
 
@@ -17,7 +16,7 @@ struct BuiltinConstant {
 
 // A reserved word and its token code.
 struct Keyword {
-    const char* word;
+    const char* name;
     int code;
 };
 
@@ -27,10 +26,10 @@ std::span<const Keyword> keyword_list();
 // Finds a named constant by its name with every underscore removed; false when none matches.
 bool find_builtin_constant(std::string_view name, std::int32_t& value);
 
-// Declares the predefined symbols and builds the keyword table (once per run).
+// Declares the predefined symbols (once per run).
 void start_vocabulary(Compiler& c);
 // The token code of a reserved word, or 1 (identifier).
-int classify_keyword(const Compiler& c, const char* text);
-// Adds or removes the word "defined" while an #if condition is read.
+int classify_keyword(const Compiler& c, std::string_view text);
+// Makes the word "defined" reserved while an #if condition is read, and plain again after it.
 void add_defined_keyword(Compiler& c);
 void remove_defined_keyword(Compiler& c);

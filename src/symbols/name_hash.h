@@ -1,0 +1,47 @@
+// Tables of names hashed at compile time: a name is found without regard to letter case in one probe or a few,
+// with no work at start-up.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "base/chars.h"
+
+// The hash of a name with its ASCII letters lower-cased.
+constexpr std::uint32_t fold_hash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (char ch : name) hash = (hash ^ static_cast<std::uint32_t>(to_lower(static_cast<unsigned char>(ch)))) * 16777619u;
+    return hash;
+}
+
+// The slots of a table of names: each holds the index of a row, or -1; rows with equal names keep their order.
+template <std::size_t SLOTS>
+struct NameSlots {
+    static_assert((SLOTS & (SLOTS - 1)) == 0, "the slot count is a power of two");
+    std::array<std::int16_t, SLOTS> row{};
+};
+
+// Places every row's name in the slots by open addressing; the table must stay at most half full.
+template <std::size_t SLOTS, class Row>
+constexpr NameSlots<SLOTS> make_name_slots(std::span<const Row> rows) {
+    NameSlots<SLOTS> slots;
+    slots.row.fill(-1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::size_t at = fold_hash(rows[i].name) & (SLOTS - 1);
+        while (slots.row[at] >= 0) at = (at + 1) & (SLOTS - 1);
+        slots.row[at] = static_cast<std::int16_t>(i);
+    }
+    return slots;
+}
+
+// The first row whose name equals a name without regard to letter case, or null.
+template <std::size_t SLOTS, class Row>
+constexpr const Row* find_name(const NameSlots<SLOTS>& slots, std::span<const Row> rows, std::string_view name) {
+    for (std::size_t at = fold_hash(name) & (SLOTS - 1); slots.row[at] >= 0; at = (at + 1) & (SLOTS - 1)) {
+        const Row& row = rows[static_cast<std::size_t>(slots.row[at])];
+        if (equal_nocase(row.name, name)) return &row;
+    }
+    return nullptr;
+}
