@@ -8,6 +8,7 @@
 #include "output/compiled_file.h"
 #include "support.h"
 #include "tools/dump.h"
+#include "tools/file_bytes.h"
 
 namespace {
 
@@ -29,6 +30,17 @@ std::vector<std::uint8_t> compile(const std::string& source) {
 const char* SOURCE =
     "$ first line\n$ second line\n$ third\n"
     "proc Main() end\npublic proc Pub() end\nprotected proc Prot() end\n";
+
+TEST(DumpReading, ReadsARegularFileWholeAndNothingElse) {
+    TempDir dir;
+    const std::string content("\xff\xff\0zero\0\x80", 9);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(read_file_bytes(dir.write("f.mac", content), bytes, error)) << error;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+    EXPECT_FALSE(read_file_bytes(dir.path.string(), bytes, error));
+    EXPECT_EQ(error, "is a directory, not a file");
+}
 
 TEST(Dump, ListsEveryBlock) {
     std::vector<std::uint8_t> bytes = compile(SOURCE);
