@@ -218,7 +218,7 @@ private:
 
     // Queues the successors of an instruction and what its operand names.
     void follow_instruction(const Instruction& ins) {
-        const std::string name = ins.info ? ins.info->name : "command";
+        const std::string name = ins.info ? ins.info->name : command_name(ins.command);
         const std::string what = text("%s at %04zx", name.c_str(), ins.at);
         if (falls_through(ins) && ins.at + ins.size >= code_.size())
             add_fault(faults_, Area::Code, ins.at, FaultKind::FallsOff, text("%s runs on past the end of the code", what.c_str()));
