@@ -47,9 +47,9 @@ bool expected_item(Expect expect, ItemKind& kind) {
 }
 
 // The fault kind when an expectation is not met at its target.
-FaultKind miss_kind(Expect expect, bool insideInstruction) {
+FaultKind miss_kind(Expect expect) {
     switch (expect) {
-        case Expect::Block: return insideInstruction ? FaultKind::BadTarget : FaultKind::NotBlock;
+        case Expect::Block: return FaultKind::NotBlock;
         case Expect::Jump: return FaultKind::BadTarget;
         case Expect::Menu: return FaultKind::NotMenu;
         case Expect::CommandMap: return FaultKind::CommandMap;
@@ -179,15 +179,35 @@ private:
             if (entry.expect == Expect::Block) walk_.blocks.emplace(at, entry);
             return;
         }
-        fault_at(entry, miss_kind(entry.expect, false),
+        fault_at(entry, miss_kind(entry.expect),
                  text("%s names %04zx, which holds %s, not %s", entry.what.c_str(), at, item_kind_name(item.kind), expected_name(entry.expect)));
     }
 
-    // An entry's target lies inside an item that begins earlier.
+    // An entry's target lies inside an item that begins earlier: code inside code is a bad target; a record that
+    // would hold there, or code inside a record, shares bytes with the item (the same faults as when the item
+    // is found second); a record that would not hold there is reported as such.
     void meet_inside(const Entry& entry, std::size_t at, std::size_t start, const CodeItem& item) {
         if (entry.expect == Expect::Lines) return;
-        fault_at(entry, miss_kind(entry.expect, item.kind == ItemKind::Instruction),
-                 text("%s names %04zx, which lies inside %s at %04zx", entry.what.c_str(), at, item_kind_name(item.kind), start));
+        const bool code = entry.expect == Expect::Block || entry.expect == Expect::Jump;
+        std::string why;
+        if (!code && !record_holds(entry.expect, at, why))
+            return fault_at(entry, miss_kind(entry.expect), text("%s names %04zx, which holds no %s: %s", entry.what.c_str(), at, expected_name(entry.expect), why.c_str()));
+        const FaultKind kind = code && item.kind == ItemKind::Instruction ? FaultKind::BadTarget : FaultKind::Overlap;
+        fault_at(entry, kind, text("%s names %04zx, which lies inside %s at %04zx", entry.what.c_str(), at, item_kind_name(item.kind), start));
+    }
+
+    // Whether the record an entry expects would hold at an offset; the reason when not.
+    bool record_holds(Expect expect, std::size_t at, std::string& why) const {
+        MenuRecord menu;
+        CommandMapRecord map;
+        HelpRecord help;
+        switch (expect) {
+            case Expect::Menu: return read_menu_record(code_, at, menu, why);
+            case Expect::CommandMap: return read_command_map(code_, at, map, why);
+            case Expect::Help: return read_help_record(code_, at, help, why);
+            case Expect::KeyText: return std::find(code_.begin() + static_cast<long>(at), code_.end(), 0) != code_.end() || (why = "no terminating zero", false);
+            default: return fits(code_.size(), at, KEY_TABLE_WORD) || (why = "too near the end of the code", false);
+        }
     }
 
     // Decodes what the entry expects at its target.

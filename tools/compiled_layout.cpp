@@ -43,30 +43,30 @@ bool read_kind(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults&
     return true;
 }
 
-// Checks that a header field holds what the blocks say it must.
-void expect_field(Faults& faults, std::size_t at, std::uint32_t value, std::uint32_t wanted, const char* what) {
-    if (value != wanted) add_fault(faults, Area::Header, at, FaultKind::Header, text("%s is %08x, not %08x", what, value, wanted));
+// Checks that a header field of `width` bytes holds what the blocks say it must.
+void expect_field(Faults& faults, std::size_t at, int width, std::uint32_t value, std::uint32_t wanted, const char* what) {
+    if (value != wanted) add_fault(faults, Area::Header, at, FaultKind::Header, text("%s is %0*x, not %0*x", what, 2 * width, value, 2 * width, wanted));
 }
 
 // Reads the version, the special offsets and the block pairs, checking the offsets against the sizes.
 void read_shared_fields(const std::uint8_t* head, CompiledLayout& out, Faults& faults) {
     out.version = u16_at(head, CONFIG_VERSION);
-    expect_field(faults, CONFIG_VERSION, out.version, u16_at(default_config_area().data(), CONFIG_VERSION), "the version");
+    expect_field(faults, CONFIG_VERSION, 2, out.version, u16_at(default_config_area().data(), CONFIG_VERSION), "the version");
     for (std::size_t i = 0; i < out.specials.size(); ++i) out.specials[i] = u32_at(head, special_field(i));
     out.keys.size = u16_at(head, KEY_PAIR);
     out.publics.size = u16_at(head, PUBLICS_PAIR);
     out.code.size = u16_at(head, CODE_PAIR);
-    if (out.kind == FileKind::Interface) expect_field(faults, PUBLICS_PAIR, static_cast<std::uint32_t>(out.publics.size), 0, "the publics size of an interface");
+    if (out.kind == FileKind::Interface) expect_field(faults, PUBLICS_PAIR, 2, static_cast<std::uint32_t>(out.publics.size), 0, "the publics size of an interface");
     if (out.kind == FileKind::Interface) out.publics.size = 0;
-    expect_field(faults, KEY_PAIR + 2, u32_at(head, KEY_PAIR + 2), 0, "the key block's offset");
-    expect_field(faults, PUBLICS_PAIR + 2, u32_at(head, PUBLICS_PAIR + 2), static_cast<std::uint32_t>(out.keys.size), "the publics block's offset");
-    expect_field(faults, CODE_PAIR + 2, u32_at(head, CODE_PAIR + 2), static_cast<std::uint32_t>(out.keys.size + out.publics.size), "the code block's offset");
+    expect_field(faults, KEY_PAIR + 2, 4, u32_at(head, KEY_PAIR + 2), 0, "the key block's offset");
+    expect_field(faults, PUBLICS_PAIR + 2, 4, u32_at(head, PUBLICS_PAIR + 2), static_cast<std::uint32_t>(out.keys.size), "the publics block's offset");
+    expect_field(faults, CODE_PAIR + 2, 4, u32_at(head, CODE_PAIR + 2), static_cast<std::uint32_t>(out.keys.size + out.publics.size), "the code block's offset");
 }
 
 // Reads the text sizes of a macro header, or checks that an interface leaves their bytes 0.
 void read_text_fields(const std::uint8_t* head, CompiledLayout& out, Faults& faults) {
     if (out.kind == FileKind::Interface) {
-        for (std::size_t at = TEXT_SIZE_FIELD; at < CONFIG_KEY_ASSIGNMENTS; ++at) expect_field(faults, at, head[at], 0, "a byte of the unused section");
+        for (std::size_t at = TEXT_SIZE_FIELD; at < CONFIG_KEY_ASSIGNMENTS; ++at) expect_field(faults, at, 1, head[at], 0, "a byte of the unused section");
         out.keyAssignments = u32_at(head, CONFIG_KEY_ASSIGNMENTS);
         out.promptKeys = u32_at(head, CONFIG_PROMPT_KEYS);
         return;
