@@ -158,10 +158,18 @@ TEST(Dump, ListsCommandMapsAndDefinitionsThatArgumentsName) {
     EXPECT_EQ(listing.find("faults"), std::string::npos) << listing;
 }
 
-TEST(Dump, DecodesTheTextLinesOfAnInterface) {
-    expect_lines_in_order(listing_of_source("$ first\nconfig\nendconfig\n$ second\n$ third line\nproc Main() end\n", "d.ui"),
-                          {"  kind: interface\n", "  KeyAssignments: none\n  PromptKeys: none\n", "(first 0005)",
-                           "text\n  \"first\"\n  \"second\"\n  \"third line\"\nkeys\n"});
+TEST(Dump, DecodesTheTextLinesAndTheKeyAssignmentsOfAnInterface) {
+    // The KeyAssignments offset names the lines of the help definition, which are listed as part of it.
+    const std::string listing = listing_of_source(
+        "$ first\nconfig\nendconfig\n$ second\n$ third line\n"
+        "helpdef KeyAssignments\n  \"F1 help\"\nend\nkeydef PromptKeys\n<Enter> CReturn()\nend\n"
+        "proc Main()\n  QuickHelp(KeyAssignments)\nend\n",
+        "d.ui");
+    expect_lines_in_order(listing, {"  kind: interface\n", "  KeyAssignments: 000b\n  PromptKeys: 000a\n", "(first 0005)",
+                                    "text\n  \"first\"\n  \"second\"\n  \"third line\"\nkeys\n",
+                                    "code\n  0000  help definition: flags 00c0, height 01, width 07, history 00, x 0000, y 0000\n"
+                                    "          title \"\"\n          \"F1 help\"\n  0020  LDLITINT 0000 (help definition)\n"});
+    EXPECT_EQ(listing.find("faults"), std::string::npos) << listing;
 }
 
 TEST(Dump, ListsADamagedKeyBlockAsHexWithItsFault) {

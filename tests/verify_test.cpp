@@ -86,29 +86,46 @@ const FaultRow FAULT_ROWS[] = {
     {"a kind byte that is neither macro nor interface", [](auto& b, auto&) { b[9] = 7; }, FaultKind::Format},
     {"another compiler version", [](auto& b, auto&) { b[7] ^= 1; }, FaultKind::Header},
     {"a publics offset that is not the key block's size", [](auto& b, auto&) { b[34] ^= 1; }, FaultKind::Header},
-    {"a code size larger than the file holds", [](auto& b, auto& g) { put16(b, 38, g.check.layout.code.size + 1); }, FaultKind::Truncated},
+    {"a code size larger than the file holds", [](auto& b, auto& g) { put16(b, 38, g.check.layout.code.size + 1); },
+     FaultKind::Truncated},
     {"the last byte cut off", [](auto& b, auto&) { b.pop_back(); }, FaultKind::Truncated},
     {"a byte after the code", [](auto& b, auto&) { b.push_back(0x97); }, FaultKind::Trailing},
-    {"compressed text lines that do not decode", [](auto& b, auto& g) { b[g.check.layout.text.at + g.check.layout.firstText] = 9; }, FaultKind::Text},
+    {"compressed text lines that do not decode",
+     [](auto& b, auto& g) { b[g.check.layout.text.at + g.check.layout.firstText] = 9; }, FaultKind::Text},
     {"a key table longer than the key block", [](auto& b, auto& g) { b[g.check.layout.keys.at + 2] += 1; }, FaultKind::KeyTable},
-    {"a key bound to neither a command nor code", [](auto& b, auto& g) { put16(b, g.key_value(0, 0), 0x95); }, FaultKind::Binding},
-    {"a key bound into the middle of a procedure", [](auto& b, auto& g) { put16(b, g.key_value(0, 1), 0x100 + g.helper() + 3); }, FaultKind::NotBlock},
+    {"a key bound to neither a command nor code", [](auto& b, auto& g) { put16(b, g.key_value(0, 0), 0x95); },
+     FaultKind::Binding},
+    {"a key bound into the middle of a procedure", [](auto& b, auto& g) { put16(b, g.key_value(0, 1), 0x100 + g.helper() + 3); },
+     FaultKind::NotBlock},
     {"a publics record whose size does not fit its name", [](auto& b, auto& g) { b[g.tool_record()] += 1; }, FaultKind::Publics},
-    {"a public procedure beyond the code", [](auto& b, auto& g) { put16(b, g.tool_record() + 2, g.check.layout.code.size + 0x10); }, FaultKind::Outside},
-    {"a jump into the middle of an instruction", [](auto& b, auto& g) { b[g.file(g.nth(OP_JMPS).at + 1)] += 1; }, FaultKind::BadTarget},
-    {"a jump before the start of the code", [](auto& b, auto& g) { b[g.file(g.nth(OP_JMPS).at + 1)] = 0x80; }, FaultKind::Outside},
-    {"a call into the middle of a procedure", [](auto& b, auto& g) { put16(b, g.file(g.nth(OP_CALL).at + 1), g.helper() + 3); }, FaultKind::NotBlock},
-    {"a call beyond the end of the code", [](auto& b, auto& g) { put16(b, g.file(g.nth(OP_CALL).at + 1), g.check.layout.code.size + 4); }, FaultKind::Outside},
-    {"a menu call to a procedure", [](auto& b, auto& g) { put16(b, g.file(g.nth(OP_MENUCALL).at + 1), g.helper()); }, FaultKind::NotMenu},
+    {"a public procedure beyond the code",
+     [](auto& b, auto& g) { put16(b, g.tool_record() + 2, g.check.layout.code.size + 0x10); }, FaultKind::Outside},
+    {"a jump into the middle of an instruction", [](auto& b, auto& g) { b[g.file(g.nth(OP_JMPS).at + 1)] += 1; },
+     FaultKind::BadTarget},
+    {"a jump before the start of the code", [](auto& b, auto& g) { b[g.file(g.nth(OP_JMPS).at + 1)] = 0x80; },
+     FaultKind::Outside},
+    {"a call into the middle of a procedure", [](auto& b, auto& g) { put16(b, g.file(g.nth(OP_CALL).at + 1), g.helper() + 3); },
+     FaultKind::NotBlock},
+    {"a call beyond the end of the code",
+     [](auto& b, auto& g) { put16(b, g.file(g.nth(OP_CALL).at + 1), g.check.layout.code.size + 4); }, FaultKind::Outside},
+    {"a menu call to a procedure", [](auto& b, auto& g) { put16(b, g.file(g.nth(OP_MENUCALL).at + 1), g.helper()); },
+     FaultKind::NotMenu},
     {"a menu record without its marker", [](auto& b, auto& g) { b[g.file(g.item(ItemKind::Menu))] = 0; }, FaultKind::NotMenu},
-    {"a byte that is no opcode on a reached path", [](auto& b, auto& g) { b[g.file(g.nth(OP_RET, 1).at)] = 0x94; }, FaultKind::BadOpcode},
+    {"a byte that is no opcode on a reached path", [](auto& b, auto& g) { b[g.file(g.nth(OP_RET, 1).at)] = 0x94; },
+     FaultKind::BadOpcode},
     {"an instruction cut by the end of the code", [](auto& b, auto&) { b.back() = OP_LDLITINT; }, FaultKind::CutInstruction},
     {"code that runs on past the end of the code", [](auto& b, auto&) { b.back() = 0x03; }, FaultKind::FallsOff},
-    {"a prologue in the middle of a body", [](auto& b, auto& g) { b[g.file(g.nth(OP_LDLITINT).at)] = OP_PARAMS; }, FaultKind::Prologue},
-    {"a global variable on code", [](auto& b, auto& g) { b[g.file(g.nth(OP_LDGLOBALB).at + 1)] = static_cast<std::uint8_t>(g.check.layout.specials[0]); }, FaultKind::Global},
-    {"a command map whose entries run past the code", [](auto& b, auto& g) { put16(b, g.file(g.item(ItemKind::CommandMap)), 0x7FFF); }, FaultKind::CommandMap},
-    {"a keydef reference to no key table", [](auto& b, auto& g) { b[g.file(g.nth(OP_LDLITINT, 1).at + 1)] += 1; }, FaultKind::Reference},
-    {"a command map's key table word naming no table", [](auto& b, auto& g) { put16(b, g.file(g.item(ItemKind::KeyTableWord)), 3); }, FaultKind::Reference},
+    {"a prologue in the middle of a body", [](auto& b, auto& g) { b[g.file(g.nth(OP_LDLITINT).at)] = OP_PARAMS; },
+     FaultKind::Prologue},
+    {"a global variable on code",
+     [](auto& b, auto& g) { b[g.file(g.nth(OP_LDGLOBALB).at + 1)] = static_cast<std::uint8_t>(g.check.layout.specials[0]); },
+     FaultKind::Global},
+    {"a command map whose entries run past the code",
+     [](auto& b, auto& g) { put16(b, g.file(g.item(ItemKind::CommandMap)), 0x7FFF); }, FaultKind::CommandMap},
+    {"a keydef reference to no key table", [](auto& b, auto& g) { b[g.file(g.nth(OP_LDLITINT, 1).at + 1)] += 1; },
+     FaultKind::Reference},
+    {"a command map's key table word naming no table",
+     [](auto& b, auto& g) { put16(b, g.file(g.item(ItemKind::KeyTableWord)), 3); }, FaultKind::Reference},
     {"a menu record laid over the start of a procedure",
      [](auto& b, auto& g) {
          // A record without items in the unused string before Tool: its 3-byte title takes Tool's FRAME.
@@ -160,12 +177,14 @@ TEST(Verify, FaultLinesNameTheFileTheAreaTheOffsetAndTheKind) {
     bytes[good().file(jump.at + 1)] += 1;
     const std::string path = dir.write("bad.mac", std::string(bytes.begin(), bytes.end()));
     char expected[160];
-    std::snprintf(expected, sizeof expected, ": code %04zx: bad-target: JMPS at %04zx names %04llx, which lies inside the instruction at %04llx",
-                  jump.at, jump.at, jump.target + 1, jump.target);
+    std::snprintf(expected, sizeof expected,
+                  ": code %04zx: bad-target: JMPS at %04zx names %04llx, which lies inside the instruction at %04llx", jump.at,
+                  jump.at, jump.target + 1, jump.target);
     const std::vector<std::string> lines = verify_file(path);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], path + expected);
-    EXPECT_EQ(verify_file(dir.path.string()), std::vector<std::string>{dir.path.string() + ": file: unreadable: is a directory, not a file"});
+    EXPECT_EQ(verify_file(dir.path.string()),
+              std::vector<std::string>{dir.path.string() + ": file: unreadable: is a directory, not a file"});
 }
 
 }  // namespace

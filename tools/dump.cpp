@@ -14,7 +14,8 @@ constexpr std::size_t ROW_BYTES = 16;
 const std::string DETAIL = "          ";
 // The names of the publics kinds and of the command map's options.
 constexpr const char* PUBLIC_KINDS[] = {"public", "main", "protected"};
-constexpr const char* OPTION_NAMES[COMMAND_MAP_OPTIONS] = {"default", "prologue", "epilogue", "startup", "cleanup", "flags", "keydef"};
+constexpr const char* OPTION_NAMES[COMMAND_MAP_OPTIONS] = {"default", "prologue", "epilogue", "startup",
+                                                           "cleanup", "flags",    "keydef"};
 
 // A 32-bit code offset as the listing shows it, or "none".
 std::string offset_text(std::uint32_t value) { return value == NO_OFFSET ? std::string("none") : text("%04x", value); }
@@ -48,12 +49,15 @@ std::string quick_text(std::uint8_t ch) { return ch == 0 ? std::string("none") :
 
 // The header section.
 std::string header_section(const CompiledLayout& layout) {
-    std::string out = text("header\n  kind: %s\n  version: %04x\n", layout.kind == FileKind::Interface ? "interface" : "macro", layout.version);
-    for (std::size_t i = 0; i < layout.specials.size(); ++i) out += text("  %s: ", SPECIAL_NAMES[i]) + offset_text(layout.specials[i]) + "\n";
+    std::string out =
+        text("header\n  kind: %s\n  version: %04x\n", layout.kind == FileKind::Interface ? "interface" : "macro", layout.version);
+    for (std::size_t i = 0; i < layout.specials.size(); ++i)
+        out += text("  %s: ", SPECIAL_NAMES[i]) + offset_text(layout.specials[i]) + "\n";
     if (layout.kind == FileKind::Interface)
-        out += "  KeyAssignments: " + offset_text(layout.keyAssignments) + "\n  PromptKeys: " + offset_text(layout.promptKeys) + "\n";
-    return out + text("  sizes: text %04zx (first %04zx), keys %04zx, publics %04zx, code %04zx\n", layout.text.size, layout.firstText,
-                      layout.keys.size, layout.publics.size, layout.code.size);
+        out += "  KeyAssignments: " + offset_text(layout.keyAssignments) + "\n  PromptKeys: " + offset_text(layout.promptKeys) +
+               "\n";
+    return out + text("  sizes: text %04zx (first %04zx), keys %04zx, publics %04zx, code %04zx\n", layout.text.size,
+                      layout.firstText, layout.keys.size, layout.publics.size, layout.code.size);
 }
 
 // The text section: the first line, then the compressed lines (as hex when they do not decode).
@@ -96,7 +100,8 @@ std::string publics_section(const CompiledLayout& layout) {
     if (layout.kind == FileKind::Interface) return "";
     std::string out = "publics\n";
     for (const PublicRecord& record : layout.publicRecords)
-        out += "  " + record.name + " " + (record.kind < 3 ? PUBLIC_KINDS[record.kind] : "kind?") + text(" %04x\n", record.offset);
+        out +=
+            "  " + record.name + " " + (record.kind < 3 ? PUBLIC_KINDS[record.kind] : "kind?") + text(" %04x\n", record.offset);
     return out;
 }
 
@@ -120,8 +125,8 @@ std::string menu_text(std::span<const std::uint8_t> code, std::size_t at) {
     MenuRecord menu;
     std::string why;
     read_menu_record(code, at, menu, why);
-    std::string out = text("  %04zx  menu record: flags %04x, %02x items, width %02x, history %02x, x %04x, y %04x\n", at, menu.flags,
-                           menu.count, menu.width, menu.history, menu.x, menu.y);
+    std::string out = text("  %04zx  menu record: flags %04x, %02x items, width %02x, history %02x, x %04x, y %04x\n", at,
+                           menu.flags, menu.count, menu.width, menu.history, menu.x, menu.y);
     out += DETAIL + "name " + quoted(menu.name) + ", title " + quoted(menu.title) + "\n";
     if (menu.hasHistoryCode) out += DETAIL + text("history code %04x\n", menu.historyCode);
     for (std::size_t i = 0; i < menu.items.size(); ++i) out += menu_item_text(menu, i);
@@ -133,10 +138,12 @@ std::string command_map_text(std::span<const std::uint8_t> code, std::size_t at)
     CommandMapRecord map;
     std::string why;
     read_command_map(code, at, map, why);
-    std::string out = text("  %04zx  command map: %02zx entries, flags %04x\n", at, map.values.size(), map.options[COMMAND_MAP_FLAGS]);
+    std::string out =
+        text("  %04zx  command map: %02zx entries, flags %04x\n", at, map.values.size(), map.options[COMMAND_MAP_FLAGS]);
     std::string options;
     for (std::size_t i = 0; i < COMMAND_MAP_OPTIONS; ++i)
-        if (i != COMMAND_MAP_FLAGS) options += std::string(options.empty() ? "" : ", ") + OPTION_NAMES[i] + " " + word_offset_text(map.options[i]);
+        if (i != COMMAND_MAP_FLAGS)
+            options += std::string(options.empty() ? "" : ", ") + OPTION_NAMES[i] + " " + word_offset_text(map.options[i]);
     out += DETAIL + options + "\n";
     for (std::size_t i = 0; i < map.values.size(); ++i)
         out += DETAIL + binding_text(map.commands[i]) + " -> " + binding_text(map.values[i]) + "\n";
@@ -148,8 +155,8 @@ std::string help_text(std::span<const std::uint8_t> code, std::size_t at) {
     HelpRecord help;
     std::string why;
     read_help_record(code, at, help, why);
-    std::string out = text("  %04zx  help definition: flags %04x, height %02x, width %02x, history %02x, x %04x, y %04x\n", at, help.flags,
-                           help.height, help.width, help.history, help.x, help.y);
+    std::string out = text("  %04zx  help definition: flags %04x, height %02x, width %02x, history %02x, x %04x, y %04x\n", at,
+                           help.flags, help.height, help.width, help.history, help.x, help.y);
     out += DETAIL + "title " + quoted(help.title) + "\n";
     for (const std::string& line : help.lines) out += DETAIL + quoted(line) + "\n";
     return out;
@@ -170,9 +177,12 @@ std::string instruction_line(std::span<const std::uint8_t> code, const CodeWalk&
     std::string line = text("  %04zx  ", ins.at) + instruction_text(code, ins);
     auto reference = walk.references.find(ins.at);
     if (reference == walk.references.end()) return line + "\n";
-    const char* what = reference->second == Expect::Block ? "procedure" : reference->second == Expect::KeyTable ? "key table"
-                       : reference->second == Expect::CommandMap ? "command map" : reference->second == Expect::Menu ? "menu"
-                       : reference->second == Expect::Help ? "help definition" : "data definition";
+    const char* what = reference->second == Expect::Block        ? "procedure"
+                       : reference->second == Expect::KeyTable   ? "key table"
+                       : reference->second == Expect::CommandMap ? "command map"
+                       : reference->second == Expect::Menu       ? "menu"
+                       : reference->second == Expect::Help       ? "help definition"
+                                                                 : "data definition";
     return line + " (" + what + ")\n";
 }
 
@@ -219,8 +229,10 @@ std::string disassemble(const std::uint8_t* code, std::size_t size) {
         Instruction ins;
         FaultKind kind;
         std::string why;
-        if (decode_instruction(bytes, at, ins, kind, why)) listing += text("  %04zx  ", at) + instruction_text(bytes, ins) + "\n";
-        else listing += text("  %04zx  db %02x\n", at, code[at]), ins.size = 1;
+        if (decode_instruction(bytes, at, ins, kind, why))
+            listing += text("  %04zx  ", at) + instruction_text(bytes, ins) + "\n";
+        else
+            listing += text("  %04zx  db %02x\n", at, code[at]), ins.size = 1;
         at += ins.size;
     }
     return listing;

@@ -14,12 +14,15 @@ struct FlowRow {
 };
 
 constexpr FlowRow FLOWS[] = {
-    {OP_CALLEXT, Flow::Library, 5},   {OP_PARAMS, Flow::Prologue, 0},   {OP_FRAME, Flow::Prologue, 0},
-    {OP_RET, Flow::Stop, 0},          {OP_HALT, Flow::Stop, 0},         {OP_CALL, Flow::Call, 0},
-    {OP_LDGLOBAL, Flow::Global, 4},   {OP_LDGLOBALB, Flow::Global, 4},  {OP_ADDRGLOBAL, Flow::Global, 2},
-    {OP_STGLOBAL, Flow::Global, 4},   {OP_STGLOBALB, Flow::Global, 4},  {OP_LOOP, Flow::Branch, 0},
-    {OP_JMP, Flow::Jump, 0},          {OP_JT, Flow::Branch, 0},         {OP_JF, Flow::Branch, 0},
-    {OP_JMPS, Flow::Jump, 0},         {OP_JTS, Flow::Branch, 0},        {OP_JFS, Flow::Branch, 0},
+    {OP_CALLEXT, Flow::Library, 5},   {OP_PARAMS, Flow::Prologue, 0},
+    {OP_FRAME, Flow::Prologue, 0},    {OP_RET, Flow::Stop, 0},
+    {OP_HALT, Flow::Stop, 0},         {OP_CALL, Flow::Call, 0},
+    {OP_LDGLOBAL, Flow::Global, 4},   {OP_LDGLOBALB, Flow::Global, 4},
+    {OP_ADDRGLOBAL, Flow::Global, 2}, {OP_STGLOBAL, Flow::Global, 4},
+    {OP_STGLOBALB, Flow::Global, 4},  {OP_LOOP, Flow::Branch, 0},
+    {OP_JMP, Flow::Jump, 0},          {OP_JT, Flow::Branch, 0},
+    {OP_JF, Flow::Branch, 0},         {OP_JMPS, Flow::Jump, 0},
+    {OP_JTS, Flow::Branch, 0},        {OP_JFS, Flow::Branch, 0},
     {OP_MENUCALL, Flow::MenuCall, 0}, {OP_MENUCALLARG, Flow::MenuCall, 0},
 };
 
@@ -30,9 +33,9 @@ struct InternalName {
 };
 
 constexpr InternalName INTERNAL_NAMES[] = {
-    {CODE_QUERYINT, "QueryInt"},    {CODE_QUERYSTR, "QueryStr"}, {CODE_SETINT, "SetInt"},
-    {CODE_SETSTR, "SetStr"},        {CODE_TOGGLEINT, "ToggleInt"}, {CODE_ITEM_STRING, "ITEMSTR"},
-    {CODE_ITEM_INT, "ITEMINT"},     {CODE_ITEM_BASE, "ITEMBASE"}, {CODE_ITEM_FILL, "ITEMFILL"},
+    {CODE_QUERYINT, "QueryInt"}, {CODE_QUERYSTR, "QueryStr"},   {CODE_SETINT, "SetInt"},
+    {CODE_SETSTR, "SetStr"},     {CODE_TOGGLEINT, "ToggleInt"}, {CODE_ITEM_STRING, "ITEMSTR"},
+    {CODE_ITEM_INT, "ITEMINT"},  {CODE_ITEM_BASE, "ITEMBASE"},  {CODE_ITEM_FILL, "ITEMFILL"},
 };
 
 // The last byte value that is a one-byte built-in command, and the range of the two-byte code prefixes.
@@ -56,9 +59,11 @@ std::size_t operand_width(char letter) {
 // The value of an operand field, signed when its letter says so.
 long long operand_value(std::span<const std::uint8_t> code, std::size_t at, char letter) {
     switch (letter) {
-        case 'c': case 'k': return static_cast<std::int8_t>(code[at]);
+        case 'c':
+        case 'k': return static_cast<std::int8_t>(code[at]);
         case 'b': return code[at];
-        case 'i': case 'j': return static_cast<std::int16_t>(u16_at(code.data(), at));
+        case 'i':
+        case 'j': return static_cast<std::int16_t>(u16_at(code.data(), at));
         case 'd': return static_cast<std::int32_t>(u32_at(code.data(), at));
         default: return u16_at(code.data(), at);
     }
@@ -76,9 +81,12 @@ bool decode_operands(std::span<const std::uint8_t> code, Instruction& ins) {
             ins.textAt = pos + 2, ins.textSize = static_cast<std::size_t>(value);
             pos += ins.textSize;
         }
-        if (*letter == 'j') ins.target = static_cast<long long>(pos) + value;
-        else if (*letter == 'k' || ins.info->op == OP_LOOP) ins.target = static_cast<long long>(pos) + static_cast<std::int8_t>(value & 0xFF);
-        else if (index == 0) ins.target = value;
+        if (*letter == 'j')
+            ins.target = static_cast<long long>(pos) + value;
+        else if (*letter == 'k' || ins.info->op == OP_LOOP)
+            ins.target = static_cast<long long>(pos) + static_cast<std::int8_t>(value & 0xFF);
+        else if (index == 0)
+            ins.target = value;
         if (index < 2) ins.values[index++] = value;
         pos += width;
     }
@@ -129,14 +137,18 @@ bool decode_instruction(std::span<const std::uint8_t> code, std::size_t at, Inst
         return true;
     }
     if (byte >= FIRST_PREFIX && byte <= LAST_PREFIX) {
-        if (at + 1 >= code.size()) return kind = FaultKind::CutInstruction, why = text("command prefix %02x at %04zx is the last byte of the code", byte, at), false;
+        if (at + 1 >= code.size())
+            return kind = FaultKind::CutInstruction,
+                   why = text("command prefix %02x at %04zx is the last byte of the code", byte, at), false;
         out.command = ((byte + 9) & 0xFF) << 8 | code[at + 1], out.size = 2;
         return true;
     }
     out.info = find_opcode(byte);
     if (!out.info) return kind = FaultKind::BadOpcode, why = text("byte %02x at %04zx is no opcode", byte, at), false;
     if (const FlowRow* row = flow_row(byte)) out.flow = row->flow, out.width = row->width;
-    if (!decode_operands(code, out)) return kind = FaultKind::CutInstruction, why = text("%s at %04zx runs past the end of the code", out.info->name, at), false;
+    if (!decode_operands(code, out))
+        return kind = FaultKind::CutInstruction, why = text("%s at %04zx runs past the end of the code", out.info->name, at),
+               false;
     return true;
 }
 
@@ -147,8 +159,10 @@ std::string instruction_text(std::span<const std::uint8_t> code, const Instructi
     std::string line = ins.info->name;
     std::size_t index = 0;
     for (const char* letter = ins.info->operands; *letter; ++letter) {
-        if (*letter == 's') line += " " + quoted(code.data() + ins.textAt, ins.textSize);
-        else line += operand_text(ins, *letter, index < 2 ? ins.values[index] : 0);
+        if (*letter == 's')
+            line += " " + quoted(code.data() + ins.textAt, ins.textSize);
+        else
+            line += operand_text(ins, *letter, index < 2 ? ins.values[index] : 0);
         ++index;
     }
     return line;

@@ -26,13 +26,13 @@ enum class Flow {
 struct Instruction {
     std::size_t at = 0;
     std::size_t size = 0;
-    int command = -1;                 // the built-in command's code, -1 for the compiler's own opcodes
+    int command = -1;                  // the built-in command's code, -1 for the compiler's own opcodes
     const OpcodeInfo* info = nullptr;  // the compiler's opcode, null for a built-in command
     Flow flow = Flow::Next;
-    long long target = 0;     // the offset that a flow other than Next, Stop and Prologue names
-    std::size_t width = 0;    // bytes of data at the target of a Global or Library flow
+    long long target = 0;          // the offset that a flow other than Next, Stop and Prologue names
+    std::size_t width = 0;         // bytes of data at the target of a Global or Library flow
     long long values[2] = {0, 0};  // the numeric operands in order
-    std::size_t textAt = 0;   // a string operand's bytes
+    std::size_t textAt = 0;        // a string operand's bytes
     std::size_t textSize = 0;
 };
 

@@ -33,11 +33,13 @@ bool read_key_list(std::span<const std::uint8_t> area, std::size_t at, int depth
                    std::vector<KeyEntry>& entries, std::string& why);
 
 // Reads the sub-list of a prefix key entry; false with a reason when it does not hold.
-bool read_sub_list(std::span<const std::uint8_t> area, std::size_t listEnd, ListBounds& bounds, KeyEntry& entry, std::string& why) {
+bool read_sub_list(std::span<const std::uint8_t> area, std::size_t listEnd, ListBounds& bounds, KeyEntry& entry,
+                   std::string& why) {
     const std::size_t offset = entry.value & ~SUB_LIST;
     entry.prefix = true;
     entry.subAt = bounds.root + offset;
-    if (offset >= bounds.end - bounds.root || entry.subAt < listEnd) return why = text("sub-list offset %08x of key %04x is out of range", offset, entry.key), false;
+    if (offset >= bounds.end - bounds.root || entry.subAt < listEnd)
+        return why = text("sub-list offset %08x of key %04x is out of range", offset, entry.key), false;
     return read_key_list(area, entry.subAt, 1, bounds, entry.sub, why);
 }
 
@@ -71,12 +73,14 @@ bool read_key_table(std::span<const std::uint8_t> area, std::size_t at, KeyTable
     if (area.size() - at < TABLE_MINIMUM) return why = text("table at %04zx runs past the block", at), false;
     const std::uint32_t head = u16_at(area.data(), at);
     table.at = at, table.length = head & ~TABLE_NAMED, table.named = head & TABLE_NAMED;
-    if (table.length < TABLE_MINIMUM || table.length > area.size() - at) return why = text("table at %04zx has length %04zx", at, table.length), false;
+    if (table.length < TABLE_MINIMUM || table.length > area.size() - at)
+        return why = text("table at %04zx has length %04zx", at, table.length), false;
     ListBounds bounds{at + TABLE_HEADER, at + table.length, at + TABLE_HEADER};
     table.unbound = table.length == TABLE_MINIMUM && u32_at(area.data(), bounds.root) == 0;
     if (table.unbound) return true;
     if (!read_key_list(area, bounds.root, 0, bounds, table.entries, why)) return false;
-    if (bounds.reached != bounds.end) return why = text("table at %04zx has %04zx unused bytes", at, bounds.end - bounds.reached), false;
+    if (bounds.reached != bounds.end)
+        return why = text("table at %04zx has %04zx unused bytes", at, bounds.end - bounds.reached), false;
     return true;
 }
 
@@ -99,6 +103,8 @@ bool read_key_tables(std::span<const std::uint8_t> area, std::vector<KeyTable>& 
         at += table.length;
         tables.push_back(std::move(table));
     }
-    if (at != area.size()) return add_fault(faults, Area::Keys, at, FaultKind::KeyTable, text("%04zx bytes after the last table", area.size() - at)), false;
+    if (at != area.size())
+        return add_fault(faults, Area::Keys, at, FaultKind::KeyTable, text("%04zx bytes after the last table", area.size() - at)),
+               false;
     return true;
 }

@@ -19,7 +19,8 @@ int usage() {
                  "                                       FILE: AREA OFFSET: KIND: what is wrong\n"
                  "kinds of fault:\n");
     for (int kind = 0; kind < static_cast<int>(FaultKind::Count); ++kind)
-        std::fprintf(stderr, "  %-16s %s\n", fault_kind_name(static_cast<FaultKind>(kind)), fault_kind_meaning(static_cast<FaultKind>(kind)));
+        std::fprintf(stderr, "  %-16s %s\n", fault_kind_name(static_cast<FaultKind>(kind)),
+                     fault_kind_meaning(static_cast<FaultKind>(kind)));
     return 2;
 }
 

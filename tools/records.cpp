@@ -125,10 +125,12 @@ bool read_command_map(std::span<const std::uint8_t> code, std::size_t at, Comman
     const std::size_t count = u16_at(code.data(), at);
     out.size = COMMAND_MAP_HEADER + 3 * count;
     if (!fits(code.size(), at, out.size)) return why = text("%04zx entries run past the end of the code", count), false;
-    for (std::size_t i = 0; i < COMMAND_MAP_OPTIONS; ++i) out.options[i] = static_cast<std::uint16_t>(u16_at(code.data(), at + 2 + 2 * i));
+    for (std::size_t i = 0; i < COMMAND_MAP_OPTIONS; ++i)
+        out.options[i] = static_cast<std::uint16_t>(u16_at(code.data(), at + 2 + 2 * i));
     const std::size_t commandsAt = at + COMMAND_MAP_HEADER, valuesAt = commandsAt + count;
     out.commands.assign(code.begin() + static_cast<long>(commandsAt), code.begin() + static_cast<long>(valuesAt));
-    for (std::size_t i = 0; i < count; ++i) out.values.push_back(static_cast<std::uint16_t>(u16_at(code.data(), valuesAt + 2 * i)));
+    for (std::size_t i = 0; i < count; ++i)
+        out.values.push_back(static_cast<std::uint16_t>(u16_at(code.data(), valuesAt + 2 * i)));
     return true;
 }
 
@@ -141,9 +143,8 @@ bool read_help_record(std::span<const std::uint8_t> code, std::size_t at, HelpRe
     read_record_header(in, out, out.height);
     out.title = in.counted();
     if (!in.ok) return why = "its title runs past the end of the code", false;
-    std::size_t length = 0;
-    out.hasLines = read_line_block(code.subspan(in.pos), out.lines, length);
-    out.size = in.pos + length - at;
+    out.hasLines = read_line_block(code.subspan(in.pos), out.lines, out.linesSize);
+    out.size = in.pos + out.linesSize - at;
     return true;
 }
 
@@ -152,7 +153,8 @@ bool read_line_block(std::span<const std::uint8_t> bytes, std::vector<std::strin
     length = 0;
     if (!decompress_records(bytes.data(), bytes.size(), lines) || lines.empty()) return false;
     const CompressedText again = compress_records(line_records(lines));
-    if (again.bytes.size() > bytes.size() || !std::equal(again.bytes.begin(), again.bytes.end(), bytes.begin())) return lines.clear(), false;
+    if (again.bytes.size() > bytes.size() || !std::equal(again.bytes.begin(), again.bytes.end(), bytes.begin()))
+        return lines.clear(), false;
     length = again.bytes.size();
     return true;
 }

@@ -76,6 +76,7 @@ struct HelpRecord {
     std::uint16_t y = 0;
     std::string title;
     bool hasLines = false;
+    std::size_t linesSize = 0;  // the bytes of its compressed lines, at its end
     std::vector<std::string> lines;
 };
 
