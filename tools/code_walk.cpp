@@ -28,8 +28,12 @@ struct ReferenceType {
 };
 
 constexpr ReferenceType REFERENCE_TYPES[] = {
-    {T_PROCREF, Expect::Block},     {T_KEYDEF_PTR, Expect::KeyTable}, {T_CMDMAP_PTR, Expect::CommandMap},
-    {T_MENU_PTR, Expect::Menu},     {T_MENU_INT_PTR, Expect::Menu},   {T_HELPDEF_PTR, Expect::Help},
+    {T_PROCREF, Expect::Block},
+    {T_KEYDEF_PTR, Expect::KeyTable},
+    {T_CMDMAP_PTR, Expect::CommandMap},
+    {T_MENU_PTR, Expect::Menu},
+    {T_MENU_INT_PTR, Expect::Menu},
+    {T_HELPDEF_PTR, Expect::Help},
     {T_DATADEF_PTR, Expect::Lines},
 };
 

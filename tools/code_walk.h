@@ -46,7 +46,8 @@ struct CodeItem {
 };
 
 // What the walk is given: the code, the entries the file names, and the starts of the key tables (when the
-// key-definition block could be read; otherwise references to key tables are not checked).
+// key-definition block could be read; otherwise references to key tables are not checked). Procedure bounds,
+// once a file carries a debug section, are what the walk would be given next.
 struct WalkInput {
     std::span<const std::uint8_t> code;
     std::vector<Entry> entries;

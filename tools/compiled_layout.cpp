@@ -21,6 +21,11 @@ constexpr std::size_t FIRST_TEXT_LIMIT = 1024;
 // Bytes of the publics block's header and of a record before its name; the name of the main entry.
 constexpr std::size_t PUBLICS_HEADER = 4;
 constexpr std::size_t PUBLIC_RECORD_HEAD = 14;
+// The fields of a publics record: size, code offset, kind, reserved bytes up to the name's length byte.
+constexpr std::size_t PUBLIC_OFFSET = 2;
+constexpr std::size_t PUBLIC_KIND = 4;
+constexpr std::size_t PUBLIC_RESERVED = 5;
+constexpr std::size_t PUBLIC_NAME_LENGTH = 13;
 constexpr const char* MAIN_ENTRY = "++main++";
 constexpr std::uint8_t PUBLIC_KIND_LIMIT = 3;
 
@@ -30,6 +35,7 @@ bool has_mark(std::span<const std::uint8_t> bytes) {
 }
 
 // Reads the kind byte and the header size it implies; false with a fault when the file is no compiled file.
+// (The kinds of a burned editor's area and of the separate settings file belong to formats not read here.)
 bool read_kind(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults& faults) {
     if (!has_mark(bytes))
         return add_fault(faults, Area::File, 0, FaultKind::Format, "not a compiled macro file (no signature)"), false;
@@ -137,21 +143,21 @@ void read_text(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults&
 
 // Reads one publics record at `at` of the block; false with a fault when it does not hold.
 bool read_public_record(std::span<const std::uint8_t> block, std::size_t at, PublicRecord& record, Faults& faults) {
-    if (!fits(block.size(), at, PUBLIC_RECORD_HEAD) || !fits(block.size(), at + PUBLIC_RECORD_HEAD, block[at + 13]))
+    if (!fits(block.size(), at, PUBLIC_RECORD_HEAD) || !fits(block.size(), at + PUBLIC_RECORD_HEAD, block[at + PUBLIC_NAME_LENGTH]))
         return add_fault(faults, Area::Publics, at, FaultKind::Publics, "record runs past the block"), false;
-    const std::size_t length = block[at + 13];
+    const std::size_t length = block[at + PUBLIC_NAME_LENGTH];
     if (u16_at(block.data(), at) != PUBLIC_RECORD_HEAD - 2 + length)
         return add_fault(faults, Area::Publics, at, FaultKind::Publics,
                          text("record size %04x does not fit its name of %02zx bytes", u16_at(block.data(), at), length)),
                false;
     record.at = at;
-    record.offset = static_cast<std::uint16_t>(u16_at(block.data(), at + 2));
-    record.kind = block[at + 4];
+    record.offset = static_cast<std::uint16_t>(u16_at(block.data(), at + PUBLIC_OFFSET));
+    record.kind = block[at + PUBLIC_KIND];
     record.name.assign(block.begin() + static_cast<long>(at + PUBLIC_RECORD_HEAD),
                        block.begin() + static_cast<long>(at + PUBLIC_RECORD_HEAD + length));
     if (record.kind >= PUBLIC_KIND_LIMIT)
         add_fault(faults, Area::Publics, at, FaultKind::Publics, text("record kind %02x is not 00, 01 or 02", record.kind));
-    if (std::any_of(block.begin() + static_cast<long>(at) + 5, block.begin() + static_cast<long>(at) + 13,
+    if (std::any_of(block.begin() + static_cast<long>(at + PUBLIC_RESERVED), block.begin() + static_cast<long>(at + PUBLIC_NAME_LENGTH),
                     [](std::uint8_t b) { return b != 0; }))
         add_fault(faults, Area::Publics, at, FaultKind::Publics, "record has non-zero reserved bytes");
     return true;

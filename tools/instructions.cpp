@@ -6,6 +6,12 @@
 
 namespace {
 
+// The bytes of data that instructions name: a global integer, the length word that begins a global string
+// (all that its address alone says), and a library-table entry (a form byte and a 32-bit name offset).
+constexpr std::size_t INTEGER_BYTES = 4;
+constexpr std::size_t STRING_LENGTH_BYTES = 2;
+constexpr std::size_t LIBRARY_ENTRY_BYTES = 5;
+
 // An opcode whose flow is not Next, with the bytes of data that a data-naming operand covers.
 struct FlowRow {
     Opcode op;
@@ -14,16 +20,26 @@ struct FlowRow {
 };
 
 constexpr FlowRow FLOWS[] = {
-    {OP_CALLEXT, Flow::Library, 5},   {OP_PARAMS, Flow::Prologue, 0},
-    {OP_FRAME, Flow::Prologue, 0},    {OP_RET, Flow::Stop, 0},
-    {OP_HALT, Flow::Stop, 0},         {OP_CALL, Flow::Call, 0},
-    {OP_LDGLOBAL, Flow::Global, 4},   {OP_LDGLOBALB, Flow::Global, 4},
-    {OP_ADDRGLOBAL, Flow::Global, 2}, {OP_STGLOBAL, Flow::Global, 4},
-    {OP_STGLOBALB, Flow::Global, 4},  {OP_LOOP, Flow::Branch, 0},
-    {OP_JMP, Flow::Jump, 0},          {OP_JT, Flow::Branch, 0},
-    {OP_JF, Flow::Branch, 0},         {OP_JMPS, Flow::Jump, 0},
-    {OP_JTS, Flow::Branch, 0},        {OP_JFS, Flow::Branch, 0},
-    {OP_MENUCALL, Flow::MenuCall, 0}, {OP_MENUCALLARG, Flow::MenuCall, 0},
+    {OP_CALLEXT, Flow::Library, LIBRARY_ENTRY_BYTES},
+    {OP_PARAMS, Flow::Prologue, 0},
+    {OP_FRAME, Flow::Prologue, 0},
+    {OP_RET, Flow::Stop, 0},
+    {OP_HALT, Flow::Stop, 0},
+    {OP_CALL, Flow::Call, 0},
+    {OP_LDGLOBAL, Flow::Global, INTEGER_BYTES},
+    {OP_LDGLOBALB, Flow::Global, INTEGER_BYTES},
+    {OP_ADDRGLOBAL, Flow::Global, STRING_LENGTH_BYTES},
+    {OP_STGLOBAL, Flow::Global, INTEGER_BYTES},
+    {OP_STGLOBALB, Flow::Global, INTEGER_BYTES},
+    {OP_LOOP, Flow::Branch, 0},
+    {OP_JMP, Flow::Jump, 0},
+    {OP_JT, Flow::Branch, 0},
+    {OP_JF, Flow::Branch, 0},
+    {OP_JMPS, Flow::Jump, 0},
+    {OP_JTS, Flow::Branch, 0},
+    {OP_JFS, Flow::Branch, 0},
+    {OP_MENUCALL, Flow::MenuCall, 0},
+    {OP_MENUCALLARG, Flow::MenuCall, 0},
 };
 
 // The internal two-byte codes with their listing names.
@@ -33,9 +49,15 @@ struct InternalName {
 };
 
 constexpr InternalName INTERNAL_NAMES[] = {
-    {CODE_QUERYINT, "QueryInt"}, {CODE_QUERYSTR, "QueryStr"},   {CODE_SETINT, "SetInt"},
-    {CODE_SETSTR, "SetStr"},     {CODE_TOGGLEINT, "ToggleInt"}, {CODE_ITEM_STRING, "ITEMSTR"},
-    {CODE_ITEM_INT, "ITEMINT"},  {CODE_ITEM_BASE, "ITEMBASE"},  {CODE_ITEM_FILL, "ITEMFILL"},
+    {CODE_QUERYINT, "QueryInt"},
+    {CODE_QUERYSTR, "QueryStr"},
+    {CODE_SETINT, "SetInt"},
+    {CODE_SETSTR, "SetStr"},
+    {CODE_TOGGLEINT, "ToggleInt"},
+    {CODE_ITEM_STRING, "ITEMSTR"},
+    {CODE_ITEM_INT, "ITEMINT"},
+    {CODE_ITEM_BASE, "ITEMBASE"},
+    {CODE_ITEM_FILL, "ITEMFILL"},
 };
 
 // The last byte value that is a one-byte built-in command, and the range of the two-byte code prefixes.
