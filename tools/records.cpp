@@ -20,6 +20,8 @@ constexpr std::uint32_t ITEM_HELP = 0x01000000u;
 constexpr std::uint32_t ITEM_COMMAND = 0x02000000u;
 constexpr std::uint32_t ITEM_VALUE = 0x04000000u;
 constexpr std::uint32_t ITEM_FLAGS_CODE = 0x10000000u;
+// Bytes of a compressed line block before its codes: the record count and the 14 frequent bytes.
+constexpr std::size_t LINE_BLOCK_HEAD = 16;
 // Bytes of a command map before its command numbers.
 constexpr std::size_t COMMAND_MAP_HEADER = 2 + 2 * COMMAND_MAP_OPTIONS;
 
@@ -91,6 +93,24 @@ std::string line_records(const std::vector<std::string>& lines) {
     return records;
 }
 
+// Whether the head of a compressed line block could have been written by the compressor: at least one record,
+// no more records than the bytes can hold, and frequent bytes that are distinct until the counts ran out (from
+// there on all 0). A cheap test that spares decoding bytes that cannot be a block.
+bool plausible_line_block(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < LINE_BLOCK_HEAD) return false;
+    const std::size_t count = u16_at(bytes.data(), 0);
+    if (count == 0 || count > bytes.size() - LINE_BLOCK_HEAD) return false;
+    std::array<bool, 256> seen{};
+    bool exhausted = false;
+    for (std::size_t i = 2; i < LINE_BLOCK_HEAD; ++i) {
+        const std::uint8_t pick = bytes[i];
+        exhausted = exhausted || seen[pick];
+        if (exhausted && pick != 0) return false;
+        seen[pick] = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool read_menu_record(std::span<const std::uint8_t> code, std::size_t at, MenuRecord& out, std::string& why) {
@@ -151,7 +171,7 @@ bool read_help_record(std::span<const std::uint8_t> code, std::size_t at, HelpRe
 bool read_line_block(std::span<const std::uint8_t> bytes, std::vector<std::string>& lines, std::size_t& length) {
     lines.clear();
     length = 0;
-    if (!decompress_records(bytes.data(), bytes.size(), lines) || lines.empty()) return false;
+    if (!plausible_line_block(bytes) || !decompress_records(bytes.data(), bytes.size(), lines) || lines.empty()) return false;
     const CompressedText again = compress_records(line_records(lines));
     if (again.bytes.size() > bytes.size() || !std::equal(again.bytes.begin(), again.bytes.end(), bytes.begin()))
         return lines.clear(), false;
