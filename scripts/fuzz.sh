@@ -12,7 +12,7 @@ cmake --build build-fuzz -j "$(nproc)" --target compile_fuzz options_fuzz dump_f
 corpus=build-fuzz/corpus
 mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" build-fuzz/findings
 # Seeds: the example and every source file of the end-to-end cases.
-cp examples/*.s "$corpus/compile/"
+cp examples/*.s examples/*.ui "$corpus/compile/"
 awk -v out="$corpus/compile" '
   /^=== / { n++ }
   /^--- / { if (file) close(file); file = ""
@@ -20,8 +20,14 @@ awk -v out="$corpus/compile" '
             next }
   file { print > file }' tests/cases/*.case
 for f in "$corpus"/compile/*; do { printf '\x00'; cat "$f"; } > "$corpus/options/$(basename "$f")"; done
-build-fuzz/quollc -q "$corpus/compile/hello.s" >/dev/null 2>&1 && cp "$corpus/compile/hello.mac" "$corpus/dump/"
-rm -f "$corpus"/compile/*.mac
+# The dump and verifier seeds: the compiled file of every seed source that compiles.
+work=$(mktemp -d)
+compiler="$PWD/build-fuzz/quollc"
+for f in "$corpus"/compile/*; do
+  cp "$f" "$work/" && (cd "$work" && "$compiler" -q "$(basename "$f")" >/dev/null 2>&1) || true
+done
+cp "$work"/*.mac "$corpus/dump/" 2>/dev/null || true
+rm -rf "$work"
 status=0
 for target in compile options dump; do
   echo "== ${target}_fuzz for ${seconds}s"

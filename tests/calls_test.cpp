@@ -2,6 +2,8 @@
 // definition references, formatted output lists, menu and command-map actions, and their diagnostics.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -167,13 +169,13 @@ Compiled compile_argument_list(const std::string& text, std::initializer_list<Pa
 
 TEST(CallBuiltin, PlainRowsPushByDescriptorThenRunTheCode) {
     const BodyCase cases[] = {
-        {"GotoXY(1, y)", "0000 LDONE\n0001 PUSHINT\n0002 LDGLOBALB 4\n0004 PUSHINT\n0005 GotoXY\n0007 RET\n"},
-        {"x = CurrLine()", "0000 CurrLine\n0002 STGLOBALB 0\n0004 RET\n"},
+        {"GotoXY(1, y)", "0000 LDONE\n0001 PUSHINT\n0002 LDGLOBALB 0004\n0004 PUSHINT\n0005 GotoXY\n0007 RET\n"},
+        {"x = CurrLine()", "0000 CurrLine\n0002 STGLOBALB 0000\n0004 RET\n"},
         {"s = SubStr(t, 2, 3)",
-         "0000 FRAME 257\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -257\n000a PUSH\n000b ADDRGLOBAL 24\n000e PUSHSTR\n"
-         "000f LDLITBYTE 2\n0011 PUSHINT\n0012 LDLITBYTE 3\n0014 PUSHINT\n0015 SubStr\n0017 STSTR 10\n0019 RET\n"},
-        {"x = Addr(y)", "0000 ADDRGLOBAL 4\n0003 STGLOBALB 0\n0005 RET\n"},
-        {"AbandonFile(y and 2)", "0000 LDGLOBALB 4\n0002 JFS -> 0006\n0004 LDLITBYTE 2\n0006 TOBOOL\n0007 PUSHLONG\n0008 AbandonFile+\n000a RET\n"},
+         "0000 FRAME 0101\n0003 ADDRGLOBAL 000c\n0006 PUSH\n0007 ADDRLOCAL -0101\n000a PUSH\n000b ADDRGLOBAL 0018\n000e PUSHSTR\n"
+         "000f LDLITBYTE 02\n0011 PUSHINT\n0012 LDLITBYTE 03\n0014 PUSHINT\n0015 SubStr\n0017 STSTR 0a\n0019 RET\n"},
+        {"x = Addr(y)", "0000 ADDRGLOBAL 0004\n0003 STGLOBALB 0000\n0005 RET\n"},
+        {"AbandonFile(y and 2)", "0000 LDGLOBALB 0004\n0002 JFS -> 0006\n0004 LDLITBYTE 02\n0006 TOBOOL\n0007 PUSHLONG\n0008 AbandonFile+\n000a RET\n"},
     };
     expect_bodies(cases);
 }
@@ -181,13 +183,13 @@ TEST(CallBuiltin, PlainRowsPushByDescriptorThenRunTheCode) {
 TEST(CallBuiltin, VariantRowsTakeTheNextRowWhenArgumentsFollow) {
     const BodyCase cases[] = {
         {"AddLine()", "0000 AddLine\n0001 RET\n"},
-        {"AddLine(s)", "0000 ADDRGLOBAL 12\n0003 PUSHSTR\n0004 LDZERO\n0005 PUSHLONG\n0006 AddLine+\n0008 RET\n"},
-        {"AddLine(s, y)", "0000 ADDRGLOBAL 12\n0003 PUSHSTR\n0004 LDGLOBALB 4\n0006 PUSHLONG\n0007 AddLine+\n0009 RET\n"},
-        {"x = isAutoLoaded()", "0000 isAutoLoaded\n0002 STGLOBALB 0\n0004 RET\n"},
-        {"x = isAutoLoaded(s)", "0000 ADDRGLOBAL 12\n0003 PUSHSTR\n0004 isAutoLoaded2\n0006 STGLOBALB 0\n0008 RET\n"},
+        {"AddLine(s)", "0000 ADDRGLOBAL 000c\n0003 PUSHSTR\n0004 LDZERO\n0005 PUSHLONG\n0006 AddLine+\n0008 RET\n"},
+        {"AddLine(s, y)", "0000 ADDRGLOBAL 000c\n0003 PUSHSTR\n0004 LDGLOBALB 0004\n0006 PUSHLONG\n0007 AddLine+\n0009 RET\n"},
+        {"x = isAutoLoaded()", "0000 isAutoLoaded\n0002 STGLOBALB 0000\n0004 RET\n"},
+        {"x = isAutoLoaded(s)", "0000 ADDRGLOBAL 000c\n0003 PUSHSTR\n0004 isAutoLoaded2\n0006 STGLOBALB 0000\n0008 RET\n"},
         {"Upper()", "0000 Upper\n0002 RET\n"},
-        {"s = Upper(t)", "0000 FRAME 257\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -257\n000a PUSH\n000b ADDRGLOBAL 24\n"
-                         "000e PUSHSTR\n000f Upper+\n0011 STSTR 10\n0013 RET\n"},
+        {"s = Upper(t)", "0000 FRAME 0101\n0003 ADDRGLOBAL 000c\n0006 PUSH\n0007 ADDRLOCAL -0101\n000a PUSH\n000b ADDRGLOBAL 0018\n"
+                         "000e PUSHSTR\n000f Upper+\n0011 STSTR 0a\n0013 RET\n"},
     };
     expect_bodies(cases);
 }
@@ -195,21 +197,21 @@ TEST(CallBuiltin, VariantRowsTakeTheNextRowWhenArgumentsFollow) {
 TEST(CallBuiltin, OmittedArgumentsGetTheirDefaults) {
     const BodyCase cases[] = {
         {"s = SubStr(t, 2)",
-         "0000 FRAME 257\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -257\n000a PUSH\n000b ADDRGLOBAL 24\n000e PUSHSTR\n"
-         "000f LDLITBYTE 2\n0011 PUSHINT\n0012 LDLITINT 255\n0015 PUSHINT\n0016 SubStr\n0018 STSTR 10\n001a RET\n"},
-        {"s = VersionStr()", "0000 FRAME 82\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -82\n000a PUSH\n000b VersionStr\n000d STSTR 10\n000f RET\n"},
+         "0000 FRAME 0101\n0003 ADDRGLOBAL 000c\n0006 PUSH\n0007 ADDRLOCAL -0101\n000a PUSH\n000b ADDRGLOBAL 0018\n000e PUSHSTR\n"
+         "000f LDLITBYTE 02\n0011 PUSHINT\n0012 LDLITINT 00ff\n0015 PUSHINT\n0016 SubStr\n0018 STSTR 0a\n001a RET\n"},
+        {"s = VersionStr()", "0000 FRAME 0052\n0003 ADDRGLOBAL 000c\n0006 PUSH\n0007 ADDRLOCAL -0052\n000a PUSH\n000b VersionStr\n000d STSTR 0a\n000f RET\n"},
         {"x = SetSystemInfo()",
          "0000 LDZERO\n0001 PUSHLONG\n0002 LDZERO\n0003 PUSHLONG\n0004 LDZERO\n0005 PUSHLONG\n0006 LDZERO\n0007 PUSHLONG\n"
-         "0008 LDZERO\n0009 PUSHLONG\n000a LDLITSTR \"\"\n000d PUSHSTR\n000e SetSystemInfo\n0010 STGLOBALB 0\n0012 RET\n"},
-        {"x = GetNextConnection()", "0000 LDZERO\n0001 PUSHLONG\n0002 PUSHINT\n0003 GetNextConnection\n0005 STGLOBALB 0\n0007 RET\n"},
+         "0008 LDZERO\n0009 PUSHLONG\n000a LDLITSTR \"\"\n000d PUSHSTR\n000e SetSystemInfo\n0010 STGLOBALB 0000\n0012 RET\n"},
+        {"x = GetNextConnection()", "0000 LDZERO\n0001 PUSHLONG\n0002 PUSHINT\n0003 GetNextConnection\n0005 STGLOBALB 0000\n0007 RET\n"},
         {"HookDisplay(,,,)",
-         "0000 LDLITBYTE -1\n0002 PUSHINT\n0003 LDLITBYTE -1\n0005 PUSHINT\n0006 LDLITBYTE -1\n0008 PUSHINT\n0009 LDLITBYTE -1\n"
+         "0000 LDLITBYTE -01\n0002 PUSHINT\n0003 LDLITBYTE -01\n0005 PUSHINT\n0006 LDLITBYTE -01\n0008 PUSHINT\n0009 LDLITBYTE -01\n"
          "000b PUSHINT\n000c HookDisplay\n000e RET\n"},
     };
     expect_bodies(cases);
     const BodyCase procedures[] = {
         {"HookDisplay(P,, P,)",
-         "0000 LDLITINT 46\n0003 PUSHINT\n0004 LDLITBYTE -1\n0006 PUSHINT\n0007 LDLITINT 46\n000a PUSHINT\n000b LDLITBYTE -1\n"
+         "0000 LDLITINT 002e\n0003 PUSHINT\n0004 LDLITBYTE -01\n0006 PUSHINT\n0007 LDLITINT 002e\n000a PUSHINT\n000b LDLITBYTE -01\n"
          "000d PUSHINT\n000e HookDisplay\n0010 RET\n"},
     };
     expect_bodies(procedures, "proc P() end\n");
@@ -223,8 +225,8 @@ TEST(CallBuiltin, StringResultsFromHighCodesAreCopiedIntoTheirTemporary) {
         const char* listing;
     };
     const Case cases[] = {
-        {&HIGH, "0000 ADDRLOCAL -82\n0003 PUSH\n0004 ScrollToRow\n0006 STSTR 80\n"},
-        {&LOW, "0000 ADDRLOCAL -82\n0003 PUSH\n0004 AddTrailingSlash\n"},
+        {&HIGH, "0000 ADDRLOCAL -0052\n0003 PUSH\n0004 ScrollToRow\n0006 STSTR 50\n"},
+        {&LOW, "0000 ADDRLOCAL -0052\n0003 PUSH\n0004 AddTrailingSlash\n"},
     };
     for (const Case& k : cases) {
         int type = -1;
@@ -250,9 +252,9 @@ TEST(CallRepeat, ConstantCountsUnrollWhileShorterThanTheLoop) {
         {"Down(0)", "0000 RET\n"},
         {"Down(1)", "0000 Down\n0001 RET\n"},
         {"Down(5)", "0000 Down\n0001 Down\n0002 Down\n0003 Down\n0004 Down\n0005 RET\n"},
-        {"Down(6)", "0000 LDLITBYTE 6\n0002 PUSH\n0003 Down\n0004 LOOP 254\n0006 RET\n"},
-        {"Down(300)", "0000 LDLITINT 300\n0003 PUSH\n0004 Down\n0005 LOOP 254\n0007 RET\n"},
-        {"Down(-1)", "0000 LDLITBYTE -1\n0002 PUSH\n0003 Down\n0004 LOOP 254\n0006 RET\n"},
+        {"Down(6)", "0000 LDLITBYTE 06\n0002 PUSH\n0003 Down\n0004 LOOP -> 0003\n0006 RET\n"},
+        {"Down(300)", "0000 LDLITINT 012c\n0003 PUSH\n0004 Down\n0005 LOOP -> 0004\n0007 RET\n"},
+        {"Down(-1)", "0000 LDLITBYTE -01\n0002 PUSH\n0003 Down\n0004 LOOP -> 0003\n0006 RET\n"},
         {"Down(2 * 2)", "0000 Down\n0001 Down\n0002 Down\n0003 Down\n0004 RET\n"},
     };
     expect_bodies(cases);
@@ -260,8 +262,8 @@ TEST(CallRepeat, ConstantCountsUnrollWhileShorterThanTheLoop) {
 
 TEST(CallRepeat, VariableCountsSkipTheLoopWhenZero) {
     const BodyCase cases[] = {
-        {"Down(y)", "0000 LDGLOBALB 4\n0002 JFS -> 0008\n0004 PUSH\n0005 Down\n0006 LOOP 254\n0008 RET\n"},
-        {"x = WordRight(y + 1)", "0000 LDGLOBALB 4\n0002 INC\n0003 JFS -> 0009\n0005 PUSH\n0006 WordRight\n0007 LOOP 254\n0009 STGLOBALB 0\n000b RET\n"},
+        {"Down(y)", "0000 LDGLOBALB 0004\n0002 JFS -> 0008\n0004 PUSH\n0005 Down\n0006 LOOP -> 0005\n0008 RET\n"},
+        {"x = WordRight(y + 1)", "0000 LDGLOBALB 0004\n0002 INC\n0003 JFS -> 0009\n0005 PUSH\n0006 WordRight\n0007 LOOP -> 0006\n0009 STGLOBALB 0000\n000b RET\n"},
     };
     expect_bodies(cases);
     const ErrorCase errors[] = {
@@ -278,27 +280,27 @@ TEST(CallArguments, EveryPassingKind) {
         const char* listing;
     };
     const Case cases[] = {
-        {"(y)", {{T_INT, 1}}, "0000 LDGLOBALB 4\n"},
-        {"('a')", {{T_CHAR, 2}}, "0000 LDLITBYTE 97\n0002 PUSHBYTE\n"},
-        {"(y)", {{T_INT, 3}}, "0000 LDGLOBALB 4\n0002 PUSHINT\n"},
-        {"(y)", {{T_INT, 4}}, "0000 LDGLOBALB 4\n0002 PUSHLONG\n"},
-        {"(s)", {{T_STRING, 5}}, "0000 ADDRGLOBAL 12\n0003 PUSHSTR\n"},
-        {"(s)", {{T_STRING, 6}}, "0000 ADDRGLOBAL 12\n0003 PUSHCSTR -257 255\n"},
+        {"(y)", {{T_INT, 1}}, "0000 LDGLOBALB 0004\n"},
+        {"('a')", {{T_CHAR, 2}}, "0000 LDLITBYTE 61\n0002 PUSHBYTE\n"},
+        {"(y)", {{T_INT, 3}}, "0000 LDGLOBALB 0004\n0002 PUSHINT\n"},
+        {"(y)", {{T_INT, 4}}, "0000 LDGLOBALB 0004\n0002 PUSHLONG\n"},
+        {"(s)", {{T_STRING, 5}}, "0000 ADDRGLOBAL 000c\n0003 PUSHSTR\n"},
+        {"(s)", {{T_STRING, 6}}, "0000 ADDRGLOBAL 000c\n0003 PUSHCSTR -0101 ff\n"},
         {"(1)", {{T_INT, 7}}, "0000 PUSHONE\n"},
-        {"(y)", {{T_INT, 8}}, "0000 LDGLOBALB 4\n0002 PUSH\n"},
-        {"(s)", {{T_STRING, 11}}, "0000 ADDRGLOBAL 12\n0003 INC\n0004 INC\n0005 PUSHLONG\n"},
-        {"(s)", {{T_VARSTR, 12}}, "0000 ADDRGLOBAL 12\n0003 PUSHLONG\n0004 LDLITBYTE 10\n0006 PUSHINT\n"},
-        {"(w)", {{T_VARSTR, 12}}, "0000 LDLOCALB 24\n0002 PUSHLONG\n0003 LDLOCALB 20\n0005 PUSHINT\n"},
-        {"(s)", {{T_VARSTR, 13}}, "0000 ADDRGLOBAL 12\n0003 INC\n0004 INC\n0005 PUSHLONG\n0006 LDLITBYTE 10\n0008 PUSHINT\n"},
-        {"(y)", {{T_VARINT, 14}}, "0000 ADDRGLOBAL 4\n0003 PUSH\n"},
-        {"(v)", {{T_VARINT, 14}}, "0000 LDLOCALB 12\n0002 PUSH\n"},
-        {"(p)", {{T_STRPARAM, 15}}, "0000 LDLOCALB 16\n0002 PUSH\n"},
-        {"(s)", {{T_VARSTR, 16}}, "0000 ADDRGLOBAL 12\n0003 PUSH\n0004 LDLITBYTE 10\n0006 PUSH\n"},
-        {"(w)", {{T_VARSTR, 16}}, "0000 LDLOCALB 24\n0002 PUSH\n0003 LDLOCALB 20\n0005 PUSH\n"},
-        {"(p)", {{T_VARSTR, 16}}, "0000 LDLOCALB 16\n0002 PUSH\n0003 LDLITINT 255\n0006 PUSH\n"},
-        {"(s)", {{T_STRING, PM_TEMP | 0xFF}}, "0000 ADDRGLOBAL 12\n0003 PUSHSTRN -257 255\n"},
-        {"(s)", {{T_STRING, PM_TEMP | 0x20}}, "0000 ADDRGLOBAL 12\n0003 PUSHSTRN -34 32\n"},
-        {"(,y)", {{T_INT, PK_WORD | PM_EMPTY}, {T_INT, PK_LONG | PM_EMPTY}}, "0000 LDLITBYTE -1\n0002 PUSHINT\n0003 LDGLOBALB 4\n0005 PUSHLONG\n"},
+        {"(y)", {{T_INT, 8}}, "0000 LDGLOBALB 0004\n0002 PUSH\n"},
+        {"(s)", {{T_STRING, 11}}, "0000 ADDRGLOBAL 000c\n0003 INC\n0004 INC\n0005 PUSHLONG\n"},
+        {"(s)", {{T_VARSTR, 12}}, "0000 ADDRGLOBAL 000c\n0003 PUSHLONG\n0004 LDLITBYTE 0a\n0006 PUSHINT\n"},
+        {"(w)", {{T_VARSTR, 12}}, "0000 LDLOCALB 18\n0002 PUSHLONG\n0003 LDLOCALB 14\n0005 PUSHINT\n"},
+        {"(s)", {{T_VARSTR, 13}}, "0000 ADDRGLOBAL 000c\n0003 INC\n0004 INC\n0005 PUSHLONG\n0006 LDLITBYTE 0a\n0008 PUSHINT\n"},
+        {"(y)", {{T_VARINT, 14}}, "0000 ADDRGLOBAL 0004\n0003 PUSH\n"},
+        {"(v)", {{T_VARINT, 14}}, "0000 LDLOCALB 0c\n0002 PUSH\n"},
+        {"(p)", {{T_STRPARAM, 15}}, "0000 LDLOCALB 10\n0002 PUSH\n"},
+        {"(s)", {{T_VARSTR, 16}}, "0000 ADDRGLOBAL 000c\n0003 PUSH\n0004 LDLITBYTE 0a\n0006 PUSH\n"},
+        {"(w)", {{T_VARSTR, 16}}, "0000 LDLOCALB 18\n0002 PUSH\n0003 LDLOCALB 14\n0005 PUSH\n"},
+        {"(p)", {{T_VARSTR, 16}}, "0000 LDLOCALB 10\n0002 PUSH\n0003 LDLITINT 00ff\n0006 PUSH\n"},
+        {"(s)", {{T_STRING, PM_TEMP | 0xFF}}, "0000 ADDRGLOBAL 000c\n0003 PUSHSTRN -0101 ff\n"},
+        {"(s)", {{T_STRING, PM_TEMP | 0x20}}, "0000 ADDRGLOBAL 000c\n0003 PUSHSTRN -0022 20\n"},
+        {"(,y)", {{T_INT, PK_WORD | PM_EMPTY}, {T_INT, PK_LONG | PM_EMPTY}}, "0000 LDLITBYTE -01\n0002 PUSHINT\n0003 LDGLOBALB 0004\n0005 PUSHLONG\n"},
     };
     for (const Case& k : cases) {
         Compiled r = compile_argument_list(k.text, k.params);
@@ -314,8 +316,8 @@ TEST(CallArguments, DefaultsByTypeAndPassingKind) {
     };
     const Case cases[] = {
         {{T_INT, 4}, "0000 LDZERO\n0001 PUSHLONG\n"},
-        {{T_PROCREF, 3}, "0000 LDLITBYTE -1\n0002 PUSHINT\n"},
-        {{T_STRING, 4 | PM_EMPTY}, "0000 LDLITBYTE -1\n0002 PUSHLONG\n"},
+        {{T_PROCREF, 3}, "0000 LDLITBYTE -01\n0002 PUSHINT\n"},
+        {{T_STRING, 4 | PM_EMPTY}, "0000 LDLITBYTE -01\n0002 PUSHLONG\n"},
         {{T_STRING, 5}, "0000 LDLITSTR \"\"\n0003 PUSHSTR\n"},
         {{T_VARSTR, 12}, "0000 LDZERO\n0001 PUSHLONG\n0002 PUSHINT\n"},
         {{T_VARSTR, 16}, "0000 PUSHZERO\n0001 PUSH\n"},
@@ -340,13 +342,13 @@ TEST(CallArguments, PassingKindsWithoutAMeaningAreSyntaxErrors) {
 TEST(CallArguments, VariablesPassedByAddressAreMarkedAssigned) {
     const BodyCase cases[] = {
         {"integer a, b, c, d\nGetDate(a, b, c, d)\nx = a + b + c + d",
-         "0000 FRAME 16\n0003 ADDRLOCAL -4\n0006 PUSHLONG\n0007 ADDRLOCAL -8\n000a PUSHLONG\n000b ADDRLOCAL -12\n000e PUSHLONG\n"
-         "000f ADDRLOCAL -16\n0012 PUSHLONG\n0013 GetDate\n0015 LDLOCALB -4\n0017 PUSH\n0018 LDLOCALB -8\n001a ADD\n"
-         "001b PUSH\n001c LDLOCALB -12\n001e ADD\n001f PUSH\n0020 LDLOCALB -16\n0022 ADD\n0023 STGLOBALB 0\n0025 RET\n"},
-        {"integer a\nx = Addr(a)\nx = a", "0000 FRAME 4\n0003 ADDRLOCAL -4\n0006 STGLOBALB 0\n0008 LDLOCALB -4\n000a STGLOBALB 0\n000c RET\n"},
-        {"x = Addr(s)", "0000 ADDRGLOBAL 12\n0003 STGLOBALB 0\n0005 RET\n"},
-        {"x = Addr(r.bx)", "0000 ADDRGLOBAL 54\n0003 STGLOBALB 0\n0005 RET\n"},
-        {"x = Read(t)", "0000 ADDRGLOBAL 24\n0003 PUSHLONG\n0004 LDLITBYTE 20\n0006 PUSHINT\n0007 LDZERO\n0008 PUSHLONG\n0009 Read\n000b STGLOBALB 0\n000d RET\n"},
+         "0000 FRAME 0010\n0003 ADDRLOCAL -0004\n0006 PUSHLONG\n0007 ADDRLOCAL -0008\n000a PUSHLONG\n000b ADDRLOCAL -000c\n000e PUSHLONG\n"
+         "000f ADDRLOCAL -0010\n0012 PUSHLONG\n0013 GetDate\n0015 LDLOCALB -04\n0017 PUSH\n0018 LDLOCALB -08\n001a ADD\n"
+         "001b PUSH\n001c LDLOCALB -0c\n001e ADD\n001f PUSH\n0020 LDLOCALB -10\n0022 ADD\n0023 STGLOBALB 0000\n0025 RET\n"},
+        {"integer a\nx = Addr(a)\nx = a", "0000 FRAME 0004\n0003 ADDRLOCAL -0004\n0006 STGLOBALB 0000\n0008 LDLOCALB -04\n000a STGLOBALB 0000\n000c RET\n"},
+        {"x = Addr(s)", "0000 ADDRGLOBAL 000c\n0003 STGLOBALB 0000\n0005 RET\n"},
+        {"x = Addr(r.bx)", "0000 ADDRGLOBAL 0036\n0003 STGLOBALB 0000\n0005 RET\n"},
+        {"x = Read(t)", "0000 ADDRGLOBAL 0018\n0003 PUSHLONG\n0004 LDLITBYTE 14\n0006 PUSHINT\n0007 LDZERO\n0008 PUSHLONG\n0009 Read\n000b STGLOBALB 0000\n000d RET\n"},
     };
     expect_bodies(cases, "register r\n");
 }
@@ -378,12 +380,12 @@ TEST(CallArguments, WrongKindsOfArgumentsAreReported) {
 TEST(CallProcedures, ArgumentsFollowTheSignature) {
     const BodyCase cases[] = {
         {"P(1, s, y, t)",
-         "0000 PUSHONE\n0001 ADDRGLOBAL 12\n0004 PUSH\n0005 ADDRGLOBAL 4\n0008 PUSH\n0009 ADDRGLOBAL 24\n000c PUSH\n"
-         "000d LDLITBYTE 20\n000f PUSH\n0010 CALL 46\n0013 RET\n"},
-        {"x = F(y)", "0000 LDGLOBALB 4\n0002 PUSH\n0003 CALL 50\n0006 STGLOBALB 0\n0008 RET\n"},
-        {"s = G()", "0000 FRAME 257\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -257\n000a PUSH\n000b CALL 56\n000e STSTR 255\n"
-                    "0010 STSTR 10\n0012 RET\n"},
-        {"G()", "0000 FRAME 257\n0003 ADDRLOCAL -257\n0006 PUSH\n0007 CALL 56\n000a STSTR 255\n000c RET\n"},
+         "0000 PUSHONE\n0001 ADDRGLOBAL 000c\n0004 PUSH\n0005 ADDRGLOBAL 0004\n0008 PUSH\n0009 ADDRGLOBAL 0018\n000c PUSH\n"
+         "000d LDLITBYTE 14\n000f PUSH\n0010 CALL 002e\n0013 RET\n"},
+        {"x = F(y)", "0000 LDGLOBALB 0004\n0002 PUSH\n0003 CALL 0032\n0006 STGLOBALB 0000\n0008 RET\n"},
+        {"s = G()", "0000 FRAME 0101\n0003 ADDRGLOBAL 000c\n0006 PUSH\n0007 ADDRLOCAL -0101\n000a PUSH\n000b CALL 0038\n000e STSTR ff\n"
+                    "0010 STSTR 0a\n0012 RET\n"},
+        {"G()", "0000 FRAME 0101\n0003 ADDRLOCAL -0101\n0006 PUSH\n0007 CALL 0038\n000a STSTR ff\n000c RET\n"},
     };
     expect_bodies(cases,
                   "#warning AssignedButNeverUsed 0\n"
@@ -396,7 +398,7 @@ TEST(CallProcedures, ForwardCallsArePatchedWithTheOffset) {
     Compiled r = compile(std::string(GLOBALS) +
                          "forward integer proc F(integer n)\nproc Main()\nx = F(2)\nF(3)\nend\ninteger proc F(integer n) return(n) end\n");
     EXPECT_EQ(r.listing,
-              "0000 LDLITBYTE 2\n0002 PUSH\n0003 CALL 61\n0006 STGLOBALB 0\n0008 LDLITBYTE 3\n000a PUSH\n000b CALL 61\n"
+              "0000 LDLITBYTE 02\n0002 PUSH\n0003 CALL 003d\n0006 STGLOBALB 0000\n0008 LDLITBYTE 03\n000a PUSH\n000b CALL 003d\n"
               "000e RET\n");
     EXPECT_EQ(r.diagnostics, "");
 }
@@ -405,9 +407,9 @@ TEST(CallProcedures, LibraryProceduresUseTheirEntry) {
     const char* library = "dll \"kernel\"\ninteger proc Beep(integer f, string s:cstrval, var string t, var integer n)\nend\n";
     Compiled r = compile(std::string(GLOBALS) + library + "proc Main()\nx = Beep(1, s, t, y)\nend\n");
     EXPECT_EQ(r.listing,
-              "0000 FRAME 257\n0003 EXTBEGIN\n0004 LDONE\n0005 PUSHLONG\n0006 ADDRGLOBAL 12\n0009 PUSHCSTR -257 255\n"
-              "000d ADDRGLOBAL 24\n0010 PUSHLONG\n0011 LDLITBYTE 20\n0013 PUSHINT\n0014 ADDRGLOBAL 4\n0017 PUSHLONG\n"
-              "0018 CALLEXT 51\n001b STGLOBALB 0\n001d RET\n");
+              "0000 FRAME 0101\n0003 EXTBEGIN\n0004 LDONE\n0005 PUSHLONG\n0006 ADDRGLOBAL 000c\n0009 PUSHCSTR -0101 ff\n"
+              "000d ADDRGLOBAL 0018\n0010 PUSHLONG\n0011 LDLITBYTE 14\n0013 PUSHINT\n0014 ADDRGLOBAL 0004\n0017 PUSHLONG\n"
+              "0018 CALLEXT 0033\n001b STGLOBALB 0000\n001d RET\n");
     EXPECT_EQ(r.diagnostics, "");
 }
 
@@ -429,17 +431,17 @@ void declare_menus(Compiler& c) { declare(c, c.syms.global, "Placed", SYM_MENU, 
 
 TEST(CallMenus, MenusAreCalledWithOrWithoutAnArgument) {
     const BodyCase cases[] = {
-        {"Placed()", "0000 MENUCALL 4660\n0003 RET\n"},
-        {"x = Placed(s)", "0000 ADDRGLOBAL 12\n0003 MENUCALLARG 4660\n0006 STGLOBALB 0\n0008 RET\n"},
-        {"s = MenuStr(Placed, 2)", "0000 FRAME 257\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -257\n000a PUSH\n"
-                                   "000b LDLITINT 4660\n000e PUSHINT\n000f LDLITBYTE 2\n0011 PUSHINT\n0012 MenuStr\n0014 STSTR 10\n0016 RET\n"},
-        {"x = SetMenuBar(y)", "0000 LDGLOBALB 4\n0002 PUSHLONG\n0003 SetMenuBar\n0005 STGLOBALB 0\n0007 RET\n"},
+        {"Placed()", "0000 MENUCALL 1234\n0003 RET\n"},
+        {"x = Placed(s)", "0000 ADDRGLOBAL 000c\n0003 MENUCALLARG 1234\n0006 STGLOBALB 0000\n0008 RET\n"},
+        {"s = MenuStr(Placed, 2)", "0000 FRAME 0101\n0003 ADDRGLOBAL 000c\n0006 PUSH\n0007 ADDRLOCAL -0101\n000a PUSH\n"
+                                   "000b LDLITINT 1234\n000e PUSHINT\n000f LDLITBYTE 02\n0011 PUSHINT\n0012 MenuStr\n0014 STSTR 0a\n0016 RET\n"},
+        {"x = SetMenuBar(y)", "0000 LDGLOBALB 0004\n0002 PUSHLONG\n0003 SetMenuBar\n0005 STGLOBALB 0000\n0007 RET\n"},
     };
     expect_bodies(cases, "", declare_menus);
 }
 
 // Compiles a source whose Main refers to a definition placed after it; the listing of Main's `size` bytes with the
-// definition's final offset written as "@" (offsets in the listing count from Main).
+// definition's final offset (in hexadecimal) written as "@" (offsets in the listing count from Main).
 std::string listing_with_later(const std::string& source, const char* name, std::int32_t size) {
     QuietCompiler q(true);
     ignore_unused_names(q.c);
@@ -449,16 +451,17 @@ std::string listing_with_later(const std::string& source, const char* name, std:
     const Symbol* main = sym_find(q.c, "Main", q.c.syms.global);
     if (later == nullptr || main == nullptr) return "not compiled";
     std::string listing = listing_between(q.c, main->offset, main->offset + size);
-    std::string offset = " " + std::to_string(later->offset) + "\n";
-    if (std::size_t at = listing.find(offset); at != std::string::npos) listing.replace(at, offset.size(), " @\n");
+    char offset[16];
+    std::snprintf(offset, sizeof offset, " %04x\n", static_cast<unsigned>(later->offset));
+    if (std::size_t at = listing.find(offset); at != std::string::npos) listing.replace(at, std::strlen(offset), " @\n");
     return listing;
 }
 
 TEST(CallMenus, MenusDefinedLaterArePatchedToTheirRecords) {
     const BodyCase cases[] = {
         {"Later(\"ab\")", "0000 LDLITSTR \"ab\"\n0005 MENUCALLARG @\n0008 RET\n"},
-        {"x = Later() + 1", "0000 MENUCALL @\n0003 INC\n0004 STGLOBALB 0\n0006 RET\n"},
-        {"x = SetMenuBar(Later)", "0000 LDLITINT @\n0003 PUSHINT\n0004 SetMenuBar\n0006 STGLOBALB 0\n0008 RET\n"},
+        {"x = Later() + 1", "0000 MENUCALL @\n0003 INC\n0004 STGLOBALB 0000\n0006 RET\n"},
+        {"x = SetMenuBar(Later)", "0000 LDLITINT @\n0003 PUSHINT\n0004 SetMenuBar\n0006 STGLOBALB 0000\n0008 RET\n"},
     };
     for (const BodyCase& k : cases) {
         std::string source = std::string(GLOBALS) + "forward menu Later()\nproc Main()\n" + k.body +
@@ -480,10 +483,10 @@ void declare_definitions(Compiler& c) {
 
 TEST(CallDefinitions, ReferencesLoadTheOffset) {
     const BodyCase cases[] = {
-        {"Disable(Keys)", "0000 LDLITINT 256\n0003 PUSHINT\n0004 Disable\n0006 RET\n"},
-        {"x = InsertData(FarData)", "0000 LDLITINT -25536\n0003 PUSHINT\n0004 InsertData\n0006 STGLOBALB 0\n0008 RET\n"},
-        {"s = MenuStr(FarMenu, 1)", "0000 FRAME 257\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -257\n000a PUSH\n"
-                                    "000b LDLITINT -25536\n000e PUSHINT\n000f LDONE\n0010 PUSHINT\n0011 MenuStr\n0013 STSTR 10\n0015 RET\n"},
+        {"Disable(Keys)", "0000 LDLITINT 0100\n0003 PUSHINT\n0004 Disable\n0006 RET\n"},
+        {"x = InsertData(FarData)", "0000 LDLITINT -63c0\n0003 PUSHINT\n0004 InsertData\n0006 STGLOBALB 0000\n0008 RET\n"},
+        {"s = MenuStr(FarMenu, 1)", "0000 FRAME 0101\n0003 ADDRGLOBAL 000c\n0006 PUSH\n0007 ADDRLOCAL -0101\n000a PUSH\n"
+                                    "000b LDLITINT -63c0\n000e PUSHINT\n000f LDONE\n0010 PUSHINT\n0011 MenuStr\n0013 STSTR 0a\n0015 RET\n"},
     };
     expect_bodies(cases, "", declare_definitions);
 }
@@ -504,8 +507,8 @@ TEST(CallDefinitions, DefinitionParametersPassTheirValue) {
     next_token(c);
     parse_procedure(c, T_NONE);
     EXPECT_EQ(listing_between(c, 0, c.code.size),
-              "0000 PARAMS 12\n0003 LDLOCALB 20\n0005 PUSHINT\n0006 Disable\n0008 LDLOCALB 16\n000a PUSHINT\n000b lProcess\n"
-              "000d LDLOCALB 12\n000f PUSHINT\n0010 QuickHelp\n0012 RET\n");
+              "0000 PARAMS 000c\n0003 LDLOCALB 14\n0005 PUSHINT\n0006 Disable\n0008 LDLOCALB 10\n000a PUSHINT\n000b lProcess\n"
+              "000d LDLOCALB 0c\n000f PUSHINT\n0010 QuickHelp\n0012 RET\n");
     EXPECT_EQ(diagnostics_of(q.out), "");
 }
 
@@ -533,29 +536,29 @@ TEST(CallDefinitions, FarOffsetsOfSomeReferencesAreFatal) {
 
 TEST(CallOutput, ItemsAreFormattedAndJoined) {
     const BodyCase cases[] = {
-        {"Message(s)", "0000 ADDRGLOBAL 12\n0003 Message\n0005 RET\n"},
+        {"Message(s)", "0000 ADDRGLOBAL 000c\n0003 Message\n0005 RET\n"},
         {"Message()", "0000 LDLITSTR \"\"\n0003 Message\n0005 RET\n"},
-        {"Write(y)", "0000 LDGLOBALB 4\n0002 PUSHLONG\n0003 LDZERO\n0004 ITEMINT\n0006 Write\n0008 RET\n"},
-        {"Write(y:5)", "0000 LDGLOBALB 4\n0002 PUSHLONG\n0003 LDLITBYTE 5\n0005 ITEMINT\n0007 Write\n0009 RET\n"},
+        {"Write(y)", "0000 LDGLOBALB 0004\n0002 PUSHLONG\n0003 LDZERO\n0004 ITEMINT\n0006 Write\n0008 RET\n"},
+        {"Write(y:5)", "0000 LDGLOBALB 0004\n0002 PUSHLONG\n0003 LDLITBYTE 05\n0005 ITEMINT\n0007 Write\n0009 RET\n"},
         {"Write(y:5:'0')",
-         "0000 LDGLOBALB 4\n0002 PUSHLONG\n0003 LDLITBYTE 5\n0005 PUSH\n0006 LDLITBYTE 48\n0008 ITEMFILL\n000a POP\n000b ITEMINT\n"
+         "0000 LDGLOBALB 0004\n0002 PUSHLONG\n0003 LDLITBYTE 05\n0005 PUSH\n0006 LDLITBYTE 30\n0008 ITEMFILL\n000a POP\n000b ITEMINT\n"
          "000d Write\n000f RET\n"},
         {"Write(y:x:' ':16)",
-         "0000 LDGLOBALB 4\n0002 PUSHLONG\n0003 LDGLOBALB 0\n0005 PUSH\n0006 LDLITBYTE 32\n0008 PUSH\n0009 LDLITBYTE 16\n"
+         "0000 LDGLOBALB 0004\n0002 PUSHLONG\n0003 LDGLOBALB 0000\n0005 PUSH\n0006 LDLITBYTE 20\n0008 PUSH\n0009 LDLITBYTE 10\n"
          "000b ITEMBASE\n000d POP\n000e ITEMFILL\n0010 POP\n0011 ITEMINT\n0013 Write\n0015 RET\n"},
-        {"Write(s:10)", "0000 ADDRGLOBAL 12\n0003 PUSHSTR\n0004 LDLITBYTE 10\n0006 ITEMSTR\n0008 Write\n000a RET\n"},
+        {"Write(s:10)", "0000 ADDRGLOBAL 000c\n0003 PUSHSTR\n0004 LDLITBYTE 0a\n0006 ITEMSTR\n0008 Write\n000a RET\n"},
         {"Write(s:-10:'.')",
-         "0000 ADDRGLOBAL 12\n0003 PUSHSTR\n0004 LDLITBYTE -10\n0006 PUSH\n0007 LDLITBYTE 46\n0009 ITEMFILL\n000b POP\n"
+         "0000 ADDRGLOBAL 000c\n0003 PUSHSTR\n0004 LDLITBYTE -0a\n0006 PUSH\n0007 LDLITBYTE 2e\n0009 ITEMFILL\n000b POP\n"
          "000c ITEMSTR\n000e Write\n0010 RET\n"},
         {"Write(\"a\"; \"b\")",
-         "0000 FRAME 257\n0003 LDLITSTR \"a\"\n0007 PUSH\n0008 ADDRLOCAL -257\n000b SWAP\n000c STSTR 255\n000e PUSH\n"
-         "000f LDLITSTR \" \"\n0013 APPEND 255\n0015 PUSH\n0016 LDLITSTR \"b\"\n001a APPEND 255\n001c Write\n001e RET\n"},
+         "0000 FRAME 0101\n0003 LDLITSTR \"a\"\n0007 PUSH\n0008 ADDRLOCAL -0101\n000b SWAP\n000c STSTR ff\n000e PUSH\n"
+         "000f LDLITSTR \" \"\n0013 APPEND ff\n0015 PUSH\n0016 LDLITSTR \"b\"\n001a APPEND ff\n001c Write\n001e RET\n"},
         {"Warn(s, y)",
-         "0000 FRAME 257\n0003 ADDRGLOBAL 12\n0006 PUSH\n0007 ADDRLOCAL -257\n000a SWAP\n000b STSTR 255\n000d PUSH\n"
-         "000e LDGLOBALB 4\n0010 PUSHLONG\n0011 LDZERO\n0012 ITEMINT\n0014 APPEND 255\n0016 Warn\n0018 RET\n"},
+         "0000 FRAME 0101\n0003 ADDRGLOBAL 000c\n0006 PUSH\n0007 ADDRLOCAL -0101\n000a SWAP\n000b STSTR ff\n000d PUSH\n"
+         "000e LDGLOBALB 0004\n0010 PUSHLONG\n0011 LDZERO\n0012 ITEMINT\n0014 APPEND ff\n0016 Warn\n0018 RET\n"},
         {"WriteLine()", "0000 WriteLine\n0002 RET\n"},
-        {"WriteLine(s)", "0000 ADDRGLOBAL 12\n0003 Write\n0005 WriteLine\n0007 RET\n"},
-        {"t = Format(y:3)", "0000 ADDRGLOBAL 24\n0003 PUSH\n0004 LDGLOBALB 4\n0006 PUSHLONG\n0007 LDLITBYTE 3\n0009 ITEMINT\n000b STSTR 20\n000d RET\n"},
+        {"WriteLine(s)", "0000 ADDRGLOBAL 000c\n0003 Write\n0005 WriteLine\n0007 RET\n"},
+        {"t = Format(y:3)", "0000 ADDRGLOBAL 0018\n0003 PUSH\n0004 LDGLOBALB 0004\n0006 PUSHLONG\n0007 LDLITBYTE 03\n0009 ITEMINT\n000b STSTR 14\n000d RET\n"},
         {"Write('x')", "0000 LDLITSTR \"x\"\n0004 Write\n0006 RET\n"},
     };
     expect_bodies(cases);
@@ -587,8 +590,8 @@ TEST(CallCommand, ActionsAreGlobalRoutinesOrBuiltins) {
         int type;
     };
     const Case cases[] = {
-        {"Q(2)", "LDLITBYTE 2\nPUSH\nCALL 64\n", "", T_NONE},
-        {"Pick()", "MENUCALL 128\n", "", T_INT},
+        {"Q(2)", "LDLITBYTE 02\nPUSH\nCALL 0040\n", "", T_NONE},
+        {"Pick()", "MENUCALL 0080\n", "", T_INT},
         {"Down(2)", "Down\nDown\n", "", T_BOOL},
         {"CurrLine()", "CurrLine\n", "", T_INT},
         {"g()", "", error(343, 1, 1, "Procedure or Menu 'g' not found"), 0},

@@ -1,7 +1,9 @@
 // Runs the end-to-end cases of tests/cases: each case writes its files into a fresh directory, runs
 // the compiler there with its arguments and standard input, and compares the console, exit code and files.
+// Every compiled file a case leaves behind must pass the verifier, unless the case names it "unverified".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/verify.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +31,7 @@ struct Case {
     std::string contains;
     std::map<std::string, std::string> expectedFiles;
     std::vector<std::string> absentFiles;
+    std::vector<std::string> unverifiedFiles;  // compiled files the case damages or makes up on purpose
 };
 
 // Cases print as their name and origin.
@@ -73,6 +78,7 @@ std::vector<Case> load_cases() {
                 else if (kind == "exit") c.exitCode = std::stoi(what), body = nullptr;
                 else if (kind == "expect") body = &c.expectedFiles[what];
                 else if (kind == "absent") c.absentFiles.push_back(what), body = nullptr;
+                else if (kind == "unverified") c.unverifiedFiles.push_back(what), body = nullptr;
                 else ADD_FAILURE() << "unknown section '" << line << "' in " << path;
                 continue;
             }
@@ -103,6 +109,18 @@ std::string expand(std::string text, const std::string& dir) {
         for (std::size_t pos; (pos = text.find(key)) != std::string::npos;) text.replace(pos, key.size(), value);
     }
     return text;
+}
+
+// Verifies every compiled file (".mac") below the case's directory that the case does not name as unverified.
+void verify_compiled_files(const fs::path& dir, const Case& c) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.path().extension() != ".mac" || !entry.is_regular_file()) continue;
+        const std::string name = fs::relative(entry.path(), dir).string();
+        if (std::find(c.unverifiedFiles.begin(), c.unverifiedFiles.end(), name) != c.unverifiedFiles.end()) continue;
+        std::string faults;
+        for (const std::string& line : verify_file(entry.path().string())) faults += line + "\n";
+        EXPECT_EQ(faults, "") << name << " does not pass the verifier";
+    }
 }
 
 class EndToEnd : public ::testing::TestWithParam<Case> {};
@@ -140,6 +158,7 @@ TEST_P(EndToEnd, Runs) {
         EXPECT_NE(console.find(line), std::string::npos) << "console lacks: " << line << "\n" << console;
     for (const auto& [name, content] : c.expectedFiles) EXPECT_EQ(read_file(dir / name), expand(content, where)) << name;
     for (const std::string& name : c.absentFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    verify_compiled_files(dir, c);
     if (!HasFailure()) fs::remove_all(dir);
 }
 

@@ -54,28 +54,28 @@ void expect_codes(const CodeCase (&cases)[N]) {
 
 TEST(ExprFolding, ConstantsFoldWithLeftAssociationAndPrecedence) {
     const CodeCase cases[] = {
-        {"x = 1 + 2 * 3", "LDLITBYTE 7 | STGLOBALB 0 | RET"},
-        {"x = (1 + 2) * 3", "LDLITBYTE 9 | STGLOBALB 0 | RET"},
-        {"x = 10 - 4 - 3", "LDLITBYTE 3 | STGLOBALB 0 | RET"},
-        {"x = 100 / 10 / 5", "LDLITBYTE 2 | STGLOBALB 0 | RET"},
-        {"x = -7 / 2", "LDLITBYTE -3 | STGLOBALB 0 | RET"},
-        {"x = -7 mod 2", "LDLITBYTE -1 | STGLOBALB 0 | RET"},
-        {"x = 7 mod -2", "LDONE | STGLOBALB 0 | RET"},
-        {"x = 1 shl 33", "LDONE | STGLOBALB 0 | RET"},
-        {"x = 1 shl 32", "LDONE | STGLOBALB 0 | RET"},
-        {"x = 1 shl 31", "LDLITLONG -2147483648 | STGLOBALB 0 | RET"},
-        {"x = -8 shr 1", "LDLITBYTE -4 | STGLOBALB 0 | RET"},
-        {"x = 2147483647 + 1", "LDLITLONG -2147483648 | STGLOBALB 0 | RET"},
-        {"x = 6 & 3 | 8 ^ 1", "LDLITBYTE 11 | STGLOBALB 0 | RET"},
-        {"x = 3 < 4 == 1", "LDONE | STGLOBALB 0 | RET"},
-        {"x = 2 and 3", "LDONE | STGLOBALB 0 | RET"},
-        {"x = 0 or 0", "LDZERO | STGLOBALB 0 | RET"},
-        {"x = ~5", "LDLITBYTE -6 | STGLOBALB 0 | RET"},
-        {"x = not 7", "LDZERO | STGLOBALB 0 | RET"},
-        {"x = - -3", "LDLITBYTE 3 | STGLOBALB 0 | RET"},
-        {"x = \"ab\" < \"b\"", "LDONE | STGLOBALB 0 | RET"},
-        {"x = \"ab\" < \"a\"", "LDZERO | STGLOBALB 0 | RET"},
-        {"x = \"\xe9\" > \"a\"", "LDONE | STGLOBALB 0 | RET"},
+        {"x = 1 + 2 * 3", "LDLITBYTE 07 | STGLOBALB 0000 | RET"},
+        {"x = (1 + 2) * 3", "LDLITBYTE 09 | STGLOBALB 0000 | RET"},
+        {"x = 10 - 4 - 3", "LDLITBYTE 03 | STGLOBALB 0000 | RET"},
+        {"x = 100 / 10 / 5", "LDLITBYTE 02 | STGLOBALB 0000 | RET"},
+        {"x = -7 / 2", "LDLITBYTE -03 | STGLOBALB 0000 | RET"},
+        {"x = -7 mod 2", "LDLITBYTE -01 | STGLOBALB 0000 | RET"},
+        {"x = 7 mod -2", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = 1 shl 33", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = 1 shl 32", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = 1 shl 31", "LDLITLONG -80000000 | STGLOBALB 0000 | RET"},
+        {"x = -8 shr 1", "LDLITBYTE -04 | STGLOBALB 0000 | RET"},
+        {"x = 2147483647 + 1", "LDLITLONG -80000000 | STGLOBALB 0000 | RET"},
+        {"x = 6 & 3 | 8 ^ 1", "LDLITBYTE 0b | STGLOBALB 0000 | RET"},
+        {"x = 3 < 4 == 1", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = 2 and 3", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = 0 or 0", "LDZERO | STGLOBALB 0000 | RET"},
+        {"x = ~5", "LDLITBYTE -06 | STGLOBALB 0000 | RET"},
+        {"x = not 7", "LDZERO | STGLOBALB 0000 | RET"},
+        {"x = - -3", "LDLITBYTE 03 | STGLOBALB 0000 | RET"},
+        {"x = \"ab\" < \"b\"", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = \"ab\" < \"a\"", "LDZERO | STGLOBALB 0000 | RET"},
+        {"x = \"\xe9\" > \"a\"", "LDONE | STGLOBALB 0000 | RET"},
     };
     expect_codes(cases);
 }
@@ -83,44 +83,44 @@ TEST(ExprFolding, ConstantsFoldWithLeftAssociationAndPrecedence) {
 TEST(ExprFolding, DivisionByZeroWarnsAndGivesZero) {
     for (const char* body : {"x = 7 / 0", "x = 7 mod 0"}) {
         Compiled r = compile(GLOBALS, body);
-        EXPECT_EQ(ops(r.listing), "LDZERO | STGLOBALB 0 | RET") << body;
+        EXPECT_EQ(ops(r.listing), "LDZERO | STGLOBALB 0000 | RET") << body;
         EXPECT_EQ(r.console, diagnostic("Warning", 103, 4, 7, "Division by zero")) << body;
     }
 }
 
 TEST(ExprPeephole, ConstantOperandsShrinkTheCode) {
     const CodeCase cases[] = {
-        {"x = y + 1", "LDGLOBALB 4 | INC | STGLOBALB 0 | RET"},
-        {"x = y - 1", "LDGLOBALB 4 | DEC | STGLOBALB 0 | RET"},
-        {"x = y + 0", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
-        {"x = y - 0", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
-        {"x = y + 2", "LDGLOBALB 4 | PUSH | LDLITBYTE 2 | ADD | STGLOBALB 0 | RET"},
-        {"x = 0 + y", "PUSHZERO | LDGLOBALB 4 | ADD | STGLOBALB 0 | RET"},
-        {"x = y == 0", "LDGLOBALB 4 | NOT | STGLOBALB 0 | RET"},
-        {"x = y <> 0", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
-        {"x = y <> 1", "LDGLOBALB 4 | PUSH | LDONE | INE | STGLOBALB 0 | RET"},
-        {"x = ~~y", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
-        {"x = - -y", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
-        {"x = -~y", "LDGLOBALB 4 | BITNOT | NEG | STGLOBALB 0 | RET"},
-        {"x = not not y", "LDGLOBALB 4 | NOT | NOT | STGLOBALB 0 | RET"},
-        {"x = +y", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
+        {"x = y + 1", "LDGLOBALB 0004 | INC | STGLOBALB 0000 | RET"},
+        {"x = y - 1", "LDGLOBALB 0004 | DEC | STGLOBALB 0000 | RET"},
+        {"x = y + 0", "LDGLOBALB 0004 | STGLOBALB 0000 | RET"},
+        {"x = y - 0", "LDGLOBALB 0004 | STGLOBALB 0000 | RET"},
+        {"x = y + 2", "LDGLOBALB 0004 | PUSH | LDLITBYTE 02 | ADD | STGLOBALB 0000 | RET"},
+        {"x = 0 + y", "PUSHZERO | LDGLOBALB 0004 | ADD | STGLOBALB 0000 | RET"},
+        {"x = y == 0", "LDGLOBALB 0004 | NOT | STGLOBALB 0000 | RET"},
+        {"x = y <> 0", "LDGLOBALB 0004 | STGLOBALB 0000 | RET"},
+        {"x = y <> 1", "LDGLOBALB 0004 | PUSH | LDONE | INE | STGLOBALB 0000 | RET"},
+        {"x = ~~y", "LDGLOBALB 0004 | STGLOBALB 0000 | RET"},
+        {"x = - -y", "LDGLOBALB 0004 | STGLOBALB 0000 | RET"},
+        {"x = -~y", "LDGLOBALB 0004 | BITNOT | NEG | STGLOBALB 0000 | RET"},
+        {"x = not not y", "LDGLOBALB 0004 | NOT | NOT | STGLOBALB 0000 | RET"},
+        {"x = +y", "LDGLOBALB 0004 | STGLOBALB 0000 | RET"},
     };
     expect_codes(cases);
 }
 
 TEST(ExprOperators, LevelsAndOpcodes) {
     const CodeCase cases[] = {
-        {"x = y + z * 2", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | PUSH | LDLITBYTE 2 | MUL | ADD | STGLOBALB 0 | RET"},
-        {"x = y - z - 2", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | SUB | PUSH | LDLITBYTE 2 | SUB | STGLOBALB 0 | RET"},
-        {"x = y / z mod 3", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | DIV | PUSH | LDLITBYTE 3 | MOD | STGLOBALB 0 | RET"},
-        {"x = y shl 2 + z", "LDGLOBALB 4 | PUSH | LDLITBYTE 2 | PUSH | LDGLOBALB 8 | ADD | SHL | STGLOBALB 0 | RET"},
-        {"x = y shr z", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | SHR | STGLOBALB 0 | RET"},
-        {"x = y < z == y > z", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | ILT | PUSH | LDGLOBALB 4 | PUSH | LDGLOBALB 8 | IGT | IEQ | STGLOBALB 0 | RET"},
-        {"x = y <= z", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | ILE | STGLOBALB 0 | RET"},
-        {"x = y >= z", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | IGE | STGLOBALB 0 | RET"},
-        {"x = y & z ^ 1 | 2", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | BITAND | PUSH | LDONE | BITXOR | PUSH | LDLITBYTE 2 | BITOR | STGLOBALB 0 | RET"},
-        {"x = y | z & 1", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | PUSH | LDONE | BITAND | BITOR | STGLOBALB 0 | RET"},
-        {"x = y * (z + 1)", "LDGLOBALB 4 | PUSH | LDGLOBALB 8 | INC | MUL | STGLOBALB 0 | RET"},
+        {"x = y + z * 2", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | PUSH | LDLITBYTE 02 | MUL | ADD | STGLOBALB 0000 | RET"},
+        {"x = y - z - 2", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | SUB | PUSH | LDLITBYTE 02 | SUB | STGLOBALB 0000 | RET"},
+        {"x = y / z mod 3", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | DIV | PUSH | LDLITBYTE 03 | MOD | STGLOBALB 0000 | RET"},
+        {"x = y shl 2 + z", "LDGLOBALB 0004 | PUSH | LDLITBYTE 02 | PUSH | LDGLOBALB 0008 | ADD | SHL | STGLOBALB 0000 | RET"},
+        {"x = y shr z", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | SHR | STGLOBALB 0000 | RET"},
+        {"x = y < z == y > z", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | ILT | PUSH | LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | IGT | IEQ | STGLOBALB 0000 | RET"},
+        {"x = y <= z", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | ILE | STGLOBALB 0000 | RET"},
+        {"x = y >= z", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | IGE | STGLOBALB 0000 | RET"},
+        {"x = y & z ^ 1 | 2", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | BITAND | PUSH | LDONE | BITXOR | PUSH | LDLITBYTE 02 | BITOR | STGLOBALB 0000 | RET"},
+        {"x = y | z & 1", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | PUSH | LDONE | BITAND | BITOR | STGLOBALB 0000 | RET"},
+        {"x = y * (z + 1)", "LDGLOBALB 0004 | PUSH | LDGLOBALB 0008 | INC | MUL | STGLOBALB 0000 | RET"},
     };
     expect_codes(cases);
 }
@@ -131,14 +131,14 @@ TEST(ExprLogical, AndOrJumpAndPendingValuesAreMadeBoolean) {
         const char* listing;
     };
     const Case cases[] = {
-        {"x = y and z", "0000 LDGLOBALB 4\n0002 JFS -> 0006\n0004 LDGLOBALB 8\n0006 TOBOOL\n0007 STGLOBALB 0\n0009 RET\n"},
+        {"x = y and z", "0000 LDGLOBALB 0004\n0002 JFS -> 0006\n0004 LDGLOBALB 0008\n0006 TOBOOL\n0007 STGLOBALB 0000\n0009 RET\n"},
         {"x = y < 1 or z < 2",
-         "0000 LDGLOBALB 4\n0002 PUSH\n0003 LDONE\n0004 ILT\n0005 JTS -> 000d\n0007 LDGLOBALB 8\n0009 PUSH\n"
-         "000a LDLITBYTE 2\n000c ILT\n000d STGLOBALB 0\n000f RET\n"},
+         "0000 LDGLOBALB 0004\n0002 PUSH\n0003 LDONE\n0004 ILT\n0005 JTS -> 000d\n0007 LDGLOBALB 0008\n0009 PUSH\n"
+         "000a LDLITBYTE 02\n000c ILT\n000d STGLOBALB 0000\n000f RET\n"},
         {"x = (y and z) + 2",
-         "0000 LDGLOBALB 4\n0002 JFS -> 0006\n0004 LDGLOBALB 8\n0006 TOBOOL\n0007 PUSH\n0008 LDLITBYTE 2\n000a ADD\n"
-         "000b STGLOBALB 0\n000d RET\n"},
-        {"x = y and 1 < 0", "0000 LDGLOBALB 4\n0002 JFS -> 0005\n0004 LDZERO\n0005 TOBOOL\n0006 STGLOBALB 0\n0008 RET\n"},
+         "0000 LDGLOBALB 0004\n0002 JFS -> 0006\n0004 LDGLOBALB 0008\n0006 TOBOOL\n0007 PUSH\n0008 LDLITBYTE 02\n000a ADD\n"
+         "000b STGLOBALB 0000\n000d RET\n"},
+        {"x = y and 1 < 0", "0000 LDGLOBALB 0004\n0002 JFS -> 0005\n0004 LDZERO\n0005 TOBOOL\n0006 STGLOBALB 0000\n0008 RET\n"},
     };
     for (const Case& k : cases) {
         Compiled r = compile(GLOBALS, k.body);
@@ -150,69 +150,69 @@ TEST(ExprLogical, AndOrJumpAndPendingValuesAreMadeBoolean) {
 TEST(ExprMembership, ItemsAndRangesTestTheSavedValue) {
     Compiled r = compile(GLOBALS, "x = y in 1, 3..5");
     EXPECT_EQ(r.listing,
-              "0000 FRAME 4\n0003 LDGLOBALB 4\n0005 STLOCALB -4\n0007 PUSH\n0008 LDONE\n0009 IEQ\n000a JTS -> 001c\n"
-              "000c LDLOCALB -4\n000e PUSH\n000f LDLITBYTE 3\n0011 ILT\n0012 NOT\n0013 JFS -> 001c\n0015 LDLITBYTE 5\n"
-              "0017 PUSH\n0018 LDLOCALB -4\n001a ILT\n001b NOT\n001c STGLOBALB 0\n001e RET\n");
+              "0000 FRAME 0004\n0003 LDGLOBALB 0004\n0005 STLOCALB -04\n0007 PUSH\n0008 LDONE\n0009 IEQ\n000a JTS -> 001c\n"
+              "000c LDLOCALB -04\n000e PUSH\n000f LDLITBYTE 03\n0011 ILT\n0012 NOT\n0013 JFS -> 001c\n0015 LDLITBYTE 05\n"
+              "0017 PUSH\n0018 LDLOCALB -04\n001a ILT\n001b NOT\n001c STGLOBALB 0000\n001e RET\n");
     EXPECT_EQ(r.console, "");
 }
 
 
 TEST(ExprStrings, ConcatenationUsesOneTemporaryAndJoinsConstants) {
     const CodeCase cases[] = {
-        {"s = \"ab\" + \"cd\" + \"e\"", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"abcde\" | STSTR 10 | RET"},
+        {"s = \"ab\" + \"cd\" + \"e\"", "ADDRGLOBAL 000c | PUSH | LDLITSTR \"abcde\" | STSTR 0a | RET"},
         {"s = t + \"x\"",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | ADDRLOCAL -257 | SWAP | STSTR 255 | PUSH | "
-         "LDLITBYTE 120 | APPENDCHAR 255 | STSTR 10 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | ADDRLOCAL -0101 | SWAP | STSTR ff | PUSH | "
+         "LDLITBYTE 78 | APPENDCHAR ff | STSTR 0a | RET"},
         {"s = t + \"xy\" + t",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | ADDRLOCAL -257 | SWAP | STSTR 255 | PUSH | "
-         "LDLITSTR \"xy\" | APPEND 255 | PUSH | ADDRGLOBAL 24 | APPEND 255 | STSTR 10 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | ADDRLOCAL -0101 | SWAP | STSTR ff | PUSH | "
+         "LDLITSTR \"xy\" | APPEND ff | PUSH | ADDRGLOBAL 0018 | APPEND ff | STSTR 0a | RET"},
         {"s = \"a\" + t",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | LDLITBYTE 97 | PUSH | ADDRLOCAL -257 | SWAP | STCHAR 255 | PUSH | "
-         "ADDRGLOBAL 24 | APPEND 255 | STSTR 10 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | LDLITBYTE 61 | PUSH | ADDRLOCAL -0101 | SWAP | STCHAR ff | PUSH | "
+         "ADDRGLOBAL 0018 | APPEND ff | STSTR 0a | RET"},
         {"s = (t + s) + t",
-         "FRAME 514 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | ADDRLOCAL -257 | SWAP | STSTR 255 | PUSH | "
-         "ADDRGLOBAL 12 | APPEND 255 | PUSH | ADDRLOCAL -514 | SWAP | STSTR 255 | PUSH | ADDRGLOBAL 24 | APPEND 255 | "
-         "STSTR 10 | RET"},
+         "FRAME 0202 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | ADDRLOCAL -0101 | SWAP | STSTR ff | PUSH | "
+         "ADDRGLOBAL 000c | APPEND ff | PUSH | ADDRLOCAL -0202 | SWAP | STSTR ff | PUSH | ADDRGLOBAL 0018 | APPEND ff | "
+         "STSTR 0a | RET"},
         {"s = t s = t + t",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | STSTR 10 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | "
-         "ADDRLOCAL -257 | SWAP | STSTR 255 | PUSH | ADDRGLOBAL 24 | APPEND 255 | STSTR 10 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | STSTR 0a | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | "
+         "ADDRLOCAL -0101 | SWAP | STSTR ff | PUSH | ADDRGLOBAL 0018 | APPEND ff | STSTR 0a | RET"},
     };
     expect_codes(cases);
 }
 
 TEST(ExprStrings, TemporariesAreFreedPerStatementAndRaiseTheFrame) {
     Compiled r = compile(GLOBALS, "s = t + t\ns = t + t + t");
-    EXPECT_EQ(r.listing.substr(0, 15), "0000 FRAME 257\n");
+    EXPECT_EQ(r.listing.substr(0, 16), "0000 FRAME 0101\n");
     EXPECT_EQ(r.console, "");
     r = compile(GLOBALS, "x = y in 1, 2 s = t + s");
-    EXPECT_EQ(r.listing.substr(0, 15), "0000 FRAME 257\n") << "the slot of 'in' is free after its statement";
+    EXPECT_EQ(r.listing.substr(0, 16), "0000 FRAME 0101\n") << "the slot of 'in' is free after its statement";
 }
 
 TEST(ExprStrings, Substrings) {
     const CodeCase cases[] = {
-        {"s = t[2]", "FRAME 3 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDLITBYTE 2 | PUSH | PUSHONE | ADDRLOCAL -3 | SUBSTR 1 | STSTR 10 | RET"},
-        {"s = t[y]", "FRAME 22 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDGLOBALB 4 | PUSH | PUSHONE | ADDRLOCAL -22 | SUBSTR 20 | STSTR 10 | RET"},
-        {"s = t[0]", "FRAME 2 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | PUSHZERO | PUSHONE | ADDRLOCAL -2 | SUBSTR 0 | STSTR 10 | RET"},
-        {"s = t[2:300]", "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDLITBYTE 2 | PUSH | LDLITINT 300 | PUSH | ADDRLOCAL -257 | SUBSTR 255 | STSTR 10 | RET"},
-        {"s = t[0:3]", "FRAME 2 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | PUSHZERO | LDLITBYTE 3 | PUSH | ADDRLOCAL -2 | SUBSTR 0 | STSTR 10 | RET"},
-        {"s = t[y:3]", "FRAME 22 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDGLOBALB 4 | PUSH | LDLITBYTE 3 | PUSH | ADDRLOCAL -22 | SUBSTR 20 | STSTR 10 | RET"},
-        {"s = t[2..4]", "FRAME 5 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDLITBYTE 2 | PUSH | LDLITBYTE 4 | PUSH | ADDRLOCAL -5 | SUBSTR 3 | STSTR 10 | RET"},
-        {"s = t[5..2]", "FRAME 2 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDLITBYTE 5 | PUSH | LDLITBYTE 2 | PUSH | ADDRLOCAL -2 | SUBSTR 0 | STSTR 10 | RET"},
+        {"s = t[2]", "FRAME 0003 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | LDLITBYTE 02 | PUSH | PUSHONE | ADDRLOCAL -0003 | SUBSTR 01 | STSTR 0a | RET"},
+        {"s = t[y]", "FRAME 0016 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | LDGLOBALB 0004 | PUSH | PUSHONE | ADDRLOCAL -0016 | SUBSTR 14 | STSTR 0a | RET"},
+        {"s = t[0]", "FRAME 0002 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | PUSHZERO | PUSHONE | ADDRLOCAL -0002 | SUBSTR 00 | STSTR 0a | RET"},
+        {"s = t[2:300]", "FRAME 0101 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | LDLITBYTE 02 | PUSH | LDLITINT 012c | PUSH | ADDRLOCAL -0101 | SUBSTR ff | STSTR 0a | RET"},
+        {"s = t[0:3]", "FRAME 0002 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | PUSHZERO | LDLITBYTE 03 | PUSH | ADDRLOCAL -0002 | SUBSTR 00 | STSTR 0a | RET"},
+        {"s = t[y:3]", "FRAME 0016 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | LDGLOBALB 0004 | PUSH | LDLITBYTE 03 | PUSH | ADDRLOCAL -0016 | SUBSTR 14 | STSTR 0a | RET"},
+        {"s = t[2..4]", "FRAME 0005 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | LDLITBYTE 02 | PUSH | LDLITBYTE 04 | PUSH | ADDRLOCAL -0005 | SUBSTR 03 | STSTR 0a | RET"},
+        {"s = t[5..2]", "FRAME 0002 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | LDLITBYTE 05 | PUSH | LDLITBYTE 02 | PUSH | ADDRLOCAL -0002 | SUBSTR 00 | STSTR 0a | RET"},
         {"s = t[y..z]",
-         "FRAME 22 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | LDGLOBALB 4 | PUSH | PUSH | LDGLOBALB 8 | SUB | NEG | INC | PUSH | ADDRLOCAL -22 | SUBSTR 20 | STSTR 10 | RET"},
+         "FRAME 0016 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | LDGLOBALB 0004 | PUSH | PUSH | LDGLOBALB 0008 | SUB | NEG | INC | PUSH | ADDRLOCAL -0016 | SUBSTR 14 | STSTR 0a | RET"},
     };
     expect_codes(cases);
 }
 
 TEST(ExprStrings, ComparisonsAndCharacterRules) {
     const CodeCase cases[] = {
-        {"x = s == t", "ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | SEQ | STGLOBALB 0 | RET"},
-        {"x = s < t", "ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | SLT | STGLOBALB 0 | RET"},
-        {"x = s >= t", "ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | SGE | STGLOBALB 0 | RET"},
-        {"x = s <> \"b\"", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"b\" | SNE | STGLOBALB 0 | RET"},
-        {"x = \"a\" <= s", "LDLITBYTE 97 | PUSH | ADDRGLOBAL 12 | SWAP | LDLITSTR \"a\" | SWAP | SLE | STGLOBALB 0 | RET"},
-        {"x = \"a\" == \"a\"", "LDONE | STGLOBALB 0 | RET"},
-        {"x = \"a\" > \"ab\"", "LDZERO | STGLOBALB 0 | RET"},
+        {"x = s == t", "ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | SEQ | STGLOBALB 0000 | RET"},
+        {"x = s < t", "ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | SLT | STGLOBALB 0000 | RET"},
+        {"x = s >= t", "ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | SGE | STGLOBALB 0000 | RET"},
+        {"x = s <> \"b\"", "ADDRGLOBAL 000c | PUSH | LDLITSTR \"b\" | SNE | STGLOBALB 0000 | RET"},
+        {"x = \"a\" <= s", "LDLITBYTE 61 | PUSH | ADDRGLOBAL 000c | SWAP | LDLITSTR \"a\" | SWAP | SLE | STGLOBALB 0000 | RET"},
+        {"x = \"a\" == \"a\"", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = \"a\" > \"ab\"", "LDZERO | STGLOBALB 0000 | RET"},
     };
     expect_codes(cases);
 }
@@ -223,18 +223,18 @@ TEST(ExprVariables, ConstantsLocalsAndRegisterMembers) {
         const char* code;
     };
     const Case cases[] = {
-        {"constant K = 300 x = K", "LDLITINT 300 | STGLOBALB 0 | RET"},
-        {"integer i i = 5 x = i", "FRAME 4 | LDLITBYTE 5 | STLOCALB -4 | LDLOCALB -4 | STGLOBALB 0 | RET"},
-        {"register r r.ax = 1 x = r.ds", "FRAME 40 | LDONE | STLOCALB -36 | LDLOCALB -4 | STGLOBALB 0 | RET"},
-        {"x = y = 5", "LDLITBYTE 5 | STGLOBALB 4 | STGLOBALB 0 | RET"},
-        {"x = <Ctrl a> + 1", "LDLITINT 610 | STGLOBALB 0 | RET"},
-        {"x = y == <Alt 1>", "LDGLOBALB 4 | PUSH | LDLITINT 1073 | IEQ | STGLOBALB 0 | RET"},
-        {"x = v", "LDLOCALB 12 | DEREF | STGLOBALB 0 | RET"},
-        {"v = x", "LDLOCALB 12 | PUSH | LDGLOBALB 0 | STIND | RET"},
-        {"s = p", "ADDRGLOBAL 12 | PUSH | LDLOCALB 16 | STSTR 10 | RET"},
-        {"w = s", "LDLOCALB 24 | PUSH | ADDRGLOBAL 12 | PUSH | LDLOCALB 20 | STSTRREF | RET"},
-        {"s = w[1:2]", "FRAME 4 | ADDRGLOBAL 12 | PUSH | LDLOCALB 24 | PUSH | PUSHONE | LDLITBYTE 2 | PUSH | ADDRLOCAL -4 | SUBSTR 2 | STSTR 10 | RET"},
-        {"s = w[y:2]", "FRAME 257 | ADDRGLOBAL 12 | PUSH | LDLOCALB 24 | PUSH | LDGLOBALB 4 | PUSH | LDLITBYTE 2 | PUSH | ADDRLOCAL -257 | SUBSTR 255 | STSTR 10 | RET"},
+        {"constant K = 300 x = K", "LDLITINT 012c | STGLOBALB 0000 | RET"},
+        {"integer i i = 5 x = i", "FRAME 0004 | LDLITBYTE 05 | STLOCALB -04 | LDLOCALB -04 | STGLOBALB 0000 | RET"},
+        {"register r r.ax = 1 x = r.ds", "FRAME 0028 | LDONE | STLOCALB -24 | LDLOCALB -04 | STGLOBALB 0000 | RET"},
+        {"x = y = 5", "LDLITBYTE 05 | STGLOBALB 0004 | STGLOBALB 0000 | RET"},
+        {"x = <Ctrl a> + 1", "LDLITINT 0262 | STGLOBALB 0000 | RET"},
+        {"x = y == <Alt 1>", "LDGLOBALB 0004 | PUSH | LDLITINT 0431 | IEQ | STGLOBALB 0000 | RET"},
+        {"x = v", "LDLOCALB 0c | DEREF | STGLOBALB 0000 | RET"},
+        {"v = x", "LDLOCALB 0c | PUSH | LDGLOBALB 0000 | STIND | RET"},
+        {"s = p", "ADDRGLOBAL 000c | PUSH | LDLOCALB 10 | STSTR 0a | RET"},
+        {"w = s", "LDLOCALB 18 | PUSH | ADDRGLOBAL 000c | PUSH | LDLOCALB 14 | STSTRREF | RET"},
+        {"s = w[1:2]", "FRAME 0004 | ADDRGLOBAL 000c | PUSH | LDLOCALB 18 | PUSH | PUSHONE | LDLITBYTE 02 | PUSH | ADDRLOCAL -0004 | SUBSTR 02 | STSTR 0a | RET"},
+        {"s = w[y:2]", "FRAME 0101 | ADDRGLOBAL 000c | PUSH | LDLOCALB 18 | PUSH | LDGLOBALB 0004 | PUSH | LDLITBYTE 02 | PUSH | ADDRLOCAL -0101 | SUBSTR ff | STSTR 0a | RET"},
     };
     for (const Case& k : cases) {
         Compiled r = compile(GLOBALS, k.body, {{"v", T_VARINT, 12}, {"p", T_STRPARAM, 16}, {"w", T_VARSTR, 24}});
@@ -309,8 +309,8 @@ TEST(ExprInterface, ConstantExpressionsAndConversions) {
 TEST(ExprMembership, StringItemsCompareAsStrings) {
     Compiled r = compile(GLOBALS, "x = s in \"a\", \"bc\"");
     EXPECT_EQ(r.listing,
-              "0000 FRAME 4\n0003 ADDRGLOBAL 12\n0006 STLOCALB -4\n0008 PUSH\n0009 LDLITSTR \"a\"\n000d SEQ\n"
-              "000e JTS -> 0019\n0010 LDLOCALB -4\n0012 PUSH\n0013 LDLITSTR \"bc\"\n0018 SEQ\n0019 STGLOBALB 0\n001b RET\n");
+              "0000 FRAME 0004\n0003 ADDRGLOBAL 000c\n0006 STLOCALB -04\n0008 PUSH\n0009 LDLITSTR \"a\"\n000d SEQ\n"
+              "000e JTS -> 0019\n0010 LDLOCALB -04\n0012 PUSH\n0013 LDLITSTR \"bc\"\n0018 SEQ\n0019 STGLOBALB 0000\n001b RET\n");
     EXPECT_EQ(r.console, "");
 }
 
@@ -331,14 +331,14 @@ TEST(ExprConversions, RunTimeCharactersAndStrings) {
     ExprValue character{b.c.code.size, T_CHAR, false, false, 1, 0, {}};
     emit_load_slot(b.c, true, 0);
     to_string(b.c, character);
-    EXPECT_EQ(b.code(), "LDGLOBALB 0 | PUSH | ADDRLOCAL -3 | SWAP | STCHAR 1");
+    EXPECT_EQ(b.code(), "LDGLOBALB 0000 | PUSH | ADDRLOCAL -0003 | SWAP | STCHAR 01");
     EXPECT_EQ(character.type, T_STRING);
 
     Block d;
     ExprValue string{d.c.code.size, T_STRING, false, false, 10, 0, {}};
     emit_address_of(d.c, true, 12);
     to_character(d.c, string);
-    EXPECT_EQ(d.code(), "ADDRGLOBAL 12 | INC | INC | LDBYTE");
+    EXPECT_EQ(d.code(), "ADDRGLOBAL 000c | INC | INC | LDBYTE");
     EXPECT_EQ(string.type, T_CHAR);
 
     Block e;
@@ -348,7 +348,7 @@ TEST(ExprConversions, RunTimeCharactersAndStrings) {
     ExprValue right{e.c.code.size, T_STRING, false, false, 10, 0, {}};
     emit_address_of(e.c, true, 12);
     emit_comparison(e.c, TK_LT, left, right);
-    EXPECT_EQ(e.code(), "LDGLOBALB 0 | PUSH | ADDRGLOBAL 12 | SWAP | PUSH | ADDRLOCAL -3 | SWAP | STCHAR 1 | SWAP | SLT");
+    EXPECT_EQ(e.code(), "LDGLOBALB 0000 | PUSH | ADDRGLOBAL 000c | SWAP | PUSH | ADDRLOCAL -0003 | SWAP | STCHAR 01 | SWAP | SLT");
 }
 
 TEST(ExprConversions, ConstantStringCopyLeavesNoCode) {

@@ -202,10 +202,12 @@ TEST(HelpDefinitions, ReferencesResolveToTheDefinitionBeforeAndAfterIt) {
     };
     std::int32_t main = offset_of("Main"), late = offset_of("Late"), data = offset_of("Data");
     ASSERT_GE(main, 0);
+    char offsets[32];
+    std::snprintf(offsets, sizeof offsets, "%04x %04x", late, data);
     EXPECT_EQ(disassemble(r.code.data() + main, static_cast<std::size_t>(late - main)),
-              "  0000  LDLITINT 0\n  0003  PUSHINT\n  0004  QuickHelp\n"
-              "  0006  LDLITINT " + std::to_string(late) + "\n  0009  PUSHINT\n  000a  QuickHelp\n"
-              "  000c  LDLITINT " + std::to_string(data) + "\n  000f  PUSHINT\n  0010  InsertData\n  0012  RET\n");
+              "  0000  LDLITINT 0000\n  0003  PUSHINT\n  0004  QuickHelp\n"
+              "  0006  LDLITINT " + std::string(offsets, 4) + "\n  0009  PUSHINT\n  000a  QuickHelp\n"
+              "  000c  LDLITINT " + std::string(offsets + 5, 4) + "\n  000f  PUSHINT\n  0010  InsertData\n  0012  RET\n");
     EXPECT_EQ(hex(r.code.data() + late, 12), "00 c0 00 01 01 00 00 00 00 00 01 74");
     EXPECT_EQ(lines_from(r.code, static_cast<std::size_t>(late + 12), data), std::vector<std::string>{"l"});
     EXPECT_EQ(lines_from(r.code, static_cast<std::size_t>(data)), std::vector<std::string>{"d"});

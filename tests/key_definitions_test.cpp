@@ -156,7 +156,7 @@ TEST(KeyDefArea, ReferencesToAKeydefGetItsTableOffset) {
     // Other's table follows the empty main table at 10 (0a); Enable's argument is loaded as that offset.
     Compiled r = compile("forward keydef Other\nproc Main()\nEnable(Other)\nend\nkeydef Other\n<F1> BegLine()\nend", true);
     EXPECT_EQ(r.diagnostics, "");
-    EXPECT_NE(r.listing.find("LDLITINT 10\n"), std::string::npos) << r.listing;
+    EXPECT_NE(r.listing.find("LDLITINT 000a\n"), std::string::npos) << r.listing;
     EXPECT_EQ(r.area, plain("02 00 | 08 00 00 00 | 00 00 00 00 | 0d 80 00 00 | 00 01 00 | 70 10 | 03 00 00 00"));
 }
 
@@ -265,7 +265,7 @@ TEST(CmdMapTable, OptionsEntriesAndValues) {
         // BegLine is bound to EndLine's opcode; EndLine to an empty body (RET at 0); CReturn to a body at 1.
         {"cmdmap Map\n[BegLine] EndLine()\n[EndLine]\n[CReturn] BegLine() EndLine()\nend Map", 4,
          "03 00 | ff ff ff ff ff ff ff ff ff ff 00 00 ff ff | 03 1c 0d | 1c 00 00 01 01 01"},
-        // default: CALL 0 RET at 1; cleanup: BegFile RET at 7; keydef: word at 5 fixed up to the table at 0a.
+        // default: CALL 0000 RET at 1; cleanup: BegFile RET at 7; keydef: word at 5 fixed up to the table at 0a.
         {"proc Start() end\nkeydef Keys\nend\ncmdmap Map\ndefault = Start()\nflags = 3 + 4\nkeydef = Keys\n"
          "cleanup = BegFile()\n[BegLine] EndLine()\nend",
          9, "01 00 | 01 00 ff ff ff ff ff ff 07 00 07 00 05 00 | 03 | 1c 00"},

@@ -101,7 +101,7 @@ TEST(MenuRecord, HeaderItemsAndFlags) {
 
 TEST(MenuRecord, CodeBodiesBeforeTheRecord) {
     const RecordCase cases[] = {
-        // A value field: LDLITBYTE 7 RET at 0, string flag 0C000000, width -4 counts 4 + 3; command option 03.
+        // A value field: LDLITBYTE 07 RET at 0, string flag 0C000000, width -4 counts 4 + 3; command option 03.
         {"menu M()\ncommand = BegLine()\n\"V\" [7 : -4]\nend",
          0,
          "a6 07 97 | f7 | d0 01 | 01 | 0a | 00 | 00 00 | 00 00 | 01 4d | 00 | 00"

@@ -65,16 +65,16 @@ void expect_consoles(const ConsoleCase (&cases)[N], const Options& options = {})
 
 TEST(StatConditional, IfElseifElseShapes) {
     const ListingCase cases[] = {
-        {"if not y halt endif", "0000 LDGLOBALB 4\n0002 JTS -> 0005\n0004 HALT\n0005 RET\n"},
+        {"if not y halt endif", "0000 LDGLOBALB 0004\n0002 JTS -> 0005\n0004 HALT\n0005 RET\n"},
         {"if y x = 1 else x = 2 endif",
-         "0000 LDGLOBALB 4\n0002 JFS -> 0009\n0004 LDONE\n0005 STGLOBALB 0\n0007 JMPS -> 000d\n0009 LDLITBYTE 2\n"
-         "000b STGLOBALB 0\n000d RET\n"},
+         "0000 LDGLOBALB 0004\n0002 JFS -> 0009\n0004 LDONE\n0005 STGLOBALB 0000\n0007 JMPS -> 000d\n0009 LDLITBYTE 02\n"
+         "000b STGLOBALB 0000\n000d RET\n"},
         {"if y x = 1 elseif z x = 2 else x = 3 endif",
-         "0000 LDGLOBALB 4\n0002 JFS -> 0009\n0004 LDONE\n0005 STGLOBALB 0\n0007 JMPS -> 0017\n0009 LDGLOBALB 8\n"
-         "000b JFS -> 0013\n000d LDLITBYTE 2\n000f STGLOBALB 0\n0011 JMPS -> 0017\n0013 LDLITBYTE 3\n0015 STGLOBALB 0\n"
+         "0000 LDGLOBALB 0004\n0002 JFS -> 0009\n0004 LDONE\n0005 STGLOBALB 0000\n0007 JMPS -> 0017\n0009 LDGLOBALB 0008\n"
+         "000b JFS -> 0013\n000d LDLITBYTE 02\n000f STGLOBALB 0000\n0011 JMPS -> 0017\n0013 LDLITBYTE 03\n0015 STGLOBALB 0000\n"
          "0017 RET\n"},
         {"if y and z x = 1 endif",
-         "0000 LDGLOBALB 4\n0002 JFS -> 000b\n0004 LDGLOBALB 8\n0006 JFS -> 000b\n0008 LDONE\n0009 STGLOBALB 0\n000b RET\n"},
+         "0000 LDGLOBALB 0004\n0002 JFS -> 000b\n0004 LDGLOBALB 0008\n0006 JFS -> 000b\n0008 LDONE\n0009 STGLOBALB 0000\n000b RET\n"},
     };
     expect_listings(cases);
 }
@@ -82,18 +82,18 @@ TEST(StatConditional, IfElseifElseShapes) {
 TEST(StatLoops, WhileRepeatLoopDoShapes) {
     const ListingCase cases[] = {
         {"while y < 10 y = y + 1 endwhile",
-         "0000 LDGLOBALB 4\n0002 PUSH\n0003 LDLITBYTE 10\n0005 ILT\n0006 JFS -> 000f\n0008 LDGLOBALB 4\n000a INC\n"
-         "000b STGLOBALB 4\n000d JMPS -> 0000\n000f RET\n"},
+         "0000 LDGLOBALB 0004\n0002 PUSH\n0003 LDLITBYTE 0a\n0005 ILT\n0006 JFS -> 000f\n0008 LDGLOBALB 0004\n000a INC\n"
+         "000b STGLOBALB 0004\n000d JMPS -> 0000\n000f RET\n"},
         {"repeat x = x + 1 until x > 5",
-         "0000 LDGLOBALB 0\n0002 INC\n0003 STGLOBALB 0\n0005 LDGLOBALB 0\n0007 PUSH\n0008 LDLITBYTE 5\n000a IGT\n"
+         "0000 LDGLOBALB 0000\n0002 INC\n0003 STGLOBALB 0000\n0005 LDGLOBALB 0000\n0007 PUSH\n0008 LDLITBYTE 05\n000a IGT\n"
          "000b JFS -> 0000\n000d RET\n"},
-        {"loop if y break endif endloop", "0000 LDGLOBALB 4\n0002 JFS -> 0000\n0004 JMPS -> 0008\n0006 JMPS -> 0000\n0008 RET\n"},
+        {"loop if y break endif endloop", "0000 LDGLOBALB 0004\n0002 JFS -> 0000\n0004 JMPS -> 0008\n0006 JMPS -> 0000\n0008 RET\n"},
         {"do 3 times x = x + 1 enddo",
-         "0000 FRAME 4\n0003 LDLITBYTE 3\n0005 STLOCALB -4\n0007 LDGLOBALB 0\n0009 INC\n000a STGLOBALB 0\n000c LDLOCALB -4\n"
-         "000e DEC\n000f STLOCALB -4\n0011 JTS -> 0007\n0013 RET\n"},
+         "0000 FRAME 0004\n0003 LDLITBYTE 03\n0005 STLOCALB -04\n0007 LDGLOBALB 0000\n0009 INC\n000a STGLOBALB 0000\n000c LDLOCALB -04\n"
+         "000e DEC\n000f STLOCALB -04\n0011 JTS -> 0007\n0013 RET\n"},
         {"do y times halt enddo",
-         "0000 FRAME 4\n0003 LDGLOBALB 4\n0005 STLOCALB -4\n0007 PUSH\n0008 LDZERO\n0009 SWAP\n000a ILT\n000b JFS -> 0015\n"
-         "000d HALT\n000e LDLOCALB -4\n0010 DEC\n0011 STLOCALB -4\n0013 JTS -> 000d\n0015 RET\n"},
+         "0000 FRAME 0004\n0003 LDGLOBALB 0004\n0005 STLOCALB -04\n0007 PUSH\n0008 LDZERO\n0009 SWAP\n000a ILT\n000b JFS -> 0015\n"
+         "000d HALT\n000e LDLOCALB -04\n0010 DEC\n0011 STLOCALB -04\n0013 JTS -> 000d\n0015 RET\n"},
     };
     expect_listings(cases);
 }
@@ -101,25 +101,25 @@ TEST(StatLoops, WhileRepeatLoopDoShapes) {
 TEST(StatLoops, ForCountsUpOrDownThroughSlots) {
     const ListingCase cases[] = {
         {"for x = 1 to 10 y = x endfor",
-         "0000 FRAME 4\n0003 LDONE\n0004 STGLOBALB 0\n0006 LDLITBYTE 10\n0008 STLOCALB -4\n000a LDGLOBALB 0\n000c PUSH\n"
-         "000d LDLOCALB -4\n000f SWAP\n0010 ILT\n0011 JTS -> 001e\n0013 LDGLOBALB 0\n0015 STGLOBALB 4\n0017 LDGLOBALB 0\n"
-         "0019 INC\n001a STGLOBALB 0\n001c JMPS -> 000c\n001e RET\n"},
+         "0000 FRAME 0004\n0003 LDONE\n0004 STGLOBALB 0000\n0006 LDLITBYTE 0a\n0008 STLOCALB -04\n000a LDGLOBALB 0000\n000c PUSH\n"
+         "000d LDLOCALB -04\n000f SWAP\n0010 ILT\n0011 JTS -> 001e\n0013 LDGLOBALB 0000\n0015 STGLOBALB 0004\n0017 LDGLOBALB 0000\n"
+         "0019 INC\n001a STGLOBALB 0000\n001c JMPS -> 000c\n001e RET\n"},
         {"for x = y downto 0 by z endfor",
-         "0000 FRAME 8\n0003 LDGLOBALB 4\n0005 STGLOBALB 0\n0007 LDZERO\n0008 STLOCALB -4\n000a LDGLOBALB 8\n"
-         "000c STLOCALB -8\n000e LDGLOBALB 0\n0010 PUSH\n0011 LDLOCALB -4\n0013 ILT\n0014 JTS -> 0020\n0016 LDGLOBALB 0\n"
-         "0018 PUSH\n0019 LDLOCALB -8\n001b SUB\n001c STGLOBALB 0\n001e JMPS -> 0010\n0020 RET\n"},
+         "0000 FRAME 0008\n0003 LDGLOBALB 0004\n0005 STGLOBALB 0000\n0007 LDZERO\n0008 STLOCALB -04\n000a LDGLOBALB 0008\n"
+         "000c STLOCALB -08\n000e LDGLOBALB 0000\n0010 PUSH\n0011 LDLOCALB -04\n0013 ILT\n0014 JTS -> 0020\n0016 LDGLOBALB 0000\n"
+         "0018 PUSH\n0019 LDLOCALB -08\n001b SUB\n001c STGLOBALB 0000\n001e JMPS -> 0010\n0020 RET\n"},
     };
     expect_listings(cases);
 }
 
 TEST(StatLoops, ContinueStepsForAndDoAndTestsRepeat) {
     const ListingCase cases[] = {
-        {"while y continue endwhile", "0000 LDGLOBALB 4\n0002 JFS -> 0008\n0004 JMPS -> 0000\n0006 JMPS -> 0000\n0008 RET\n"},
+        {"while y continue endwhile", "0000 LDGLOBALB 0004\n0002 JFS -> 0008\n0004 JMPS -> 0000\n0006 JMPS -> 0000\n0008 RET\n"},
         {"for x = 1 to 2 continue endfor",
-         "0000 FRAME 4\n0003 LDONE\n0004 STGLOBALB 0\n0006 LDLITBYTE 2\n0008 STLOCALB -4\n000a LDGLOBALB 0\n000c PUSH\n"
-         "000d LDLOCALB -4\n000f SWAP\n0010 ILT\n0011 JTS -> 001c\n0013 JMPS -> 0015\n0015 LDGLOBALB 0\n0017 INC\n"
-         "0018 STGLOBALB 0\n001a JMPS -> 000c\n001c RET\n"},
-        {"repeat continue until y", "0000 JMPS -> 0002\n0002 LDGLOBALB 4\n0004 JFS -> 0002\n0006 RET\n"},
+         "0000 FRAME 0004\n0003 LDONE\n0004 STGLOBALB 0000\n0006 LDLITBYTE 02\n0008 STLOCALB -04\n000a LDGLOBALB 0000\n000c PUSH\n"
+         "000d LDLOCALB -04\n000f SWAP\n0010 ILT\n0011 JTS -> 001c\n0013 JMPS -> 0015\n0015 LDGLOBALB 0000\n0017 INC\n"
+         "0018 STGLOBALB 0000\n001a JMPS -> 000c\n001c RET\n"},
+        {"repeat continue until y", "0000 JMPS -> 0002\n0002 LDGLOBALB 0004\n0004 JFS -> 0002\n0006 RET\n"},
     };
     expect_listings(cases);
 }
@@ -141,24 +141,24 @@ TEST(StatLoops, NotesForLoopsThatMayNotEnd) {
 TEST(StatCase, SelectorIsPoppedOnceOnEveryPath) {
     const ListingCase cases[] = {
         {"case y when 1, 3..5 x = 1 when 7 x = 2 otherwise x = 3 endcase",
-         "0000 LDGLOBALB 4\n0002 PUSH\n0003 PEEK\n0004 LDONE\n0005 IEQ\n0006 JTS -> 0015\n0008 PEEK\n0009 LDLITBYTE 3\n"
-         "000b ILT\n000c JTS -> 001b\n000e PEEK\n000f LDLITBYTE 5\n0011 SWAP\n0012 ILT\n0013 JTS -> 001b\n0015 POP\n"
-         "0016 LDONE\n0017 STGLOBALB 0\n0019 JMPS -> 002d\n001b PEEK\n001c LDLITBYTE 7\n001e IEQ\n001f JFS -> 0028\n"
-         "0021 POP\n0022 LDLITBYTE 2\n0024 STGLOBALB 0\n0026 JMPS -> 002d\n0028 POP\n0029 LDLITBYTE 3\n002b STGLOBALB 0\n"
+         "0000 LDGLOBALB 0004\n0002 PUSH\n0003 PEEK\n0004 LDONE\n0005 IEQ\n0006 JTS -> 0015\n0008 PEEK\n0009 LDLITBYTE 03\n"
+         "000b ILT\n000c JTS -> 001b\n000e PEEK\n000f LDLITBYTE 05\n0011 SWAP\n0012 ILT\n0013 JTS -> 001b\n0015 POP\n"
+         "0016 LDONE\n0017 STGLOBALB 0000\n0019 JMPS -> 002d\n001b PEEK\n001c LDLITBYTE 07\n001e IEQ\n001f JFS -> 0028\n"
+         "0021 POP\n0022 LDLITBYTE 02\n0024 STGLOBALB 0000\n0026 JMPS -> 002d\n0028 POP\n0029 LDLITBYTE 03\n002b STGLOBALB 0000\n"
          "002d RET\n"},
         {"case s when \"a\" x = 1 endcase",
-         "0000 ADDRGLOBAL 12\n0003 PUSH\n0004 PEEK\n0005 LDLITSTR \"a\"\n0009 SEQ\n000a JFS -> 0012\n000c POP\n000d LDONE\n"
-         "000e STGLOBALB 0\n0010 JMPS -> 0013\n0012 POP\n0013 RET\n"},
+         "0000 ADDRGLOBAL 000c\n0003 PUSH\n0004 PEEK\n0005 LDLITSTR \"a\"\n0009 SEQ\n000a JFS -> 0012\n000c POP\n000d LDONE\n"
+         "000e STGLOBALB 0000\n0010 JMPS -> 0013\n0012 POP\n0013 RET\n"},
     };
     expect_listings(cases);
 }
 
 TEST(StatJumps, GotoLabelsBreakContinueHalt) {
     const ListingCase cases[] = {
-        {"goto L x = 1 L: x = 2", "0000 JMPS -> 0005\n0002 LDONE\n0003 STGLOBALB 0\n0005 LDLITBYTE 2\n0007 STGLOBALB 0\n0009 RET\n"},
-        {"L: x = 1 goto L", "0000 LDONE\n0001 STGLOBALB 0\n0003 JMPS -> 0000\n0005 RET\n"},
+        {"goto L x = 1 L: x = 2", "0000 JMPS -> 0005\n0002 LDONE\n0003 STGLOBALB 0000\n0005 LDLITBYTE 02\n0007 STGLOBALB 0000\n0009 RET\n"},
+        {"L: x = 1 goto L", "0000 LDONE\n0001 STGLOBALB 0000\n0003 JMPS -> 0000\n0005 RET\n"},
         {"while y if z break endif halt endwhile",
-         "0000 LDGLOBALB 4\n0002 JFS -> 000d\n0004 LDGLOBALB 8\n0006 JFS -> 000a\n0008 JMPS -> 000d\n000a HALT\n"
+         "0000 LDGLOBALB 0004\n0002 JFS -> 000d\n0004 LDGLOBALB 0008\n0006 JFS -> 000a\n0008 JMPS -> 000d\n000a HALT\n"
          "000b JMPS -> 0000\n000d RET\n"},
     };
     expect_listings(cases);
@@ -179,30 +179,30 @@ TEST(StatJumps, GotoLabelsBreakContinueHalt) {
 
 TEST(StatAssign, TargetsAndStores) {
     const ListingCase cases[] = {
-        {"s[2] = \"x\"", "0000 LDLITBYTE 2\n0002 PUSH\n0003 PUSHONE\n0004 ADDRGLOBAL 12\n0007 PUSH\n0008 LDLITSTR \"x\"\n"
-                         "000c STSUBSTR 10\n000e RET\n"},
-        {"s[y:2] = t", "0000 LDGLOBALB 4\n0002 PUSH\n0003 LDLITBYTE 2\n0005 PUSH\n0006 ADDRGLOBAL 12\n0009 PUSH\n"
-                       "000a ADDRGLOBAL 24\n000d STSUBSTR 10\n000f RET\n"},
-        {"s[2..y] = t", "0000 LDLITBYTE 2\n0002 PUSH\n0003 PUSH\n0004 LDGLOBALB 4\n0006 SUB\n0007 DEC\n0008 PUSH\n"
-                        "0009 ADDRGLOBAL 12\n000c PUSH\n000d ADDRGLOBAL 24\n0010 STSUBSTR 10\n0012 RET\n"},
-        {"u = \"abc\"", "0000 ADDRGLOBAL 46\n0003 PUSH\n0004 LDLITSTR \"abc\"\n000a STSTR 2\n000c RET\n"},
-        {"u = \"a\"", "0000 ADDRGLOBAL 46\n0003 PUSH\n0004 LDLITBYTE 97\n0006 STCHAR 2\n0008 RET\n"},
-        {"x = y < z and z < 3", "0000 LDGLOBALB 4\n0002 PUSH\n0003 LDGLOBALB 8\n0005 ILT\n0006 JFS -> 000e\n0008 LDGLOBALB 8\n"
-                                "000a PUSH\n000b LDLITBYTE 3\n000d ILT\n000e STGLOBALB 0\n0010 RET\n"},
+        {"s[2] = \"x\"", "0000 LDLITBYTE 02\n0002 PUSH\n0003 PUSHONE\n0004 ADDRGLOBAL 000c\n0007 PUSH\n0008 LDLITSTR \"x\"\n"
+                         "000c STSUBSTR 0a\n000e RET\n"},
+        {"s[y:2] = t", "0000 LDGLOBALB 0004\n0002 PUSH\n0003 LDLITBYTE 02\n0005 PUSH\n0006 ADDRGLOBAL 000c\n0009 PUSH\n"
+                       "000a ADDRGLOBAL 0018\n000d STSUBSTR 0a\n000f RET\n"},
+        {"s[2..y] = t", "0000 LDLITBYTE 02\n0002 PUSH\n0003 PUSH\n0004 LDGLOBALB 0004\n0006 SUB\n0007 DEC\n0008 PUSH\n"
+                        "0009 ADDRGLOBAL 000c\n000c PUSH\n000d ADDRGLOBAL 0018\n0010 STSUBSTR 0a\n0012 RET\n"},
+        {"u = \"abc\"", "0000 ADDRGLOBAL 002e\n0003 PUSH\n0004 LDLITSTR \"abc\"\n000a STSTR 02\n000c RET\n"},
+        {"u = \"a\"", "0000 ADDRGLOBAL 002e\n0003 PUSH\n0004 LDLITBYTE 61\n0006 STCHAR 02\n0008 RET\n"},
+        {"x = y < z and z < 3", "0000 LDGLOBALB 0004\n0002 PUSH\n0003 LDGLOBALB 0008\n0005 ILT\n0006 JFS -> 000e\n0008 LDGLOBALB 0008\n"
+                                "000a PUSH\n000b LDLITBYTE 03\n000d ILT\n000e STGLOBALB 0000\n0010 RET\n"},
     };
     expect_listings(cases);
 }
 
 TEST(StatAssign, ThroughReferences) {
     const ListingCase cases[] = {
-        {"v = 3", "0000 LDLOCALB 12\n0002 PUSH\n0003 LDLITBYTE 3\n0005 STIND\n0006 RET\n"},
-        {"w = \"c\"", "0000 LDLOCALB 24\n0002 PUSH\n0003 LDLITBYTE 99\n0005 PUSH\n0006 LDLOCALB 20\n0008 STCHARREF\n0009 RET\n"},
-        {"w[1] = s", "0000 PUSHONE\n0001 PUSHONE\n0002 LDLOCALB 24\n0004 PUSH\n0005 ADDRGLOBAL 12\n0008 PUSH\n"
-                     "0009 LDLOCALB 20\n000b STSUBSTRREF\n000c RET\n"},
+        {"v = 3", "0000 LDLOCALB 0c\n0002 PUSH\n0003 LDLITBYTE 03\n0005 STIND\n0006 RET\n"},
+        {"w = \"c\"", "0000 LDLOCALB 18\n0002 PUSH\n0003 LDLITBYTE 63\n0005 PUSH\n0006 LDLOCALB 14\n0008 STCHARREF\n0009 RET\n"},
+        {"w[1] = s", "0000 PUSHONE\n0001 PUSHONE\n0002 LDLOCALB 18\n0004 PUSH\n0005 ADDRGLOBAL 000c\n0008 PUSH\n"
+                     "0009 LDLOCALB 14\n000b STSUBSTRREF\n000c RET\n"},
         {"for v = 1 to 2 endfor",
-         "0000 FRAME 4\n0003 LDLOCALB 12\n0005 PUSH\n0006 LDONE\n0007 STIND\n0008 LDLITBYTE 2\n000a STLOCALB -4\n"
-         "000c LDLOCALB 12\n000e DEREF\n000f PUSH\n0010 LDLOCALB -4\n0012 SWAP\n0013 ILT\n0014 JTS -> 0020\n"
-         "0016 LDLOCALB 12\n0018 PUSH\n0019 LDLOCALB 12\n001b DEREF\n001c INC\n001d STIND\n001e JMPS -> 000f\n0020 RET\n"},
+         "0000 FRAME 0004\n0003 LDLOCALB 0c\n0005 PUSH\n0006 LDONE\n0007 STIND\n0008 LDLITBYTE 02\n000a STLOCALB -04\n"
+         "000c LDLOCALB 0c\n000e DEREF\n000f PUSH\n0010 LDLOCALB -04\n0012 SWAP\n0013 ILT\n0014 JTS -> 0020\n"
+         "0016 LDLOCALB 0c\n0018 PUSH\n0019 LDLOCALB 0c\n001b DEREF\n001c INC\n001d STIND\n001e JMPS -> 000f\n0020 RET\n"},
     };
     expect_listings(cases, {T_NONE, false, {{"v", T_VARINT, 12}, {"p", T_STRPARAM, 16}, {"w", T_VARSTR, 24}}});
     const ConsoleCase errors[] = {
@@ -215,13 +215,13 @@ TEST(StatAssign, ThroughReferences) {
 }
 
 TEST(StatReturn, ValueByResultType) {
-    const ListingCase none[] = {{"return()", "0000 RET\n"}, {"if y return() endif x = 1", "0000 LDGLOBALB 4\n0002 JFS -> 0005\n0004 RET\n0005 LDONE\n0006 STGLOBALB 0\n0008 RET\n"}};
+    const ListingCase none[] = {{"return()", "0000 RET\n"}, {"if y return() endif x = 1", "0000 LDGLOBALB 0004\n0002 JFS -> 0005\n0004 RET\n0005 LDONE\n0006 STGLOBALB 0000\n0008 RET\n"}};
     expect_listings(none);
-    const ListingCase integer[] = {{"return(y + 1)", "0000 LDGLOBALB 4\n0002 INC\n0003 RET\n"}};
+    const ListingCase integer[] = {{"return(y + 1)", "0000 LDGLOBALB 0004\n0002 INC\n0003 RET\n"}};
     expect_listings(integer, {T_INT});
     const ListingCase string[] = {{"return(\"a\")", "0000 LDLITSTR \"a\"\n0004 RET\n"}};
     expect_listings(string, {T_STRING});
-    const ListingCase system[] = {{"return(7, x = 2)", "0000 LDLITBYTE 7\n0002 PUSH\n0003 LDLITBYTE 2\n0005 STGLOBALB 0\n0007 POP\n0008 RET\n"}};
+    const ListingCase system[] = {{"return(7, x = 2)", "0000 LDLITBYTE 07\n0002 PUSH\n0003 LDLITBYTE 02\n0005 STGLOBALB 0000\n0007 POP\n0008 RET\n"}};
     expect_listings(system, {T_INT, true});
     const ConsoleCase errors[] = {{"return(1)", diagnostic("Error", 336, 5, 8, "')' expected")}};
     expect_consoles(errors);
@@ -229,7 +229,7 @@ TEST(StatReturn, ValueByResultType) {
 
 TEST(StatCall, ProceduresWithoutParameters) {
     Compiled called = compile(std::string(GLOBALS) + "\nproc Q() end", "Q()");
-    EXPECT_EQ(ops(called.listing), "CALL 50 | RET");
+    EXPECT_EQ(ops(called.listing), "CALL 0032 | RET");
     EXPECT_EQ(called.console, ".") << "the progress dot of Q";
     Compiled bare = compile(std::string(GLOBALS) + "\nproc Q() end", "Q");
     EXPECT_EQ(bare.console, ".\n" + diagnostic("Error", 336, 7, 1, "'(' expected"));

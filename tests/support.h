@@ -2,8 +2,9 @@
 #pragma once
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "driver/top_level.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
+#include "driver/driver.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
 #include "parser/variables.h"
@@ -88,6 +90,22 @@ struct SourceCompiler : QuietCompiler {
         open_source(c, dir.write("source.s", text), 0, 0, 0);
     }
 };
+
+// Compiles a source file of the given name in-process and returns the bytes of its compiled file; the compile
+// must succeed without warnings.
+inline std::vector<std::uint8_t> compiled_file_bytes(const std::string& source, const std::string& name = "d.s") {
+    TempDir dir;
+    std::string path = dir.write(name, source);
+    std::string out;
+    Compiler c;
+    c.diag.capture = &out;
+    c.options.quiet = true;
+    char program[] = "quollc";
+    char* argv[] = {program, path.data(), nullptr};
+    EXPECT_EQ(compiler_run(c, 2, argv), 0) << out;
+    std::ifstream in(dir.path / (name.substr(0, name.rfind('.')) + ".mac"), std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // The listing of the code from an offset, one instruction a line without the leading blanks.
 inline std::string listing_of(const Compiler& c, std::int32_t start) {

@@ -97,64 +97,64 @@ std::string set_literal(std::initializer_list<int> memberList) {
 
 TEST(ValueFunctions, ConstantArgumentsFold) {
     const CodeCase cases[] = {
-        {"x = abs(-5)", "LDLITBYTE 5 | STGLOBALB 0 | RET"},
-        {"x = abs(7 - 2)", "LDLITBYTE 5 | STGLOBALB 0 | RET"},
-        {"x = abs(-2147483647 - 1)", "LDLITLONG -2147483648 | STGLOBALB 0 | RET"},
-        {"x = asc(\"A\")", "LDLITBYTE 65 | STGLOBALB 0 | RET"},
-        {"x = asc(\"Bc\")", "LDLITBYTE 66 | STGLOBALB 0 | RET"},
-        {"s = chr(65)", "ADDRGLOBAL 12 | PUSH | LDLITBYTE 65 | STCHAR 10 | RET"},
-        {"s = chr(64) + chr(65)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"@A\" | STSTR 10 | RET"},
-        {"x = length(\"abc\")", "LDLITBYTE 3 | STGLOBALB 0 | RET"},
-        {"x = length(\"\")", "LDZERO | STGLOBALB 0 | RET"},
-        {"x = length(chr(y))", "LDONE | STGLOBALB 0 | RET"},
-        {"x = length(\"ab\" + \"cd\")", "LDLITBYTE 4 | STGLOBALB 0 | RET"},
-        {"s = keyname(<Ctrl K>)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"Ctrl K\" | STSTR 10 | RET"},
-        {"s = keyname(<Alt F1> + 0)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"Alt F1\" | STSTR 10 | RET"},
-        {"s = keyname(<b>)", "ADDRGLOBAL 12 | PUSH | LDLITBYTE 98 | STCHAR 10 | RET"},
-        {"x = color(bright white on blue)", "LDLITBYTE 31 | STGLOBALB 0 | RET"},
-        {"x = color(BLACK)", "LDZERO | STGLOBALB 0 | RET"},
-        {"x = color(blink red)", "LDLITINT 132 | STGLOBALB 0 | RET"},
-        {"x = color(intense bright yellow on cyan) + 1", "LDLITINT 191 | STGLOBALB 0 | RET"},
-        {"x = length(chrset(\"a\"))", "LDLITBYTE 32 | STGLOBALB 0 | RET"},
-        {"x = length(tabset(\"\"))", "LDLITBYTE 32 | STGLOBALB 0 | RET"},
+        {"x = abs(-5)", "LDLITBYTE 05 | STGLOBALB 0000 | RET"},
+        {"x = abs(7 - 2)", "LDLITBYTE 05 | STGLOBALB 0000 | RET"},
+        {"x = abs(-2147483647 - 1)", "LDLITLONG -80000000 | STGLOBALB 0000 | RET"},
+        {"x = asc(\"A\")", "LDLITBYTE 41 | STGLOBALB 0000 | RET"},
+        {"x = asc(\"Bc\")", "LDLITBYTE 42 | STGLOBALB 0000 | RET"},
+        {"s = chr(65)", "ADDRGLOBAL 000c | PUSH | LDLITBYTE 41 | STCHAR 0a | RET"},
+        {"s = chr(64) + chr(65)", "ADDRGLOBAL 000c | PUSH | LDLITSTR \"@A\" | STSTR 0a | RET"},
+        {"x = length(\"abc\")", "LDLITBYTE 03 | STGLOBALB 0000 | RET"},
+        {"x = length(\"\")", "LDZERO | STGLOBALB 0000 | RET"},
+        {"x = length(chr(y))", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = length(\"ab\" + \"cd\")", "LDLITBYTE 04 | STGLOBALB 0000 | RET"},
+        {"s = keyname(<Ctrl K>)", "ADDRGLOBAL 000c | PUSH | LDLITSTR \"Ctrl K\" | STSTR 0a | RET"},
+        {"s = keyname(<Alt F1> + 0)", "ADDRGLOBAL 000c | PUSH | LDLITSTR \"Alt F1\" | STSTR 0a | RET"},
+        {"s = keyname(<b>)", "ADDRGLOBAL 000c | PUSH | LDLITBYTE 62 | STCHAR 0a | RET"},
+        {"x = color(bright white on blue)", "LDLITBYTE 1f | STGLOBALB 0000 | RET"},
+        {"x = color(BLACK)", "LDZERO | STGLOBALB 0000 | RET"},
+        {"x = color(blink red)", "LDLITINT 0084 | STGLOBALB 0000 | RET"},
+        {"x = color(intense bright yellow on cyan) + 1", "LDLITINT 00bf | STGLOBALB 0000 | RET"},
+        {"x = length(chrset(\"a\"))", "LDLITBYTE 20 | STGLOBALB 0000 | RET"},
+        {"x = length(tabset(\"\"))", "LDLITBYTE 20 | STGLOBALB 0000 | RET"},
     };
     expect_codes(cases);
 }
 
 TEST(ValueFunctions, RunTimeArgumentsCompileToCode) {
     const CodeCase cases[] = {
-        {"x = abs(y)", "LDGLOBALB 4 | ABS | STGLOBALB 0 | RET"},
-        {"x = abs(y and z)", "LDGLOBALB 4 | JFS -> 0006 | LDGLOBALB 8 | TOBOOL | ABS | STGLOBALB 0 | RET"},
-        {"x = asc(s)", "ADDRGLOBAL 12 | INC | INC | LDBYTE | STGLOBALB 0 | RET"},
-        {"x = asc(chr(y))", "LDGLOBALB 4 | STGLOBALB 0 | RET"},
-        {"s = chr(y)", "ADDRGLOBAL 12 | PUSH | LDGLOBALB 4 | STCHAR 10 | RET"},
-        {"x = length(s)", "ADDRGLOBAL 12 | STRLEN | STGLOBALB 0 | RET"},
-        {"x = length(t[y])", "FRAME 22 | ADDRGLOBAL 24 | PUSH | LDGLOBALB 4 | PUSH | PUSHONE | ADDRLOCAL -22 | SUBSTR 20 | STRLEN | STGLOBALB 0 | RET"},
-        {"x = max(y, 3)", "LDGLOBALB 4 | PUSH | LDLITBYTE 3 | MAX | STGLOBALB 0 | RET"},
-        {"x = min(0, y)", "PUSHZERO | LDGLOBALB 4 | MIN | STGLOBALB 0 | RET"},
-        {"x = max(1, 2)", "PUSHONE | LDLITBYTE 2 | MAX | STGLOBALB 0 | RET"},
+        {"x = abs(y)", "LDGLOBALB 0004 | ABS | STGLOBALB 0000 | RET"},
+        {"x = abs(y and z)", "LDGLOBALB 0004 | JFS -> 0006 | LDGLOBALB 0008 | TOBOOL | ABS | STGLOBALB 0000 | RET"},
+        {"x = asc(s)", "ADDRGLOBAL 000c | INC | INC | LDBYTE | STGLOBALB 0000 | RET"},
+        {"x = asc(chr(y))", "LDGLOBALB 0004 | STGLOBALB 0000 | RET"},
+        {"s = chr(y)", "ADDRGLOBAL 000c | PUSH | LDGLOBALB 0004 | STCHAR 0a | RET"},
+        {"x = length(s)", "ADDRGLOBAL 000c | STRLEN | STGLOBALB 0000 | RET"},
+        {"x = length(t[y])", "FRAME 0016 | ADDRGLOBAL 0018 | PUSH | LDGLOBALB 0004 | PUSH | PUSHONE | ADDRLOCAL -0016 | SUBSTR 14 | STRLEN | STGLOBALB 0000 | RET"},
+        {"x = max(y, 3)", "LDGLOBALB 0004 | PUSH | LDLITBYTE 03 | MAX | STGLOBALB 0000 | RET"},
+        {"x = min(0, y)", "PUSHZERO | LDGLOBALB 0004 | MIN | STGLOBALB 0000 | RET"},
+        {"x = max(1, 2)", "PUSHONE | LDLITBYTE 02 | MAX | STGLOBALB 0000 | RET"},
         {"s = str(y)",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDGLOBALB 4 | PUSHLONG | LDZERO | PUSHINT | Str | STSTR 10 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | ADDRLOCAL -0101 | PUSH | LDGLOBALB 0004 | PUSHLONG | LDZERO | PUSHINT | Str | STSTR 0a | RET"},
         {"s = str(5, 16)",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDLITBYTE 5 | PUSHLONG | LDLITBYTE 16 | PUSHINT | Str | STSTR 10 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | ADDRLOCAL -0101 | PUSH | LDLITBYTE 05 | PUSHLONG | LDLITBYTE 10 | PUSHINT | Str | STSTR 0a | RET"},
         {"s = str(y) + \"x\"",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDGLOBALB 4 | PUSHLONG | LDZERO | PUSHINT | Str | PUSH | "
-         "LDLITBYTE 120 | APPENDCHAR 255 | STSTR 10 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | ADDRLOCAL -0101 | PUSH | LDGLOBALB 0004 | PUSHLONG | LDZERO | PUSHINT | Str | PUSH | "
+         "LDLITBYTE 78 | APPENDCHAR ff | STSTR 0a | RET"},
         {"s = keyname(y)",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | LDGLOBALB 4 | PUSHINT | ADDRLOCAL -257 | PUSH | KeyName | STSTR 10 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | LDGLOBALB 0004 | PUSHINT | ADDRLOCAL -0101 | PUSH | KeyName | STSTR 0a | RET"},
         {"s = chrset(t)",
-         "FRAME 34 | ADDRGLOBAL 12 | PUSH | ADDRGLOBAL 24 | PUSH | ADDRLOCAL -34 | SWAP | PUSHSTR | ChrSet | STSTR 10 | RET"},
+         "FRAME 0022 | ADDRGLOBAL 000c | PUSH | ADDRGLOBAL 0018 | PUSH | ADDRLOCAL -0022 | SWAP | PUSHSTR | ChrSet | STSTR 0a | RET"},
         {"s = chrset(chr(y))",
-         "FRAME 37 | ADDRGLOBAL 12 | PUSH | LDGLOBALB 4 | PUSH | ADDRLOCAL -3 | SWAP | STCHAR 1 | PUSH | ADDRLOCAL -37 | SWAP | "
-         "PUSHSTR | ChrSet | STSTR 10 | RET"},
+         "FRAME 0025 | ADDRGLOBAL 000c | PUSH | LDGLOBALB 0004 | PUSH | ADDRLOCAL -0003 | SWAP | STCHAR 01 | PUSH | ADDRLOCAL -0025 | SWAP | "
+         "PUSHSTR | ChrSet | STSTR 0a | RET"},
     };
     expect_codes(cases);
 }
 
 TEST(ValueFunctions, SetConstantsAreThirtyTwoByteStrings) {
     Compiled r = compile(GLOBALS, "s = chrset(\"a-c\")\ns = tabset(\"1 9 17\")");
-    EXPECT_EQ(ops(r.listing), "ADDRGLOBAL 12 | PUSH | " + set_literal({97, 98, 99}) + " | STSTR 10 | ADDRGLOBAL 12 | PUSH | " +
-                                  set_literal({1, 9, 17}) + " | STSTR 10 | RET");
+    EXPECT_EQ(ops(r.listing), "ADDRGLOBAL 000c | PUSH | " + set_literal({97, 98, 99}) + " | STSTR 0a | ADDRGLOBAL 000c | PUSH | " +
+                                  set_literal({1, 9, 17}) + " | STSTR 0a | RET");
     EXPECT_EQ(r.console, "");
 }
 
@@ -164,21 +164,21 @@ TEST(ValueFunctions, IifJumpsAroundTheTwoValues) {
         const char* listing;
     };
     const Case cases[] = {
-        {"x = iif(y, 1, z)", "0000 LDGLOBALB 4\n0002 JFS -> 0007\n0004 LDONE\n0005 JMPS -> 0009\n0007 LDGLOBALB 8\n0009 STGLOBALB 0\n000b RET\n"},
+        {"x = iif(y, 1, z)", "0000 LDGLOBALB 0004\n0002 JFS -> 0007\n0004 LDONE\n0005 JMPS -> 0009\n0007 LDGLOBALB 0008\n0009 STGLOBALB 0000\n000b RET\n"},
         {"x = iif(not y, 5, 6)",
-         "0000 LDGLOBALB 4\n0002 JTS -> 0008\n0004 LDLITBYTE 5\n0006 JMPS -> 000a\n0008 LDLITBYTE 6\n000a STGLOBALB 0\n000c RET\n"},
+         "0000 LDGLOBALB 0004\n0002 JTS -> 0008\n0004 LDLITBYTE 05\n0006 JMPS -> 000a\n0008 LDLITBYTE 06\n000a STGLOBALB 0000\n000c RET\n"},
         {"s = iif(y, \"a\", t)",
-         "0000 ADDRGLOBAL 12\n0003 PUSH\n0004 LDGLOBALB 4\n0006 JFS -> 000e\n0008 LDLITSTR \"a\"\n000c JMPS -> 0011\n"
-         "000e ADDRGLOBAL 24\n0011 STSTR 10\n0013 RET\n"},
+         "0000 ADDRGLOBAL 000c\n0003 PUSH\n0004 LDGLOBALB 0004\n0006 JFS -> 000e\n0008 LDLITSTR \"a\"\n000c JMPS -> 0011\n"
+         "000e ADDRGLOBAL 0018\n0011 STSTR 0a\n0013 RET\n"},
         {"x = iif(y, z and y, 2)",
-         "0000 LDGLOBALB 4\n0002 JFS -> 000d\n0004 LDGLOBALB 8\n0006 JFS -> 000a\n0008 LDGLOBALB 4\n000a TOBOOL\n"
-         "000b JMPS -> 000f\n000d LDLITBYTE 2\n000f STGLOBALB 0\n0011 RET\n"},
+         "0000 LDGLOBALB 0004\n0002 JFS -> 000d\n0004 LDGLOBALB 0008\n0006 JFS -> 000a\n0008 LDGLOBALB 0004\n000a TOBOOL\n"
+         "000b JMPS -> 000f\n000d LDLITBYTE 02\n000f STGLOBALB 0000\n0011 RET\n"},
         {"x = iif(y, z, 0) + z",
-         "0000 LDGLOBALB 4\n0002 JFS -> 0008\n0004 LDGLOBALB 8\n0006 JMPS -> 0009\n0008 LDZERO\n0009 PUSH\n000a LDGLOBALB 8\n"
-         "000c ADD\n000d STGLOBALB 0\n000f RET\n"},
+         "0000 LDGLOBALB 0004\n0002 JFS -> 0008\n0004 LDGLOBALB 0008\n0006 JMPS -> 0009\n0008 LDZERO\n0009 PUSH\n000a LDGLOBALB 0008\n"
+         "000c ADD\n000d STGLOBALB 0000\n000f RET\n"},
         {"iif(y < 2, x, y)",
-         "0000 LDGLOBALB 4\n0002 PUSH\n0003 LDLITBYTE 2\n0005 ILT\n0006 JFS -> 000c\n0008 LDGLOBALB 0\n000a JMPS -> 000e\n"
-         "000c LDGLOBALB 4\n000e RET\n"},
+         "0000 LDGLOBALB 0004\n0002 PUSH\n0003 LDLITBYTE 02\n0005 ILT\n0006 JFS -> 000c\n0008 LDGLOBALB 0000\n000a JMPS -> 000e\n"
+         "000c LDGLOBALB 0004\n000e RET\n"},
     };
     for (const Case& k : cases) {
         Compiled r = compile(GLOBALS, k.body);
@@ -189,10 +189,10 @@ TEST(ValueFunctions, IifJumpsAroundTheTwoValues) {
 
 TEST(ValueFunctions, SizeofGivesDeclaredSizesWithoutMarkingUse) {
     const CodeCase cases[] = {
-        {"x = sizeof(s)", "LDLITBYTE 10 | STGLOBALB 0 | RET"},
-        {"x = sizeof(t) + 1", "LDLITBYTE 21 | STGLOBALB 0 | RET"},
-        {"x = sizeof(w)", "LDLOCALB 20 | STGLOBALB 0 | RET"},
-        {"x = sizeof(M)", "LDLITBYTE 5 | STGLOBALB 0 | RET"},
+        {"x = sizeof(s)", "LDLITBYTE 0a | STGLOBALB 0000 | RET"},
+        {"x = sizeof(t) + 1", "LDLITBYTE 15 | STGLOBALB 0000 | RET"},
+        {"x = sizeof(w)", "LDLOCALB 14 | STGLOBALB 0000 | RET"},
+        {"x = sizeof(M)", "LDLITBYTE 05 | STGLOBALB 0000 | RET"},
     };
     auto menuOfFiveItems = [](Compiler& c) {
         Symbol* menu = sym_declare(c, "M", c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
@@ -202,7 +202,7 @@ TEST(ValueFunctions, SizeofGivesDeclaredSizesWithoutMarkingUse) {
     };
     expect_codes(cases, Options{T_NONE, false, {{"w", T_VARSTR, 24}}, menuOfFiveItems});
     Compiled r = compile(GLOBALS, "string l[80] x = sizeof(l)");
-    EXPECT_EQ(ops(r.listing), "FRAME 82 | INITSTR -82 | LDLITBYTE 80 | STGLOBALB 0 | RET");
+    EXPECT_EQ(ops(r.listing), "FRAME 0052 | INITSTR -0052 | LDLITBYTE 50 | STGLOBALB 0000 | RET");
     EXPECT_EQ(r.console, "Note    0001  (4,8)      'l' declared but never used\n");
     r = compile(GLOBALS, "integer i x = sizeof(i) i = 1");
     EXPECT_EQ(r.console, error(222, 4, 22, "Size of 'i' not known") + "Note    0002  (4,9)      'i' is assigned a value but never used\n");
@@ -210,20 +210,20 @@ TEST(ValueFunctions, SizeofGivesDeclaredSizesWithoutMarkingUse) {
 
 TEST(ValueFunctions, SystemSourcesFoldStrAndReadConfigIndexes) {
     const CodeCase cases[] = {
-        {"s = str(255, 16)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"ff\" | STSTR 10 | RET"},
-        {"s = str(-5)", "ADDRGLOBAL 12 | PUSH | LDLITSTR \"-5\" | STSTR 10 | RET"},
-        {"x = length(str(-1, 2))", "LDLITBYTE 32 | STGLOBALB 0 | RET"},
+        {"s = str(255, 16)", "ADDRGLOBAL 000c | PUSH | LDLITSTR \"ff\" | STSTR 0a | RET"},
+        {"s = str(-5)", "ADDRGLOBAL 000c | PUSH | LDLITSTR \"-5\" | STSTR 0a | RET"},
+        {"x = length(str(-1, 2))", "LDLITBYTE 20 | STGLOBALB 0000 | RET"},
         {"s = str(7, y)",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDLITBYTE 7 | PUSHLONG | LDGLOBALB 4 | PUSHINT | Str | STSTR 10 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | ADDRLOCAL -0101 | PUSH | LDLITBYTE 07 | PUSHLONG | LDGLOBALB 0004 | PUSHINT | Str | STSTR 0a | RET"},
         {"s = str(7, 37)",
-         "FRAME 257 | ADDRGLOBAL 12 | PUSH | ADDRLOCAL -257 | PUSH | LDLITBYTE 7 | PUSHLONG | LDLITBYTE 37 | PUSHINT | Str | STSTR 10 | RET"},
-        {"x = cfgint(TabWidth)", "LDLITINT 158 | STGLOBALB 0 | RET"},
-        {"x = cfgint(StartupVideoMode)", "LDLITBYTE 73 | STGLOBALB 0 | RET"},
-        {"x = cfgstr(wordset)", "LDLITBYTE 17 | STGLOBALB 0 | RET"},
+         "FRAME 0101 | ADDRGLOBAL 000c | PUSH | ADDRLOCAL -0101 | PUSH | LDLITBYTE 07 | PUSHLONG | LDLITBYTE 25 | PUSHINT | Str | STSTR 0a | RET"},
+        {"x = cfgint(TabWidth)", "LDLITINT 009e | STGLOBALB 0000 | RET"},
+        {"x = cfgint(StartupVideoMode)", "LDLITBYTE 49 | STGLOBALB 0000 | RET"},
+        {"x = cfgstr(wordset)", "LDLITBYTE 11 | STGLOBALB 0000 | RET"},
     };
     expect_codes(cases, Options{T_NONE, true, {}, nullptr});
     Compiled r = compile("integer x, a[7]", "x = sizeof(a)", Options{T_NONE, true, {}, nullptr});
-    EXPECT_EQ(ops(r.listing), "LDLITBYTE 7 | STGLOBALB 0 | RET");
+    EXPECT_EQ(ops(r.listing), "LDLITBYTE 07 | STGLOBALB 0000 | RET");
 }
 
 TEST(ValueFunctions, DiagnosticsAtTheirPositions) {
@@ -266,9 +266,9 @@ TEST(ValueFunctions, ErrorsThatLetTheCompileGoOn) {
     };
     expect_consoles(cases, Options{T_NONE, false, {{"p", T_STRPARAM, 12}}, nullptr});
     const CodeCase partial[] = {
-        {"x = tabset(\"2 x 3\") == tabset(\"2\")", "LDONE | STGLOBALB 0 | RET"},
-        {"x = chrset(\"a-c\\x\") == chrset(\"abc\")", "LDONE | STGLOBALB 0 | RET"},
-        {"x = tabset(t) == tabset(\"\")", "LDONE | STGLOBALB 0 | RET"},
+        {"x = tabset(\"2 x 3\") == tabset(\"2\")", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = chrset(\"a-c\\x\") == chrset(\"abc\")", "LDONE | STGLOBALB 0000 | RET"},
+        {"x = tabset(t) == tabset(\"\")", "LDONE | STGLOBALB 0000 | RET"},
     };
     for (const CodeCase& k : partial) EXPECT_EQ(ops(compile(GLOBALS, k.body).listing), k.code) << k.body << ": the set built before the fault";
 }

@@ -189,7 +189,7 @@ TEST(VarConstants, ImplicitAndCharacterValues) {
 
 TEST(VarConstants, LocalConstantsAndTheDirectiveForm) {
     Unit u("integer x", "constant L = 7\nx = L");
-    EXPECT_EQ(u.ops(), "LDLITBYTE 7 | STGLOBALB 0 | RET");
+    EXPECT_EQ(u.ops(), "LDLITBYTE 07 | STGLOBALB 0000 | RET");
     EXPECT_EQ(sym_find(u.c, "L", u.c.syms.global), nullptr);
     EXPECT_EQ(u.console, "");
 
@@ -217,13 +217,13 @@ TEST(VarLocals, FrameAllocationAndInitialisers) {
         const char* code;
     };
     const Case cases[] = {
-        {"integer a, b = 3\nx = a + b", "FRAME 8 | LDLITBYTE 3 | STLOCALB -8 | LDLOCALB -4 | PUSH | LDLOCALB -8 | ADD | STGLOBALB 0 | RET"},
-        {"string s[10]\nx = s == s", "FRAME 12 | INITSTR -12 | ADDRLOCAL -12 | PUSH | ADDRLOCAL -12 | SEQ | STGLOBALB 0 | RET"},
-        {"string s[10] = \"ab\"\nx = s == s", "FRAME 12 | ADDRLOCAL -12 | PUSH | LDLITSTR \"ab\" | STSTR 10 | ADDRLOCAL -12 | PUSH | ADDRLOCAL -12 | SEQ | STGLOBALB 0 | RET"},
-        {"register r\nr.flags = 1 r.ds = 2", "FRAME 40 | LDONE | STLOCALB -40 | LDLITBYTE 2 | STLOCALB -4 | RET"},
+        {"integer a, b = 3\nx = a + b", "FRAME 0008 | LDLITBYTE 03 | STLOCALB -08 | LDLOCALB -04 | PUSH | LDLOCALB -08 | ADD | STGLOBALB 0000 | RET"},
+        {"string s[10]\nx = s == s", "FRAME 000c | INITSTR -000c | ADDRLOCAL -000c | PUSH | ADDRLOCAL -000c | SEQ | STGLOBALB 0000 | RET"},
+        {"string s[10] = \"ab\"\nx = s == s", "FRAME 000c | ADDRLOCAL -000c | PUSH | LDLITSTR \"ab\" | STSTR 0a | ADDRLOCAL -000c | PUSH | ADDRLOCAL -000c | SEQ | STGLOBALB 0000 | RET"},
+        {"register r\nr.flags = 1 r.ds = 2", "FRAME 0028 | LDONE | STLOCALB -28 | LDLITBYTE 02 | STLOCALB -04 | RET"},
         {"integer i\nstring s[1] = \"a\" + \"b\"\ni = 1 x = i\ns = s",
-         "FRAME 7 | ADDRLOCAL -7 | PUSH | LDLITSTR \"ab\" | STSTR 1 | LDONE | STLOCALB -4 | LDLOCALB -4 | STGLOBALB 0 | "
-         "ADDRLOCAL -7 | PUSH | ADDRLOCAL -7 | STSTR 1 | RET"},
+         "FRAME 0007 | ADDRLOCAL -0007 | PUSH | LDLITSTR \"ab\" | STSTR 01 | LDONE | STLOCALB -04 | LDLOCALB -04 | STGLOBALB 0000 | "
+         "ADDRLOCAL -0007 | PUSH | ADDRLOCAL -0007 | STSTR 01 | RET"},
     };
     for (const Case& k : cases) {
         Unit u("integer x", k.body);
@@ -277,8 +277,8 @@ TEST(VarArrays, LocalArraysAndElements) {
     Unit u("integer x", "integer d[2]\nd[1] = 5\nx = d[y]", true);
     EXPECT_EQ(u.console, diagnostic("Error", 335, 5, 7, "Undefined symbol 'y' encountered"));
     Unit v("integer x, y", "integer d[2]\nd[1] = 5\nx = d[y]", true);
-    EXPECT_EQ(v.ops(), "FRAME 8 | ADDRLOCAL -8 | PUSH | LDONE | INDEX 8 | PUSH | LDLITBYTE 5 | STIND | "
-                       "ADDRLOCAL -8 | PUSH | LDGLOBALB 4 | INDEX 2 | DEREF | STGLOBALB 0 | RET");
+    EXPECT_EQ(v.ops(), "FRAME 0008 | ADDRLOCAL -0008 | PUSH | LDONE | INDEX 0008 | PUSH | LDLITBYTE 05 | STIND | "
+                       "ADDRLOCAL -0008 | PUSH | LDGLOBALB 0004 | INDEX 0002 | DEREF | STGLOBALB 0000 | RET");
     EXPECT_EQ(v.console, "");
     Unit w("integer x", "integer e[0]", true);
     EXPECT_EQ(w.console, diagnostic("Error", 333, 3, 12, "syntax error"));

@@ -1,12 +1,14 @@
-// Reading a compiled macro file back: header, text lines, key block, publics and a code listing.
+// Reading a compiled macro file back as a listing: header, text lines, key tables, publics and the code, every
+// number in hexadecimal. The code is listed as the walk from the file's entries finds it: instructions and
+// records where they are reached, data (hex rows) everywhere else.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Lists a compiled macro file; false with the reason in `error` when the bytes are not a valid file.
+// Lists a compiled macro file, with a closing "faults" section when anything does not hold; false with the
+// reason in `error` when the file is no compiled file or its blocks cannot be located.
 bool dump_compiled_file(const std::vector<std::uint8_t>& bytes, std::string& listing, std::string& error);
-// Lists code bytes, one instruction a line, with jump targets as absolute offsets.
+// Lists a fragment of code from its first byte on, one instruction after the other (a byte that is no
+// instruction as "db XX"); for compiled bodies, which hold no data.
 std::string disassemble(const std::uint8_t* code, std::size_t size);
-// Lists code bytes, with the menu records at the given offsets and at every menu call's target decoded.
-std::string disassemble(const std::uint8_t* code, std::size_t size, const std::vector<std::size_t>& menus);

@@ -1,26 +1,62 @@
-// quolldump: prints a compiled macro file as a readable listing.
+// quolldump: prints a compiled macro file as a readable listing, or verifies compiled files.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
 
 #include "tools/dump.h"
+#include "tools/file_bytes.h"
+#include "tools/verify.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quolldump <file.mac>\n");
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "quolldump: cannot open '%s'\n", argv[1]);
-        return 1;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace {
+
+// Prints how the tool is called and the kinds of fault the verifier reports.
+int usage() {
+    std::fprintf(stderr,
+                 "usage: quolldump <file.mac>            list a compiled file (every number hexadecimal)\n"
+                 "       quolldump --verify <file>...    check compiled files; one line per fault:\n"
+                 "                                       FILE: AREA OFFSET: KIND: what is wrong\n"
+                 "kinds of fault:\n");
+    for (int kind = 0; kind < static_cast<int>(FaultKind::Count); ++kind)
+        std::fprintf(stderr, "  %-16s %s\n", fault_kind_name(static_cast<FaultKind>(kind)),
+                     fault_kind_meaning(static_cast<FaultKind>(kind)));
+    return 2;
+}
+
+// Prints the listing of one file; the exit code.
+int list_file(const char* path) {
+    std::vector<std::uint8_t> bytes;
     std::string listing, error;
-    if (!dump_compiled_file(bytes, listing, error)) {
-        std::fprintf(stderr, "quolldump: %s: %s\n", argv[1], error.c_str());
+    if (!read_file_bytes(path, bytes, error) || !dump_compiled_file(bytes, listing, error)) {
+        std::fprintf(stderr, "quolldump: %s: %s\n", path, error.c_str());
         return 1;
     }
     std::fwrite(listing.data(), 1, listing.size(), stdout);
     return 0;
+}
+
+// Verifies every file, printing one line per fault; 1 when any file has a fault.
+int verify_files(int count, char** paths) {
+    int status = 0;
+    for (int i = 0; i < count; ++i) {
+        for (const std::string& line : verify_file(paths[i])) {
+            std::printf("%s\n", line.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool verify = argc >= 2 && std::strcmp(argv[1], "--verify") == 0;
+    if (verify ? argc < 3 : argc != 2 || argv[1][0] == '-') return usage();
+    try {
+        return verify ? verify_files(argc - 2, argv + 2) : list_file(argv[1]);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "quolldump: %s\n", failure.what());
+        return 1;
+    }
 }

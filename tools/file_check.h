@@ -1,0 +1,20 @@
+// A compiled file read as a whole: its layout, the walk through its code from every entry it names, and every
+// fault found on the way. The listing and the verifier both start here.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "tools/code_walk.h"
+#include "tools/compiled_layout.h"
+#include "tools/faults.h"
+
+// What reading a compiled file found.
+struct FileCheck {
+    bool located = false;  // whether the file is a compiled file whose blocks could be located
+    CompiledLayout layout;
+    CodeWalk walk;
+    Faults faults;
+};
+
+// Reads a compiled macro file or interface: its blocks, then its code from every entry it names.
+FileCheck check_compiled_file(std::span<const std::uint8_t> bytes);

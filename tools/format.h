@@ -1,0 +1,35 @@
+// Small text and byte helpers of the companion tools: printf into strings, quoted bytes, little-endian fields.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Formats like printf into a std::string.
+template <typename... Args>
+std::string text(const char* format, Args... args) {
+    char line[512];
+    std::snprintf(line, sizeof line, format, args...);
+    return line;
+}
+
+// A string's bytes in quotes, escaping what does not print.
+std::string quoted(const std::uint8_t* data, std::size_t size);
+inline std::string quoted(std::string_view bytes) {
+    return quoted(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+// A signed value in hexadecimal with at least `digits` digits and a leading '-' when negative.
+std::string signed_hex(long long value, int digits);
+
+// Bytes as hexadecimal pairs, each after a blank.
+std::string hex_bytes(const std::uint8_t* data, std::size_t size);
+
+// Little-endian 16-bit and 32-bit fields at an offset the caller has bounds-checked.
+inline std::uint32_t u16_at(const std::uint8_t* data, std::size_t at) {
+    return data[at] | static_cast<std::uint32_t>(data[at + 1]) << 8;
+}
+inline std::uint32_t u32_at(const std::uint8_t* data, std::size_t at) { return u16_at(data, at) | u16_at(data, at + 2) << 16; }
+
+// Whether `count` bytes from `at` lie inside a block of `size` bytes.
+inline bool fits(std::size_t size, std::size_t at, std::size_t count) { return at <= size && count <= size - at; }
