@@ -50,18 +50,6 @@ TEST(BuiltinTable, SortedWithoutCaseTwinsAndWellFormedNames) {
     }
 }
 
-TEST(BuiltinTable, IndexBoundsEachInitialLetter) {
-    const NameIndex& index = builtin_index();
-    auto rows = builtin_commands();
-    EXPECT_EQ(index.start[0], 0);
-    EXPECT_EQ(index.start[26], rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        int letter = to_lower(rows[i].name[0]) - 'a';
-        EXPECT_GE(i, index.start[letter]) << rows[i].name;
-        EXPECT_LT(i, index.start[letter + 1]) << rows[i].name;
-    }
-}
-
 TEST(BuiltinTable, CodesAreUniqueAndAvoidReservedNumbers) {
     const std::set<int> internal = {0x300, 0x301, 0x302, 0x303, 0x304, 0x313, 0x314, 0x31F, 0x320};
     const std::set<int> settingCommands = {306, 307, 311, 312, 316, 317, 326, 327, 363, 364, 394, 395, 447, 448,

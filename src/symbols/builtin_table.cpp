@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "symbols/name_hash.h"
 #include "symbols/symbols.h"
 #include "symbols/types.h"
 
@@ -931,9 +932,12 @@ constexpr BuiltinCommand COMMANDS[] = {
 };
 
 static_assert(names_in_index_order(std::span<const BuiltinCommand>(COMMANDS)));
-constexpr NameIndex INDEX = make_name_index(std::span<const BuiltinCommand>(COMMANDS));
+// The commands hashed by name.
+constexpr NameSlots<2048> SLOTS = make_name_slots<2048>(std::span<const BuiltinCommand>(COMMANDS));
 
 }  // namespace
 
 std::span<const BuiltinCommand> builtin_commands() { return COMMANDS; }
-const NameIndex& builtin_index() { return INDEX; }
+const BuiltinCommand* find_builtin_command(std::string_view name) {
+    return find_name(SLOTS, std::span<const BuiltinCommand>(COMMANDS), name);
+}

@@ -4,7 +4,7 @@
 
 const BuiltinCommand* builtin_lookup(const Compiler& c, std::string_view name) {
     if (!name.empty() && name[0] == '_') return nullptr;
-    const BuiltinCommand* row = name_index_find(builtin_index(), builtin_commands(), name);
+    const BuiltinCommand* row = find_builtin_command(name);
     if (row && row->restricted && !c.source.systemMode) return nullptr;
     return row;
 }

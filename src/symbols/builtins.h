@@ -48,15 +48,10 @@ struct BuiltinCommand {
     const char* hint;
 };
 
-// The first row of each initial letter "a" to "z", then the row count: the candidate range of a name.
-struct NameIndex {
-    std::array<std::uint16_t, 27> start{};
-};
-
 // The table rows in name order.
 std::span<const BuiltinCommand> builtin_commands();
-// The letter index of the table, computed at compile time.
-const NameIndex& builtin_index();
+// The row of a command's name in any letter case, restricted ones included; null when there is none.
+const BuiltinCommand* find_builtin_command(std::string_view name);
 
 // The command's parameter descriptor as a span (empty without descriptor).
 inline std::span<const ParamEntry> builtin_params(const BuiltinCommand& row) {
@@ -66,8 +61,8 @@ inline std::span<const ParamEntry> builtin_params(const BuiltinCommand& row) {
 // Finds a built-in command by name without regard to case; restricted ones only in system source mode.
 const BuiltinCommand* builtin_lookup(const Compiler& c, std::string_view name);
 
-// Whether rows are in the order the letter index needs: sorted by name without regard to case (equal names
-// side by side), each name starting with a letter.
+// Whether rows are sorted by name without regard to case (equal names side by side), each name starting with a
+// letter, as the tables are kept.
 template <class Row>
 constexpr bool names_in_index_order(std::span<const Row> rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -76,39 +71,4 @@ constexpr bool names_in_index_order(std::span<const Row> rows) {
         if (i > 0 && compare_nocase(rows[i - 1].name, rows[i].name) > 0) return false;
     }
     return true;
-}
-
-// Builds the letter index of rows sorted by name without regard to case, each name starting with a letter.
-template <class Row>
-constexpr NameIndex make_name_index(std::span<const Row> rows) {
-    NameIndex index;
-    for (int letter = 0; letter < 27; ++letter) {
-        int count = 0;
-        for (const Row& row : rows)
-            if (to_lower(static_cast<unsigned char>(row.name[0])) < 'a' + letter) ++count;
-        index.start[letter] = static_cast<std::uint16_t>(count);
-    }
-    return index;
-}
-
-// Binary search for a name among the rows of its initial letter; null when absent.
-template <class Row>
-const Row* name_index_find(const NameIndex& index, std::span<const Row> rows, std::string_view name) {
-    if (name.empty()) return nullptr;
-    int first = to_lower(static_cast<unsigned char>(name[0]));
-    if (first < 'a' || first > 'z') return nullptr;
-    int low = index.start[first - 'a'];
-    int high = index.start[first - 'a' + 1] - 1;
-    while (low <= high) {
-        int middle = (low + high) / 2;
-        std::string_view candidate = rows[middle].name;
-        int order = (candidate[0] | 0x20) - (name[0] | 0x20);
-        if (order == 0) order = compare_nocase(candidate, name);
-        if (order == 0) return &rows[middle];
-        if (order > 0)
-            high = middle - 1;
-        else
-            low = middle + 1;
-    }
-    return nullptr;
 }

@@ -125,8 +125,6 @@ struct ConfigVariable {
 
 // The table rows in name order.
 std::span<const ConfigVariable> config_variables();
-// The letter index of the table, computed at compile time.
-const NameIndex& config_index();
 // The ranges of the slots CONFIG_RANGED_FIRST..CONFIG_RANGED_LAST, indexed by (offset - first) / 2.
 const std::array<ConfigRange, CONFIG_RANGE_COUNT>& config_range_table();
 

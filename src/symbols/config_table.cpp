@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "compiler.h"
+#include "symbols/name_hash.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -328,7 +329,8 @@ constexpr ConfigVariable VARIABLES[] = {
 static_assert(std::size(VARIABLES) == CONFIG_VARIABLE_COUNT);
 
 static_assert(names_in_index_order(std::span<const ConfigVariable>(VARIABLES)));
-constexpr NameIndex INDEX = make_name_index(std::span<const ConfigVariable>(VARIABLES));
+// The variables hashed by name.
+constexpr NameSlots<1024> SLOTS = make_name_slots<1024>(std::span<const ConfigVariable>(VARIABLES));
 
 // Gathers the ranges of the rows whose slots lie in the ranged part of the word slots.
 constexpr std::array<ConfigRange, CONFIG_RANGE_COUNT> make_range_table() {
@@ -346,11 +348,10 @@ constexpr std::array<ConfigRange, CONFIG_RANGE_COUNT> RANGES = make_range_table(
 }  // namespace
 
 std::span<const ConfigVariable> config_variables() { return VARIABLES; }
-const NameIndex& config_index() { return INDEX; }
 const std::array<ConfigRange, CONFIG_RANGE_COUNT>& config_range_table() { return RANGES; }
 
 const ConfigVariable* config_lookup(const Compiler& c, std::string_view name) {
-    const ConfigVariable* row = name_index_find(config_index(), config_variables(), name);
+    const ConfigVariable* row = find_name(SLOTS, config_variables(), name);
     if (row && row->systemOnly && !c.source.systemMode) return nullptr;
     return row;
 }

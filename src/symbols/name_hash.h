@@ -16,11 +16,13 @@ constexpr std::uint32_t fold_hash(std::string_view name) {
     return hash;
 }
 
-// The slots of a table of names: each holds the index of a row, or -1; rows with equal names keep their order.
+// The slots of a table of names: each holds the index of a row (or -1) and the hash of its name; rows with equal
+// names keep their order.
 template <std::size_t SLOTS>
 struct NameSlots {
     static_assert((SLOTS & (SLOTS - 1)) == 0, "the slot count is a power of two");
     std::array<std::int16_t, SLOTS> row{};
+    std::array<std::uint32_t, SLOTS> hash{};
 };
 
 // Places every row's name in the slots by open addressing; the table must stay at most half full.
@@ -29,9 +31,11 @@ constexpr NameSlots<SLOTS> make_name_slots(std::span<const Row> rows) {
     NameSlots<SLOTS> slots;
     slots.row.fill(-1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::size_t at = fold_hash(rows[i].name) & (SLOTS - 1);
+        std::uint32_t hash = fold_hash(rows[i].name);
+        std::size_t at = hash & (SLOTS - 1);
         while (slots.row[at] >= 0) at = (at + 1) & (SLOTS - 1);
         slots.row[at] = static_cast<std::int16_t>(i);
+        slots.hash[at] = hash;
     }
     return slots;
 }
@@ -39,9 +43,10 @@ constexpr NameSlots<SLOTS> make_name_slots(std::span<const Row> rows) {
 // The first row whose name equals a name without regard to letter case, or null.
 template <std::size_t SLOTS, class Row>
 constexpr const Row* find_name(const NameSlots<SLOTS>& slots, std::span<const Row> rows, std::string_view name) {
-    for (std::size_t at = fold_hash(name) & (SLOTS - 1); slots.row[at] >= 0; at = (at + 1) & (SLOTS - 1)) {
+    std::uint32_t hash = fold_hash(name);
+    for (std::size_t at = hash & (SLOTS - 1); slots.row[at] >= 0; at = (at + 1) & (SLOTS - 1)) {
         const Row& row = rows[static_cast<std::size_t>(slots.row[at])];
-        if (equal_nocase(row.name, name)) return &row;
+        if (slots.hash[at] == hash && equal_nocase(row.name, name)) return &row;
     }
     return nullptr;
 }
