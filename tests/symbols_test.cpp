@@ -22,10 +22,10 @@ struct Fixture : QuietCompiler {
     Symbol* declare(const char* name, int line) { return declare_global(c, name, line); }
 };
 
-TEST(Symbols, PredefinedNamesComeFirstAndFalseIsTheRoot) {
+TEST(Symbols, PredefinedNamesComeFirstWithFalseFirst) {
     Fixture f;
-    ASSERT_NE(f.c.syms.global.root, nullptr);
-    EXPECT_EQ(f.c.syms.global.root->name, "False");
+    ASSERT_NE(f.c.syms.global.first, nullptr);
+    EXPECT_EQ(f.c.syms.global.first->name, "False");
     Symbol* on = sym_find(f.c, "ON", f.c.syms.global);
     ASSERT_NE(on, nullptr);
     EXPECT_EQ(on->type, T_BOOL);
@@ -129,7 +129,7 @@ TEST(Symbols, EndOfScopeMessagesAtTheirDeclarations) {
               "Note    0001  (4,5)      'routine' declared but never used\n"
               "Error   2224  (5,9)      'later' declared but not defined\n"
               "Note    0002  (8,5)      'regs.ax' is assigned a value but never used\n");
-    EXPECT_EQ(local.root, nullptr);
+    EXPECT_EQ(sym_find(f.c, "unused", local), nullptr);
     EXPECT_EQ(local.first, nullptr);
 }
 

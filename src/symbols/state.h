@@ -11,9 +11,8 @@ struct SymbolTable;
 
 // One declared name.
 struct Symbol {
-    Symbol* left = nullptr;
-    Symbol* right = nullptr;
     Symbol* next = nullptr;
+    std::uint32_t hash = 0;  // of the name with its letters lower-cased
     int kind = SYM_NONE;
     int type = T_NONE;
     bool global = false;
@@ -36,9 +35,9 @@ struct Symbol {
     std::string name;
 };
 
-// A tree of symbols ordered by name without regard to case, plus the declaration-order list.
+// The symbols of a scope in declaration order, found by name without regard to case through a hash.
 struct SymbolTable {
-    Symbol* root = nullptr;
+    std::vector<Symbol*> slots;  // open addressing; a power of two, at most half full
     Symbol* first = nullptr;
     Symbol* last = nullptr;
     std::vector<std::unique_ptr<Symbol>> owned;

@@ -1,10 +1,13 @@
 #include "symbols/symbols.h"
 
+#include <algorithm>
+
+#include "base/chars.h"
 #include "base/diagnostics.h"
 #include "base/scoped_value.h"
 #include "compiler.h"
-#include "base/chars.h"
 #include "symbols/builtins.h"
+#include "symbols/name_hash.h"
 
 namespace {
 
@@ -31,15 +34,17 @@ void add_public(Compiler& c, std::string_view name, std::int32_t offset, int kin
     table.insert(table.end(), name.begin(), name.end());
 }
 
-// Adds the public procedures of a subtree in name order.
-void collect_tree(Compiler& c, const Symbol* symbol, int& count) {
-    if (symbol == nullptr) return;
-    collect_tree(c, symbol->left, count);
-    if ((symbol->flags & SF_PUBLIC) && !equal_nocase(symbol->name, "Main")) {
+// Adds the public procedures of a table in name order.
+void collect_public_procedures(Compiler& c, const SymbolTable& table, int& count) {
+    std::vector<const Symbol*> publics;
+    for (const Symbol* symbol = table.first; symbol != nullptr; symbol = symbol->next)
+        if ((symbol->flags & SF_PUBLIC) && !equal_nocase(symbol->name, "Main")) publics.push_back(symbol);
+    std::sort(publics.begin(), publics.end(),
+              [](const Symbol* a, const Symbol* b) { return compare_nocase(a->name, b->name) < 0; });
+    for (const Symbol* symbol : publics) {
         add_public(c, symbol->name, symbol->offset, (symbol->flags & SF_PROTECTED) ? PUBLIC_KIND_PROTECTED : PUBLIC_KIND_PLAIN);
         ++count;
     }
-    collect_tree(c, symbol->right, count);
 }
 
 // The end-of-scope messages of one symbol.
@@ -57,20 +62,30 @@ void check_symbol(Compiler& c, const Symbol& symbol) {
 }  // namespace
 
 // The place in the tree where a name hangs: the matching symbol, or the empty child to fill.
-static Symbol** tree_slot(SymbolTable& table, std::string_view name) {
-    Symbol** place = &table.root;
-    while (*place != nullptr) {
-        int order = compare_nocase(name, (*place)->name);
-        if (order == 0) break;
-        place = order < 0 ? &(*place)->left : &(*place)->right;
+// The slot of a name in a table's hash: the one that holds its symbol, or the empty one where it would go.
+static Symbol** hash_slot(SymbolTable& table, std::string_view name, std::uint32_t hash) {
+    std::size_t mask = table.slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Symbol*& slot = table.slots[at];
+        if (slot == nullptr || (slot->hash == hash && equal_nocase(slot->name, name))) return &slot;
     }
-    return place;
+}
+
+// Doubles a table's hash when one more symbol would fill it beyond half.
+static void grow_slots(SymbolTable& table) {
+    if ((table.owned.size() + 1) * 2 <= table.slots.size()) return;
+    std::vector<Symbol*> old = std::move(table.slots);
+    table.slots.assign(old.empty() ? 64 : old.size() * 2, nullptr);
+    for (Symbol* symbol : old)
+        if (symbol) *hash_slot(table, symbol->name, symbol->hash) = symbol;
 }
 
 Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found) {
     if (builtin_lookup(c, name)) report_at(c, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name)});
-    Symbol** place = tree_slot(table, name);
+    grow_slots(table);
+    std::uint32_t hash = fold_hash(name);
+    Symbol** place = hash_slot(table, name, hash);
     if (found) *found = *place != nullptr;
     if (*place != nullptr) {
         if (!(options & DECLARE_QUIET)) report_at(c, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name)});
@@ -83,6 +98,7 @@ Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int 
     symbol->declLine = line;
     symbol->declColumn = column;
     symbol->name = name;
+    symbol->hash = hash;
     Symbol* added = symbol.get();
     table.owned.push_back(std::move(symbol));
     if (table.last) table.last->next = added;
@@ -93,7 +109,7 @@ Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int 
 }
 
 Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table) {
-    Symbol* symbol = *tree_slot(table, name);
+    Symbol* symbol = table.slots.empty() ? nullptr : *hash_slot(table, name, fold_hash(name));
     if (symbol && c.syms.markUsed) symbol->flags |= SF_USED;
     return symbol;
 }
@@ -133,7 +149,7 @@ void sym_collect_publics(Compiler& c, bool hasCode) {
         add_public(c, "++main++", main ? main->offset : -1, PUBLIC_KIND_MAIN);
         ++count;
     }
-    collect_tree(c, c.syms.global.root, count);
+    collect_public_procedures(c, c.syms.global, count);
     std::vector<std::uint8_t>& table = c.syms.publics;
     table[0] = static_cast<std::uint8_t>(table.size() & 0xFF);
     table[1] = static_cast<std::uint8_t>(table.size() >> 8);
