@@ -1,5 +1,6 @@
 #include "frontend/lexer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/diagnostics.h"
@@ -58,6 +59,17 @@ constexpr std::array<std::uint8_t, 257> CHARACTER_CLASS = [] {
 // The current source character.
 int current(const Compiler& c) { return c.source.reading.currentChar; }
 
+// Moves to the next source character: straight from the read buffer while it lasts.
+void advance(Compiler& c) {
+    SourceReading& r = c.source.reading;
+    if (r.nextPos < r.bufferCount) {
+        r.currentChar = r.buffer[static_cast<std::size_t>(r.nextPos++)];
+        ++r.column;
+    } else {
+        next_char(c);
+    }
+}
+
 // Whether a character belongs to a word (letters, digits, '_').
 bool is_word_char(int ch) { return ch < 256 && (CHARACTER_CLASS[ch] == 5 || CHARACTER_CLASS[ch] == 10); }
 
@@ -73,7 +85,7 @@ void lex_single(Compiler& c, int code) {
     t.text.assign(1, static_cast<char>(current(c)));
     t.length = 1;
     t.code = code;
-    next_char(c);
+    advance(c);
 }
 
 // Extends a one-character token by a second character, giving another code.
@@ -83,7 +95,7 @@ void lex_pair(Compiler& c, int code, char second, int pairCode) {
     c.lex.current.text += second;
     c.lex.current.length = 2;
     c.lex.current.code = pairCode;
-    next_char(c);
+    advance(c);
 }
 
 // "<": less-than, "<=", "<>", or the start of a key literal at the start of a line.
@@ -92,20 +104,20 @@ void lex_less(Compiler& c) {
     Token& t = c.lex.current;
     if (current(c) == '>' && peek_buffered(c) != '>') {
         t.text += '>', t.length = 2, t.code = TK_NE;
-        next_char(c);
+        advance(c);
     } else if (c.source.reading.lineStart) {
         t.code = TK_KEY;
     } else if (current(c) == '=' || current(c) == '>') {
         t.code = current(c) == '=' ? TK_LE : TK_NE;
         t.text += static_cast<char>(current(c)), t.length = 2;
-        next_char(c);
+        advance(c);
     }
 }
 
 // Skips a block comment after "/*"; it ends at the first "*/".
 void skip_block_comment(Compiler& c) {
     int startLine = c.source.reading.line, startColumn = c.source.reading.column;
-    next_char(c);
+    advance(c);
     for (;;) {
         int ch = current(c);
         if (ch == END_OF_FILE) {
@@ -116,9 +128,9 @@ void skip_block_comment(Compiler& c) {
         if (ch == '\r' || ch == '\n') {
             take_line_end(c);
         } else {
-            next_char(c);
+            advance(c);
             if (ch == '*' && current(c) == '/') {
-                next_char(c);
+                advance(c);
                 return;
             }
         }
@@ -127,7 +139,7 @@ void skip_block_comment(Compiler& c) {
 
 // Skips a line comment after "//" up to and including its line end.
 void skip_line_comment(Compiler& c) {
-    while (current(c) != '\r' && current(c) != '\n' && current(c) != END_OF_FILE) next_char(c);
+    while (current(c) != '\r' && current(c) != '\n' && current(c) != END_OF_FILE) advance(c);
     if (current(c) != END_OF_FILE) take_line_end(c);
 }
 
@@ -153,7 +165,7 @@ void lex_invalid(Compiler& c) {
     t.length = 1;
     t.code = TK_INVALID;
     if (c.lex.reportUnknown && !c.lex.skipping) report_here(c, Msg::INVALID_CHARACTER, {t.text, ch});
-    next_char(c);
+    advance(c);
 }
 
 // A string between matching quotes; no escapes exist.
@@ -162,7 +174,7 @@ void lex_string(Compiler& c) {
     Token& t = c.lex.current;
     t.text.clear();
     t.code = TK_STRING_LIT;
-    next_char(c);
+    advance(c);
     for (int ch = current(c); ch != quote; ch = current(c)) {
         bool lineEnd = ch == '\r' || ch == '\n';
         if (lineEnd || t.text.size() >= TOKEN_TEXT_LIMIT - 1) {
@@ -171,9 +183,9 @@ void lex_string(Compiler& c) {
         } else {
             t.text += static_cast<char>(ch);
         }
-        next_char(c);
+        advance(c);
     }
-    if (current(c) == quote) next_char(c);
+    if (current(c) == quote) advance(c);
     t.length = static_cast<int>(t.text.size());
 }
 
@@ -235,7 +247,7 @@ bool lex_token(Compiler& c) {
 void skip_white(Compiler& c) {
     for (;;) {
         int cls = CHARACTER_CLASS[current(c)];
-        if (cls == CLASS_WHITE) next_char(c);
+        if (cls == CLASS_WHITE) advance(c);
         else if (cls == CLASS_LINE_END) take_line_end(c);
         else return;
     }
@@ -260,9 +272,18 @@ int next_token(Compiler& c) {
 void read_word(Compiler& c, std::size_t limit) {
     Token& t = c.lex.current;
     t.text.clear();
-    for (int ch = current(c); is_word_char(ch); ch = current(c)) {
-        if (t.text.size() < limit) t.text += static_cast<char>(ch);
-        next_char(c);
+    SourceReading& r = c.source.reading;
+    while (is_word_char(r.currentChar)) {
+        // The current character and the word characters after it in the read buffer, taken at once.
+        int end = r.nextPos;
+        while (end < r.bufferCount && is_word_char(r.buffer[static_cast<std::size_t>(end)])) ++end;
+        if (t.text.size() < limit) t.text += static_cast<char>(r.currentChar);
+        std::size_t room = limit > t.text.size() ? limit - t.text.size() : 0;
+        std::size_t run = static_cast<std::size_t>(end - r.nextPos);
+        t.text.append(reinterpret_cast<const char*>(r.buffer.data()) + r.nextPos, std::min(run, room));
+        r.column += end - r.nextPos;
+        r.nextPos = end;
+        advance(c);
     }
     t.length = static_cast<int>(t.text.size());
     t.value = 0;
@@ -272,10 +293,10 @@ void read_word(Compiler& c, std::size_t limit) {
 void read_text_line(Compiler& c) {
     Token& t = c.lex.current;
     t.text.clear();
-    if (current(c) != '\r' && current(c) != '\n') next_char(c);
+    if (current(c) != '\r' && current(c) != '\n') advance(c);
     for (int ch = current(c); ch != '\r' && ch != '\n'; ch = current(c)) {
         if (t.text.size() < TOKEN_TEXT_LIMIT) t.text += static_cast<char>(ch);
-        next_char(c);
+        advance(c);
     }
     t.length = static_cast<int>(t.text.size());
 }
@@ -293,11 +314,11 @@ void read_key_literal(Compiler& c) {
             return;
         }
         t.text += static_cast<char>(ch);
-        next_char(c);
+        advance(c);
     }
     t.length = static_cast<int>(t.text.size());
     t.code = TK_KEY;
-    next_char(c);
+    advance(c);
 }
 
 char punctuation_char(int code) {

@@ -9,10 +9,17 @@
 
 #include "base/chars.h"
 
+// Every byte with its ASCII letters lower-cased.
+constexpr std::array<std::uint8_t, 256> FOLDED = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int ch = 0; ch < 256; ++ch) table[static_cast<std::size_t>(ch)] = static_cast<std::uint8_t>(to_lower(ch));
+    return table;
+}();
+
 // The hash of a name with its ASCII letters lower-cased.
 constexpr std::uint32_t fold_hash(std::string_view name) {
     std::uint32_t hash = 2166136261u;
-    for (char ch : name) hash = (hash ^ static_cast<std::uint32_t>(to_lower(static_cast<unsigned char>(ch)))) * 16777619u;
+    for (char ch : name) hash = (hash ^ FOLDED[static_cast<unsigned char>(ch)]) * 16777619u;
     return hash;
 }
 

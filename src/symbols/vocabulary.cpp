@@ -44,6 +44,11 @@ constexpr bool ordered_by_length() {
 }
 static_assert(ordered_by_length());
 
+// The lengths of the shortest and the longest reserved word.
+constexpr std::size_t KEYWORD_SHORTEST = std::string_view(KEYWORDS.front().name).size();
+constexpr std::size_t KEYWORD_LONGEST = std::string_view(KEYWORDS.back().name).size();
+static_assert(KEYWORD_SHORTEST <= 7 && KEYWORD_LONGEST >= 7, "the length of \"defined\" lies between them");
+
 // The reserved words hashed by name.
 constexpr NameSlots<256> KEYWORD_SLOTS = make_name_slots<256>(std::span<const Keyword>(KEYWORDS));
 
@@ -54,6 +59,7 @@ std::span<const Keyword> keyword_list() { return KEYWORDS; }
 void start_vocabulary(Compiler& c) { declare_predefined(c); }
 
 int classify_keyword(const Compiler& c, std::string_view text) {
+    if (text.size() < KEYWORD_SHORTEST || text.size() > KEYWORD_LONGEST) return TK_IDENT;
     if (const Keyword* row = find_name(KEYWORD_SLOTS, std::span<const Keyword>(KEYWORDS), text)) return row->code;
     return c.syms.definedKeyword && equal_nocase(text, "defined") ? TK_DEFINED : TK_IDENT;
 }
