@@ -70,8 +70,21 @@ void advance(Compiler& c) {
     }
 }
 
-// Whether a character belongs to a word (letters, digits, '_').
-bool is_word_char(int ch) { return ch < 256 && (CHARACTER_CLASS[ch] == 5 || CHARACTER_CLASS[ch] == 10); }
+// The characters of words (letters, digits, '_'), and of the end of file (256), which is none.
+constexpr std::array<bool, 257> WORD_CHARACTER = [] {
+    std::array<bool, 257> table{};
+    for (int ch = 0; ch < 256; ++ch) table[static_cast<std::size_t>(ch)] = CHARACTER_CLASS[ch] == 5 || CHARACTER_CLASS[ch] == 10;
+    return table;
+}();
+
+// Whether a character belongs to a word.
+bool is_word_char(int ch) { return WORD_CHARACTER[static_cast<std::size_t>(ch)]; }
+
+// Whether the current character is the one before the read position in the buffer, so that a run of
+// characters can be taken from the buffer at once.
+bool current_in_buffer(const SourceReading& r) {
+    return r.nextPos >= 1 && r.nextPos <= r.bufferCount && r.buffer[static_cast<std::size_t>(r.nextPos - 1)] == r.currentChar;
+}
 
 // The next character after the current one when it is already in the read buffer, else -1.
 int peek_buffered(const Compiler& c) {
@@ -243,13 +256,22 @@ bool lex_token(Compiler& c) {
     return true;
 }
 
-// Skips blanks and line ends before a token.
+// Skips blanks and line ends before a token; a run of blanks in the read buffer is passed over at once.
 void skip_white(Compiler& c) {
+    SourceReading& r = c.source.reading;
     for (;;) {
-        int cls = CHARACTER_CLASS[current(c)];
-        if (cls == CLASS_WHITE) advance(c);
-        else if (cls == CLASS_LINE_END) take_line_end(c);
-        else return;
+        int cls = CHARACTER_CLASS[static_cast<std::size_t>(r.currentChar)];
+        if (cls == CLASS_LINE_END) {
+            take_line_end(c);
+        } else if (cls != CLASS_WHITE) {
+            return;
+        } else {
+            int end = r.nextPos;
+            while (end < r.bufferCount && CHARACTER_CLASS[r.buffer[static_cast<std::size_t>(end)]] == CLASS_WHITE) ++end;
+            r.column += end - r.nextPos;
+            r.nextPos = end;
+            advance(c);
+        }
     }
 }
 
@@ -274,13 +296,17 @@ void read_word(Compiler& c, std::size_t limit) {
     t.text.clear();
     SourceReading& r = c.source.reading;
     while (is_word_char(r.currentChar)) {
+        std::size_t room = limit > t.text.size() ? limit - t.text.size() : 0;
+        if (!current_in_buffer(r)) {
+            if (room > 0) t.text += static_cast<char>(r.currentChar);
+            advance(c);
+            continue;
+        }
         // The current character and the word characters after it in the read buffer, taken at once.
         int end = r.nextPos;
         while (end < r.bufferCount && is_word_char(r.buffer[static_cast<std::size_t>(end)])) ++end;
-        if (t.text.size() < limit) t.text += static_cast<char>(r.currentChar);
-        std::size_t room = limit > t.text.size() ? limit - t.text.size() : 0;
-        std::size_t run = static_cast<std::size_t>(end - r.nextPos);
-        t.text.append(reinterpret_cast<const char*>(r.buffer.data()) + r.nextPos, std::min(run, room));
+        std::size_t run = static_cast<std::size_t>(end - r.nextPos + 1);
+        t.text.append(reinterpret_cast<const char*>(r.buffer.data()) + r.nextPos - 1, std::min(run, room));
         r.column += end - r.nextPos;
         r.nextPos = end;
         advance(c);
