@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "codegen/codegen.h"
@@ -78,18 +80,41 @@ void check_entries(Compiler& c, const FixupTable& table) {
     }
 }
 
-// Marks every block jump whose displacement fits in a byte as short; the byte it gives up leaves the offsets.
+// How many of the ascending points lie below an offset: the bytes given up before it.
+std::int32_t count_below(const std::vector<std::int32_t>& points, std::int32_t offset) {
+    return static_cast<std::int32_t>(std::lower_bound(points.begin(), points.end(), offset) - points.begin());
+}
+
+// Moves every record of a table that lies past some of the points back by one byte for each of them.
+void shift_past_points(FixupTable& table, const std::vector<std::int32_t>& points) {
+    for (FixupEntry& entry : table.entries) {
+        if (!entry.active) continue;
+        entry.origin -= count_below(points, entry.origin);
+        entry.destination -= count_below(points, entry.destination);
+    }
+}
+
+// Marks every block jump whose displacement fits in a byte as short, in the order of the jumps, each seeing the
+// bytes the jumps before it gave up; then every record leaves those bytes in one pass.
 void shorten_jumps(Compiler& c) {
+    std::vector<std::int32_t> points;  // origins of the jumps made short, ascending
     for (FixupEntry& entry : c.code.block.entries) {
-        std::int64_t displacement = distance(entry.origin, entry.destination);
-        if (!entry.active || entry.origin == -1 || displacement < -128 || displacement > 127) continue;
+        if (!entry.active || entry.origin == -1) continue;
+        std::int64_t displacement = distance(entry.origin - count_below(points, entry.origin),
+                                             entry.destination - count_below(points, entry.destination));
+        if (displacement < -128 || displacement > 127) continue;
         if (short_form(entry.kind) < 0) {
             report_at(c, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
             continue;
         }
         entry.kind = short_form(entry.kind);
-        shift_records(c, entry.origin, -1);
+        points.insert(std::upper_bound(points.begin(), points.end(), entry.origin), entry.origin);
     }
+    if (points.empty()) return;
+    shift_past_points(c.code.block, points);
+    shift_past_points(c.code.program, points);
+    if (c.options.debugInfo && c.code.shiftLineRecords)
+        for (auto point = points.rbegin(); point != points.rend(); ++point) c.code.shiftLineRecords(c, *point, -1);
 }
 
 // Writes every block displacement and moves the code down over the bytes the short jumps gave up.
