@@ -216,7 +216,7 @@ void fixup_disable(FixupTable& table, std::int32_t from, std::int32_t to);
 // Removes the last entry; fatal "Fixup error" when the table is empty.
 void fixup_pop(Compiler& c, FixupTable& table);
 // Whether any active entry has the destination.
-bool fixup_targets(const FixupTable& table, std::int32_t destination);
+bool fixup_targets(FixupTable& table, std::int32_t destination);
 // The table that takes the jumps of the current declaration context.
 FixupTable& jump_table(Compiler& c);
 

@@ -57,12 +57,47 @@ std::int32_t emit_jump_operand(Compiler& c, int emitted, int kind, std::int32_t 
     return destination;
 }
 
+// Lists an entry under its present destination.
+void note_destination(FixupTable& table, std::uint32_t index) {
+    table.byDestination[table.entries[index].destination].push_back(index);
+}
+
+// The indices of the active entries whose destination is the given one, in the order they were added.
+std::vector<std::uint32_t> entries_to(FixupTable& table, std::int32_t destination) {
+    std::vector<std::uint32_t> found;
+    auto listed = table.byDestination.find(destination);
+    if (listed == table.byDestination.end()) return found;
+    for (std::uint32_t index : listed->second) {
+        if (index >= table.entries.size()) continue;
+        const FixupEntry& entry = table.entries[index];
+        if (entry.active && entry.destination == destination) found.push_back(index);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    table.byDestination[destination] = found;
+    return found;
+}
+
+// Gives an entry a new destination and lists it there.
+void retarget(FixupTable& table, std::uint32_t index, std::int32_t destination) {
+    table.entries[index].destination = destination;
+    note_destination(table, index);
+}
+
+// Lists every entry anew after the offsets moved.
+void relist_destinations(FixupTable& table) {
+    table.byDestination.clear();
+    for (std::uint32_t index = 0; index < table.entries.size(); ++index)
+        if (table.entries[index].active) note_destination(table, index);
+}
+
 // Sends the block's jumps that land on a new jump at start straight on to where that jump leads.
 void redirect_jumps(Compiler& c, std::int32_t start, int kind, std::int32_t destination) {
-    for (FixupEntry& entry : c.code.block.entries) {
-        if (!entry.active || entry.destination != start) continue;
-        if (entry.kind == kind || kind == OP_JMP) entry.destination = destination;
-        else if (entry.kind == opposite_jump(kind)) entry.destination = c.code.size;
+    FixupTable& table = c.code.block;
+    for (std::uint32_t index : entries_to(table, start)) {
+        int entryKind = table.entries[index].kind;
+        if (entryKind == kind || kind == OP_JMP) retarget(table, index, destination);
+        else if (entryKind == opposite_jump(kind)) retarget(table, index, c.code.size);
     }
 }
 
@@ -92,6 +127,7 @@ void shift_past_points(FixupTable& table, const std::vector<std::int32_t>& point
         entry.origin -= count_below(points, entry.origin);
         entry.destination -= count_below(points, entry.destination);
     }
+    relist_destinations(table);
 }
 
 // Marks every block jump whose displacement fits in a byte as short, in the order of the jumps, each seeing the
@@ -149,6 +185,7 @@ void patch_block_jumps(Compiler& c) {
 
 void fixup_reset(FixupTable& table) {
     table.entries.clear();
+    table.byDestination.clear();
     table.labelCounter = -3;
 }
 
@@ -163,12 +200,12 @@ std::int32_t fixup_add(Compiler& c, FixupTable& table, int kind, std::int32_t or
     if (table.entries.size() == table.entries.capacity()) table.entries.reserve(table.entries.capacity() + 64);
     const Token& token = c.lex.current;
     table.entries.push_back({true, kind, origin, destination, token.file, token.line, token.column});
+    note_destination(table, static_cast<std::uint32_t>(table.entries.size() - 1));
     return destination;
 }
 
 std::int32_t fixup_place(FixupTable& table, std::int32_t label, std::int32_t offset) {
-    for (FixupEntry& entry : table.entries)
-        if (entry.active && entry.destination == label) entry.destination = offset;
+    for (std::uint32_t index : entries_to(table, label)) retarget(table, index, offset);
     return offset;
 }
 
@@ -178,6 +215,7 @@ void fixup_shift(FixupTable& table, std::int32_t point, std::int32_t delta) {
         if (entry.origin > point) entry.origin += delta;
         if (entry.destination > point) entry.destination += delta;
     }
+    relist_destinations(table);
 }
 
 void fixup_disable(FixupTable& table, std::int32_t from, std::int32_t to) {
@@ -190,11 +228,7 @@ void fixup_pop(Compiler& c, FixupTable& table) {
     else table.entries.pop_back();
 }
 
-bool fixup_targets(const FixupTable& table, std::int32_t destination) {
-    for (const FixupEntry& entry : table.entries)
-        if (entry.active && entry.destination == destination) return true;
-    return false;
-}
+bool fixup_targets(FixupTable& table, std::int32_t destination) { return !entries_to(table, destination).empty(); }
 
 FixupTable& jump_table(Compiler& c) {
     return c.code.context == CONTEXT_GLOBAL ? c.code.program : c.code.block;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct Compiler;
@@ -35,6 +36,9 @@ struct FixupEntry {
 struct FixupTable {
     std::vector<FixupEntry> entries;
     std::int32_t labelCounter = -3;
+    // The entries given each destination (a label id or a code offset), so that placing a label or redirecting the
+    // jumps that land on an offset visits only them; a listed entry counts while it is active and still has it.
+    std::unordered_map<std::int32_t, std::vector<std::uint32_t>> byDestination;
 };
 
 // Moves the debugger's line records after a point by delta (set by the debugger records when "-v" is on).
