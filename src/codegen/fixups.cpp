@@ -57,24 +57,58 @@ std::int32_t emit_jump_operand(Compiler& c, int emitted, int kind, std::int32_t 
     return destination;
 }
 
-// Lists an entry under its present destination.
-void note_destination(FixupTable& table, std::uint32_t index) {
-    table.byDestination[table.entries[index].destination].push_back(index);
+// The first label id; label ids count down from it.
+constexpr std::int32_t FIRST_LABEL = -4;
+
+// The list of the entries given a label id, or null for any other destination.
+std::vector<std::uint32_t>* label_list(FixupTable& table, std::int32_t label, bool create) {
+    if (label > FIRST_LABEL) return nullptr;
+    auto slot = static_cast<std::size_t>(static_cast<std::int64_t>(FIRST_LABEL) - label);
+    if (slot >= table.labelsUsed) {
+        if (!create) return nullptr;
+        if (slot >= table.byLabel.size()) table.byLabel.resize(slot + 1);
+        for (std::size_t fresh = table.labelsUsed; fresh <= slot; ++fresh) table.byLabel[fresh].clear();
+        table.labelsUsed = slot + 1;
+    }
+    return &table.byLabel[slot];
 }
 
-// The indices of the active entries whose destination is the given one, in the order they were added.
+// Lists an entry under its present destination: a label, or the highest offset given so far.
+void note_destination(FixupTable& table, std::uint32_t index) {
+    std::int32_t destination = table.entries[index].destination;
+    if (std::vector<std::uint32_t>* list = label_list(table, destination, true)) {
+        list->push_back(index);
+    } else if (destination >= 0 && destination >= table.highestOffset) {
+        if (destination > table.highestOffset) table.atHighestOffset.clear();
+        table.highestOffset = destination;
+        table.atHighestOffset.push_back(index);
+    }
+}
+
+// Keeps the listed entries that are active and still have the destination, in the order they were added.
+void keep_current(const FixupTable& table, std::vector<std::uint32_t>& list, std::int32_t destination) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    std::erase_if(list, [&](std::uint32_t index) {
+        return index >= table.entries.size() || !table.entries[index].active || table.entries[index].destination != destination;
+    });
+}
+
+// The indices of the active entries whose destination is the given one, in the order they were added: from the
+// lists for a label or the highest offset (a label never listed and an offset above the highest have none), by a
+// search for anything else.
 std::vector<std::uint32_t> entries_to(FixupTable& table, std::int32_t destination) {
     std::vector<std::uint32_t> found;
-    auto listed = table.byDestination.find(destination);
-    if (listed == table.byDestination.end()) return found;
-    for (std::uint32_t index : listed->second) {
-        if (index >= table.entries.size()) continue;
-        const FixupEntry& entry = table.entries[index];
-        if (entry.active && entry.destination == destination) found.push_back(index);
+    if (std::vector<std::uint32_t>* list = label_list(table, destination, false)) {
+        keep_current(table, *list, destination);
+        found = *list;
+    } else if (destination >= 0 && destination == table.highestOffset) {
+        keep_current(table, table.atHighestOffset, destination);
+        found = table.atHighestOffset;
+    } else if (destination > FIRST_LABEL && (destination < 0 || destination < table.highestOffset)) {
+        for (std::uint32_t index = 0; index < table.entries.size(); ++index)
+            if (table.entries[index].active && table.entries[index].destination == destination) found.push_back(index);
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    table.byDestination[destination] = found;
     return found;
 }
 
@@ -82,13 +116,6 @@ std::vector<std::uint32_t> entries_to(FixupTable& table, std::int32_t destinatio
 void retarget(FixupTable& table, std::uint32_t index, std::int32_t destination) {
     table.entries[index].destination = destination;
     note_destination(table, index);
-}
-
-// Lists every entry anew after the offsets moved.
-void relist_destinations(FixupTable& table) {
-    table.byDestination.clear();
-    for (std::uint32_t index = 0; index < table.entries.size(); ++index)
-        if (table.entries[index].active) note_destination(table, index);
 }
 
 // Sends the block's jumps that land on a new jump at start straight on to where that jump leads.
@@ -122,12 +149,13 @@ std::int32_t count_below(const std::vector<std::int32_t>& points, std::int32_t o
 
 // Moves every record of a table that lies past some of the points back by one byte for each of them.
 void shift_past_points(FixupTable& table, const std::vector<std::int32_t>& points) {
-    for (FixupEntry& entry : table.entries) {
+    for (std::uint32_t index = 0; index < table.entries.size(); ++index) {
+        FixupEntry& entry = table.entries[index];
         if (!entry.active) continue;
         entry.origin -= count_below(points, entry.origin);
-        entry.destination -= count_below(points, entry.destination);
+        std::int32_t moved = count_below(points, entry.destination);
+        if (moved != 0) retarget(table, index, entry.destination - moved);
     }
-    relist_destinations(table);
 }
 
 // Marks every block jump whose displacement fits in a byte as short, in the order of the jumps, each seeing the
@@ -185,7 +213,9 @@ void patch_block_jumps(Compiler& c) {
 
 void fixup_reset(FixupTable& table) {
     table.entries.clear();
-    table.byDestination.clear();
+    table.labelsUsed = 0;
+    table.highestOffset = -1;
+    table.atHighestOffset.clear();
     table.labelCounter = -3;
 }
 
@@ -210,12 +240,12 @@ std::int32_t fixup_place(FixupTable& table, std::int32_t label, std::int32_t off
 }
 
 void fixup_shift(FixupTable& table, std::int32_t point, std::int32_t delta) {
-    for (FixupEntry& entry : table.entries) {
+    for (std::uint32_t index = 0; index < table.entries.size(); ++index) {
+        FixupEntry& entry = table.entries[index];
         if (!entry.active) continue;
         if (entry.origin > point) entry.origin += delta;
-        if (entry.destination > point) entry.destination += delta;
+        if (entry.destination > point) retarget(table, index, entry.destination + delta);
     }
-    relist_destinations(table);
 }
 
 void fixup_disable(FixupTable& table, std::int32_t from, std::int32_t to) {

@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 struct Compiler;
@@ -36,9 +35,13 @@ struct FixupEntry {
 struct FixupTable {
     std::vector<FixupEntry> entries;
     std::int32_t labelCounter = -3;
-    // The entries given each destination (a label id or a code offset), so that placing a label or redirecting the
-    // jumps that land on an offset visits only them; a listed entry counts while it is active and still has it.
-    std::unordered_map<std::int32_t, std::vector<std::uint32_t>> byDestination;
+    // The entries given each label and the highest offset, so that placing a label or redirecting the jumps that
+    // land at the end of the code visits only them; a listed entry counts while it is active and still has that
+    // destination. The lists keep their room from one block to the next.
+    std::vector<std::vector<std::uint32_t>> byLabel;  // by label id, -4 first
+    std::size_t labelsUsed = 0;
+    std::int32_t highestOffset = -1;
+    std::vector<std::uint32_t> atHighestOffset;
 };
 
 // Moves the debugger's line records after a point by delta (set by the debugger records when "-v" is on).
