@@ -32,12 +32,15 @@ bool slot_free(Compiler& c) {
     return false;
 }
 
-// Puts a complete output's work file under its name: written through to the disk, then renamed in one step.
-bool commit_output(Compiler& c, FileSlot& entry) {
-    if (!platform::flush_file(entry.handle)) {
-        report_nowhere(c, Msg::ERROR_WRITING, {entry.name});
-        return false;
-    }
+// Writes a complete output's work file through to the disk before it is closed.
+bool flush_output(Compiler& c, FileSlot& entry) {
+    if (platform::flush_file(entry.handle)) return true;
+    report_nowhere(c, Msg::ERROR_WRITING, {entry.name});
+    return false;
+}
+
+// Puts a complete, closed work file under its output's name in one step.
+bool rename_output(Compiler& c, FileSlot& entry) {
     if (!platform::rename_file(entry.workName, entry.name)) {
         report_nowhere(c, Msg::ERROR_RENAMING, {entry.workName, entry.name});
         return false;
@@ -71,15 +74,20 @@ int create_named_file(Compiler& c, const std::string& name, char mode) {
     return slot;
 }
 
-int create_output_file(Compiler& c, const std::string& name) {
+int make_work_file(Compiler& c, const std::string& name, bool keepAttributes) {
+    if (!slot_free(c)) return -1;
     std::string workName;
-    int slot = slot_free(c) ? take_slot(c, name, platform::create_work_file(name, workName)) : -1;
-    if (slot < 0) {
-        report_nowhere(c, Msg::ERROR_CREATING, {name});
-        return -1;
-    }
+    int key = c.files.topSlot + 1;
+    int slot = take_slot(c, name, platform::create_work_file(name, workName, key, keepAttributes));
+    if (slot < 0) return -1;
     c.files.slots[slot].workName = workName;
     set_delete_on_close(c, slot, true);
+    return slot;
+}
+
+int create_output_file(Compiler& c, const std::string& name) {
+    int slot = make_work_file(c, name, false);
+    if (slot < 0) report_nowhere(c, Msg::ERROR_CREATING, {name});
     return slot;
 }
 
@@ -92,18 +100,20 @@ bool close_slot(Compiler& c, int slot) {
     if (!entry->inUse) return true;
     entry->inUse = false;
     bool output = !entry->workName.empty();
-    bool ok = true;
-    if (output && !entry->deleteOnClose && !commit_output(c, *entry)) ok = false, entry->deleteOnClose = true;
+    bool commit = output && !entry->deleteOnClose;
+    bool ok = !commit || flush_output(c, *entry);
     if (!platform::close_file(entry->handle)) {
         report_nowhere(c, Msg::ERROR_CLOSING, {entry->name});
         ok = false;
     }
-    platform::keep_on_interrupt(slot);
+    if (commit && ok) ok = rename_output(c, *entry);
+    if (commit && !ok) entry->deleteOnClose = true;
     const std::string& onDisk = output ? entry->workName : entry->name;
     if (entry->deleteOnClose && !platform::delete_file(onDisk)) {
         entry->deleteOnClose = false;
         ok = erase_file(c, onDisk) && ok;
     }
+    platform::keep_on_interrupt(slot);
     return ok;
 }
 
