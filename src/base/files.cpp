@@ -32,21 +32,33 @@ bool slot_free(Compiler& c) {
     return false;
 }
 
-// Writes a complete output's work file through to the disk before it is closed.
-bool flush_output(Compiler& c, FileSlot& entry) {
-    if (platform::flush_file(entry.handle)) return true;
-    report_nowhere(c, Msg::ERROR_WRITING, {entry.name});
-    return false;
+// What closing a slot's file came to: each step that failed, reported once the file is settled.
+struct CloseOutcome {
+    bool flushed = true;
+    bool closed = true;
+    bool renamed = true;
+};
+
+// Closes a slot's handle: an output complete by then is first written through to the disk, then renamed into
+// place; an output that did not make it is marked for deletion.
+CloseOutcome close_handle(FileSlot& entry) {
+    CloseOutcome outcome;
+    bool commit = !entry.workName.empty() && !entry.deleteOnClose;
+    if (commit) outcome.flushed = platform::flush_file(entry.handle);
+    outcome.closed = platform::close_file(entry.handle);
+    if (!commit) return outcome;
+    if (outcome.flushed && outcome.closed) outcome.renamed = platform::rename_file(entry.workName, entry.name);
+    if (outcome.flushed && outcome.closed && outcome.renamed) platform::flush_directory_of(entry.name);
+    else entry.deleteOnClose = true;
+    return outcome;
 }
 
-// Puts a complete, closed work file under its output's name in one step.
-bool rename_output(Compiler& c, FileSlot& entry) {
-    if (!platform::rename_file(entry.workName, entry.name)) {
-        report_nowhere(c, Msg::ERROR_RENAMING, {entry.workName, entry.name});
-        return false;
-    }
-    platform::flush_directory_of(entry.name);
-    return true;
+// Reports the failed steps of a close in the order they happened; true when none failed.
+bool report_close(Compiler& c, const FileSlot& entry, const CloseOutcome& outcome) {
+    if (!outcome.flushed) report_nowhere(c, Msg::ERROR_WRITING, {entry.name});
+    if (!outcome.closed) report_nowhere(c, Msg::ERROR_CLOSING, {entry.name});
+    if (!outcome.renamed) report_nowhere(c, Msg::ERROR_RENAMING, {entry.workName, entry.name});
+    return outcome.flushed && outcome.closed && outcome.renamed;
 }
 
 }  // namespace
@@ -99,21 +111,16 @@ bool close_slot(Compiler& c, int slot) {
     }
     if (!entry->inUse) return true;
     entry->inUse = false;
-    bool output = !entry->workName.empty();
-    bool commit = output && !entry->deleteOnClose;
-    bool ok = !commit || flush_output(c, *entry);
-    if (!platform::close_file(entry->handle)) {
-        report_nowhere(c, Msg::ERROR_CLOSING, {entry->name});
-        ok = false;
-    }
-    if (commit && ok) ok = rename_output(c, *entry);
-    if (commit && !ok) entry->deleteOnClose = true;
-    const std::string& onDisk = output ? entry->workName : entry->name;
-    if (entry->deleteOnClose && !platform::delete_file(onDisk)) {
+    CloseOutcome outcome = close_handle(*entry);
+    const std::string& onDisk = entry->workName.empty() ? entry->name : entry->workName;
+    bool removed = !entry->deleteOnClose || platform::delete_file(onDisk);
+    if (removed) platform::keep_on_interrupt(slot);
+    bool ok = report_close(c, *entry, outcome);
+    if (!removed) {
         entry->deleteOnClose = false;
         ok = erase_file(c, onDisk) && ok;
+        platform::keep_on_interrupt(slot);
     }
-    platform::keep_on_interrupt(slot);
     return ok;
 }
 

@@ -164,12 +164,12 @@ void prepare_outputs(Compiler& c) {
 }
 
 // Keeps the finished map file and, when the unit compiled cleanly, writes the compiled file or installs the
-// interface as separate files.
+// interface.
 void write_outputs(Compiler& c) {
     if (c.files.mapSlot >= 0) set_delete_on_close(c, c.files.mapSlot, false);
     if (c.options.cBinding || c.diag.errorCount != 0) return;
-    if (!c.options.burnIn) write_compiled_file(c);
-    else if (c.options.separateFiles) install_interface(c);
+    if (c.options.burnIn) install_interface(c);
+    else write_compiled_file(c);
 }
 
 }  // namespace
