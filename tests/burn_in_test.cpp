@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/little_endian.h"
@@ -266,6 +267,24 @@ TEST(BurnIn, KillingTheCompilerAtAnyFileOperationLeavesTheOldFileWholeOrTheNewOn
             EXPECT_GT(reached, 8) << scenario.name << ": the run reached too few file operations to be broken";
         }
     }
+}
+
+TEST(BurnIn, NewEditorKeepsTheOwnerOfTheOldOneWherePermitted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only a privileged process may give a new file another owner";
+    TempDir temp;
+    fs::path dir = temp.path / "work";
+    const Scenario& burn = SCENARIOS[0];
+    prepare(dir, burn);
+    ASSERT_EQ(::chown((dir / burn.watched).c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod((dir / burn.watched).c_str(), 04750), 0);
+    RunResult result = run(dir, burn, "");
+    ASSERT_EQ(WEXITSTATUS(result.status), 0) << result.out;
+    struct stat info{};
+    ASSERT_EQ(::stat((dir / burn.watched).c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+    EXPECT_EQ(info.st_mode & 07777, 04750u);
+    EXPECT_GT(info.st_size, 5503);
 }
 
 }  // namespace

@@ -146,4 +146,13 @@ TEST(Install, InterfaceBlockIsTheAreaHeadThenKeyTablesPublicsAndCode) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "kitecfg.dat"));
 }
 
+TEST(Install, GuiStartupFlagsSlotIsTheOneTheSettingsTableNames) {
+    const ConfigVariable* row = nullptr;
+    for (const ConfigVariable& candidate : config_variables())
+        if (std::string(candidate.name) == "GuiStartupFlags") row = &candidate;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->slot.kind, CS_WORD);
+    EXPECT_EQ(row->slot.offset, CONFIG_GUI_STARTUP_FLAGS);
+}
+
 }  // namespace
