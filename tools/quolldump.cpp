@@ -1,9 +1,10 @@
-// quolldump: prints a compiled macro file as a readable listing.
+// quolldump: prints a compiled macro file, or an installed interface, as a readable listing.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "tools/dump.h"
+#include "tools/dump_install.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string listing, error;
-    if (!dump_compiled_file(bytes, listing, error)) {
+    bool listed = is_installed_file(bytes) ? dump_installed_file(bytes, listing, error) : dump_compiled_file(bytes, listing, error);
+    if (!listed) {
         std::fprintf(stderr, "quolldump: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
