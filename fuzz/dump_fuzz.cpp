@@ -1,13 +1,15 @@
-// Fuzz target: arbitrary bytes read as a compiled macro file by the dump tool.
+// Fuzz target: arbitrary bytes read by the dump tool as a compiled macro file and as an installed interface.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tools/dump.h"
+#include "tools/dump_install.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes(data, data + size);
     std::string listing, error;
     dump_compiled_file(bytes, listing, error);
+    if (is_installed_file(bytes)) dump_installed_file(bytes, listing, error);
     return 0;
 }
