@@ -1,10 +1,12 @@
-// Fuzz target: arbitrary bytes read as a compiled macro file by the dump tool's listing and by the verifier.
+// Fuzz target: arbitrary bytes read by the dump tool as a compiled macro file and as an installed interface,
+// and by the verifier.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "tools/dump.h"
+#include "tools/dump_install.h"
 #include "tools/verify.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string listing, error;
     dump_compiled_file(bytes, listing, error);
     verify_bytes(std::span<const std::uint8_t>(data, size));
+    if (is_installed_file(bytes)) dump_installed_file(bytes, listing, error);
     return 0;
 }

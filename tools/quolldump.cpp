@@ -1,4 +1,5 @@
-// quolldump: prints a compiled macro file as a readable listing, or verifies compiled files.
+// quolldump: prints a compiled macro file or an installed interface as a readable listing, or verifies compiled
+// files.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "tools/dump.h"
+#include "tools/dump_install.h"
 #include "tools/file_bytes.h"
 #include "tools/verify.h"
 
@@ -28,7 +30,9 @@ int usage() {
 int list_file(const char* path) {
     std::vector<std::uint8_t> bytes;
     std::string listing, error;
-    if (!read_file_bytes(path, bytes, error) || !dump_compiled_file(bytes, listing, error)) {
+    bool listed = read_file_bytes(path, bytes, error) &&
+                  (is_installed_file(bytes) ? dump_installed_file(bytes, listing, error) : dump_compiled_file(bytes, listing, error));
+    if (!listed) {
         std::fprintf(stderr, "quolldump: %s: %s\n", path, error.c_str());
         return 1;
     }

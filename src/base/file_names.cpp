@@ -54,6 +54,15 @@ void strip_quotes(std::string& name) { std::erase(name, '"'); }
 
 std::string directory_of(const std::string& path) { return path.substr(0, last_part_start(path)); }
 
+bool file_exists(const std::string& name) {
+    std::string directory = directory_of(name);
+    std::string last = name.substr(directory.size());
+    unsigned excluded = platform::ATTR_DIRECTORY | platform::ATTR_HIDDEN | platform::ATTR_SYSTEM;
+    for (const platform::DirEntry& entry : platform::find_matches(directory.empty() ? "." : directory, last))
+        if ((entry.attributes & excluded) == 0) return true;
+    return false;
+}
+
 void make_file_name(Compiler&, std::string& area, const std::string& source, const char* extension, bool force) {
     bool noExtension = false;
     if (area.empty()) {

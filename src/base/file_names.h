@@ -10,6 +10,8 @@ void make_file_name(Compiler& c, std::string& area, const std::string& source, c
 void strip_quotes(std::string& name);
 // The directory part of a path, ending with a separator unless empty.
 std::string directory_of(const std::string& path);
+// Whether a file of that name exists: a matching entry that is no directory, hidden or system file.
+bool file_exists(const std::string& name);
 void derive_source_name(Compiler& c);
 void derive_output_names(Compiler& c);
 void derive_map_name(Compiler& c);

@@ -32,18 +32,33 @@ bool slot_free(Compiler& c) {
     return false;
 }
 
-// Puts a complete output's work file under its name: written through to the disk, then renamed in one step.
-bool commit_output(Compiler& c, FileSlot& entry) {
-    if (!platform::flush_file(entry.handle)) {
-        report_nowhere(c, Msg::ERROR_WRITING, {entry.name});
-        return false;
-    }
-    if (!platform::rename_file(entry.workName, entry.name)) {
-        report_nowhere(c, Msg::ERROR_RENAMING, {entry.workName, entry.name});
-        return false;
-    }
-    platform::flush_directory_of(entry.name);
-    return true;
+// What closing a slot's file came to: each step that failed, reported once the file is settled.
+struct CloseOutcome {
+    bool flushed = true;
+    bool closed = true;
+    bool renamed = true;
+};
+
+// Closes a slot's handle: an output complete by then is first written through to the disk, then renamed into
+// place; an output that did not make it is marked for deletion.
+CloseOutcome close_handle(FileSlot& entry) {
+    CloseOutcome outcome;
+    bool commit = !entry.workName.empty() && !entry.deleteOnClose;
+    if (commit) outcome.flushed = platform::flush_file(entry.handle);
+    outcome.closed = platform::close_file(entry.handle);
+    if (!commit) return outcome;
+    if (outcome.flushed && outcome.closed) outcome.renamed = platform::rename_file(entry.workName, entry.name);
+    if (outcome.flushed && outcome.closed && outcome.renamed) platform::flush_directory_of(entry.name);
+    else entry.deleteOnClose = true;
+    return outcome;
+}
+
+// Reports the failed steps of a close in the order they happened; true when none failed.
+bool report_close(Compiler& c, const FileSlot& entry, const CloseOutcome& outcome) {
+    if (!outcome.flushed) report_nowhere(c, Msg::ERROR_WRITING, {entry.name});
+    if (!outcome.closed) report_nowhere(c, Msg::ERROR_CLOSING, {entry.name});
+    if (!outcome.renamed) report_nowhere(c, Msg::ERROR_RENAMING, {entry.workName, entry.name});
+    return outcome.flushed && outcome.closed && outcome.renamed;
 }
 
 }  // namespace
@@ -71,15 +86,20 @@ int create_named_file(Compiler& c, const std::string& name, char mode) {
     return slot;
 }
 
-int create_output_file(Compiler& c, const std::string& name) {
+int make_work_file(Compiler& c, const std::string& name, bool keepAttributes) {
+    if (!slot_free(c)) return -1;
     std::string workName;
-    int slot = slot_free(c) ? take_slot(c, name, platform::create_work_file(name, workName)) : -1;
-    if (slot < 0) {
-        report_nowhere(c, Msg::ERROR_CREATING, {name});
-        return -1;
-    }
+    int key = c.files.topSlot + 1;
+    int slot = take_slot(c, name, platform::create_work_file(name, workName, key, keepAttributes));
+    if (slot < 0) return -1;
     c.files.slots[slot].workName = workName;
     set_delete_on_close(c, slot, true);
+    return slot;
+}
+
+int create_output_file(Compiler& c, const std::string& name) {
+    int slot = make_work_file(c, name, false);
+    if (slot < 0) report_nowhere(c, Msg::ERROR_CREATING, {name});
     return slot;
 }
 
@@ -91,18 +111,15 @@ bool close_slot(Compiler& c, int slot) {
     }
     if (!entry->inUse) return true;
     entry->inUse = false;
-    bool output = !entry->workName.empty();
-    bool ok = true;
-    if (output && !entry->deleteOnClose && !commit_output(c, *entry)) ok = false, entry->deleteOnClose = true;
-    if (!platform::close_file(entry->handle)) {
-        report_nowhere(c, Msg::ERROR_CLOSING, {entry->name});
-        ok = false;
-    }
-    platform::keep_on_interrupt(slot);
-    const std::string& onDisk = output ? entry->workName : entry->name;
-    if (entry->deleteOnClose && !platform::delete_file(onDisk)) {
+    CloseOutcome outcome = close_handle(*entry);
+    const std::string& onDisk = entry->workName.empty() ? entry->name : entry->workName;
+    bool removed = !entry->deleteOnClose || platform::delete_file(onDisk);
+    if (removed) platform::keep_on_interrupt(slot);
+    bool ok = report_close(c, *entry, outcome);
+    if (!removed) {
         entry->deleteOnClose = false;
         ok = erase_file(c, onDisk) && ok;
+        platform::keep_on_interrupt(slot);
     }
     return ok;
 }

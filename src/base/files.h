@@ -19,6 +19,9 @@ int create_named_file(Compiler& c, const std::string& name, char mode);
 // Creates an output: its bytes go to a new work file beside the name, marked for deletion; closing the slot
 // once the mark is cleared puts the complete file under its name in one step. A failure is 306.
 int create_output_file(Compiler& c, const std::string& name);
+// The same without the report: -1 when no work file could be made. With keepAttributes the file that the output
+// replaces lends its permission bits (and its owner where the process may set it).
+int make_work_file(Compiler& c, const std::string& name, bool keepAttributes);
 // Closes a slot, deleting the file when marked; true when all went well.
 bool close_slot(Compiler& c, int slot);
 bool write_slot(Compiler& c, int slot, const void* data, std::size_t length);

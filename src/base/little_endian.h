@@ -26,3 +26,13 @@ inline void store_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint3
     store_u16(out, at, value & 0xFFFF);
     store_u16(out, at + 2, value >> 16);
 }
+
+// Reads a 16-bit value at a position.
+inline std::uint32_t load_u16(const std::vector<std::uint8_t>& in, std::size_t at) {
+    return in[at] | static_cast<std::uint32_t>(in[at + 1]) << 8;
+}
+
+// Reads a 32-bit value at a position.
+inline std::uint32_t load_u32(const std::vector<std::uint8_t>& in, std::size_t at) {
+    return load_u16(in, at) | load_u16(in, at + 2) << 16;
+}

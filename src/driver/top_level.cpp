@@ -11,6 +11,7 @@
 #include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "install/config_block.h"
+#include "install/install.h"
 #include "output/compiled_file.h"
 #include "parser/names.h"
 #include "parser/preprocessor.h"
@@ -162,10 +163,13 @@ void prepare_outputs(Compiler& c) {
     open_map(c);
 }
 
-// Keeps the finished map file and writes the compiled file when the unit compiled cleanly.
+// Keeps the finished map file and, when the unit compiled cleanly, writes the compiled file or installs the
+// interface.
 void write_outputs(Compiler& c) {
     if (c.files.mapSlot >= 0) set_delete_on_close(c, c.files.mapSlot, false);
-    if (!c.options.cBinding && c.diag.errorCount == 0 && !c.options.burnIn) write_compiled_file(c);
+    if (c.options.cBinding || c.diag.errorCount != 0) return;
+    if (c.options.burnIn) install_interface(c);
+    else write_compiled_file(c);
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ void compile_config_item(Compiler& c) {
 
 void compile_config_block(Compiler& c) {
     Token start = c.lex.current;
+    c.config.hasBlock = true;
     if (!(c.source.systemMode && c.options.configNotInterface)) {
         c.config.interfaceUnit = true;
         if (c.code.size != 0) report_here(c, Msg::DECLARATIONS_BEFORE_CONFIG);

@@ -55,27 +55,26 @@ void write_macro_blocks(Compiler& c, const CompressedText& compressed) {
     write_bytes(c, c.syms.publics);
 }
 
-// Fills the configuration area that begins a compiled interface: kind 1, the special offsets and the block pairs
-// of a file without publics.
-void prepare_interface_area(Compiler& c, std::size_t keyBlock) {
-    std::vector<std::uint8_t> fields;
-    put_shared_fields(c, fields, keyBlock, 0);
-    std::copy(fields.begin(), fields.end(), c.config.area.begin() + CONFIG_SPECIAL_OFFSETS);
-    c.config.area[CONFIG_KIND] = CONFIG_KIND_INTERFACE;
-}
-
-// The blocks of a compiled interface before its code: the configuration area, text lines and key definitions.
+// The blocks of a compiled interface before its code: the configuration area (kind 1, the block pairs of a file
+// without publics), text lines and key definitions.
 void write_interface_blocks(Compiler& c, const CompressedText& compressed) {
     std::vector<std::uint8_t> keys = key_definition_block(c);
-    prepare_interface_area(c, keys.size());
-    store_u32(c.config.area, CONFIG_KEY_ASSIGNMENTS, static_cast<std::uint32_t>(key_assignments_offset(c)));
-    store_u32(c.config.area, CONFIG_PROMPT_KEYS, static_cast<std::uint32_t>(prompt_keys_offset(c)));
+    fill_config_head(c, keys.size(), 0);
+    c.config.area[CONFIG_KIND] = CONFIG_KIND_INTERFACE;
     write_bytes(c, c.config.area);
     write_text_blocks(c, compressed);
     write_bytes(c, keys);
 }
 
 }  // namespace
+
+void fill_config_head(Compiler& c, std::size_t keyBlock, std::size_t publics) {
+    std::vector<std::uint8_t> fields;
+    put_shared_fields(c, fields, keyBlock, publics);
+    std::copy(fields.begin(), fields.end(), c.config.area.begin() + CONFIG_SPECIAL_OFFSETS);
+    store_u32(c.config.area, CONFIG_KEY_ASSIGNMENTS, static_cast<std::uint32_t>(key_assignments_offset(c)));
+    store_u32(c.config.area, CONFIG_PROMPT_KEYS, static_cast<std::uint32_t>(prompt_keys_offset(c)));
+}
 
 std::vector<std::uint8_t> build_header(const Compiler& c, std::size_t firstText, std::size_t compressedText,
                                        std::size_t keyBlock) {

@@ -12,5 +12,9 @@ constexpr int HEADER_SIZE = 50;
 // Builds the 50-byte header of the compiled file from the unit's blocks.
 std::vector<std::uint8_t> build_header(const Compiler& c, std::size_t firstText, std::size_t compressedText,
                                        std::size_t keyBlock);
+// Fills the head of the unit's configuration area: the special offsets, the section pairs of a key block, publics
+// and code of the given sizes (publics 0 in a compiled interface, which leaves them out), and the offsets of
+// KeyAssignments and PromptKeys.
+void fill_config_head(Compiler& c, std::size_t keyBlock, std::size_t publics);
 // Writes the compiled macro file of a unit that compiled without errors.
 void write_compiled_file(Compiler& c);

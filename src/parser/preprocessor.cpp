@@ -14,7 +14,6 @@
 #include "parser/names.h"
 #include "parser/parser.h"
 #include "parser/variables.h"
-#include "platform/platform.h"
 #include "symbols/vocabulary.h"
 
 namespace {
@@ -57,16 +56,6 @@ Directive find_directive(std::string_view name) {
 
 // Whether a directive opens a conditional section.
 bool opens_section(Directive directive) { return directive >= DIR_IFDEF && directive <= DIR_IF; }
-
-// Whether a file of that name exists: a matching entry that is no directory, hidden or system file.
-bool file_exists(const std::string& name) {
-    std::string directory = directory_of(name);
-    std::string last = name.substr(directory.size());
-    unsigned excluded = platform::ATTR_DIRECTORY | platform::ATTR_HIDDEN | platform::ATTR_SYSTEM;
-    for (const platform::DirEntry& entry : platform::find_matches(directory.empty() ? "." : directory, last))
-        if ((entry.attributes & excluded) == 0) return true;
-    return false;
-}
 
 // file_name: string | '[' string ']' (the bracketed name is taken in the main source's directory)
 std::string read_file_name(Compiler& c) {

@@ -94,9 +94,49 @@ bool write_fault(std::size_t length) {
     budget -= static_cast<long>(length);
     return false;
 }
+
+// A number from the environment, or -1 when the variable is not set.
+long environment_number(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::atol(value) : -1L;
+}
+
+// Test builds only: the n-th file operation of the run fails when QUOLLC_FAIL_FILE_OP=n, and the process gets
+// the signal s just before it when QUOLLC_SIGNAL_FILE_OP=n and QUOLLC_SIGNAL=s; the operation is named on
+// standard error, so that a test knows the run reached it.
+bool file_fault(const char* operation) {
+    static long count = 0;
+    static const long failAt = environment_number("QUOLLC_FAIL_FILE_OP");
+    static const long signalAt = environment_number("QUOLLC_SIGNAL_FILE_OP");
+    ++count;
+    if (count == signalAt) {
+        std::fprintf(stderr, "file operation %ld (%s): signal\n", count, operation);
+        std::raise(static_cast<int>(environment_number("QUOLLC_SIGNAL")));
+    }
+    if (count != failAt) return false;
+    std::fprintf(stderr, "file operation %ld (%s): fails\n", count, operation);
+    errno = EIO;
+    return true;
+}
 #else
 bool write_fault(std::size_t) { return false; }
+bool file_fault(const char*) { return false; }
 #endif
+
+// Sets a new file's permission bits to those of an existing file, and its owner where the process may.
+bool copy_attributes(int handle, const struct stat& model) {
+    if (fchown(handle, model.st_uid, model.st_gid) != 0 && errno != EPERM) return false;
+    return fchmod(handle, model.st_mode & 07777) == 0;
+}
+
+// Blocks or unblocks the interrupts that remove unfinished outputs.
+void hold_interrupts(bool hold) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
+}
 
 }  // namespace
 
@@ -215,6 +255,7 @@ std::vector<DirEntry> find_matches(const std::string& directory, const std::stri
 }
 
 int open_file(const std::string& name, char mode) {
+    if (file_fault("open")) return -1;
     std::string path = normalize_name(name);
     int flags = mode == 'r' ? O_RDONLY : mode == 'u' ? O_RDWR : (O_RDWR | O_CREAT | O_TRUNC);
     int handle = open(path.c_str(), flags | O_CLOEXEC, 0644);
@@ -233,9 +274,13 @@ int open_file(const std::string& name, char mode) {
     return handle;
 }
 
-bool close_file(int handle) { return close(handle) == 0; }
+bool close_file(int handle) {
+    bool fault = file_fault("close");
+    return close(handle) == 0 && !fault;
+}
 
 long read_file(int handle, void* area, std::size_t length) {
+    if (file_fault("read")) return -1;
     ssize_t count;
     do count = read(handle, area, length);
     while (count < 0 && errno == EINTR);
@@ -243,6 +288,7 @@ long read_file(int handle, void* area, std::size_t length) {
 }
 
 long write_file(int handle, const void* data, std::size_t length) {
+    if (file_fault("write")) return -1;
     if (write_fault(length)) {
         errno = ENOSPC;
         return -1;
@@ -259,6 +305,10 @@ long seek_file(int handle, long offset, int origin) {
 }
 
 bool delete_file(const std::string& name, bool* missing) {
+    if (file_fault("delete")) {
+        if (missing) *missing = false;
+        return false;
+    }
     std::string path = normalize_name(name);
     if (unlink(path.c_str()) == 0) return true;
     if (errno == ENOENT) {
@@ -272,11 +322,15 @@ bool delete_file(const std::string& name, bool* missing) {
 }
 
 bool rename_file(const std::string& from, const std::string& to) {
+    if (file_fault("rename")) return false;
     return std::rename(normalize_name(from).c_str(), normalize_name(to).c_str()) == 0;
 }
 
-void current_dos_date_time(std::uint16_t& date, std::uint16_t& time) {
-    pack_dos(std::time(nullptr), false, date, time);
+bool current_dos_date_time(std::uint16_t& date, std::uint16_t& time) {
+    std::time_t now = std::time(nullptr);
+    if (now == static_cast<std::time_t>(-1)) return false;
+    pack_dos(now, false, date, time);
+    return true;
 }
 
 bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error) {
@@ -293,22 +347,36 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
-int create_work_file(const std::string& beside, std::string& workName) {
+int create_work_file(const std::string& beside, std::string& workName, int cleanupKey, bool keepAttributes) {
+    if (file_fault("create")) return -1;
     std::string path = normalize_name(beside);
+    struct stat model{};
+    bool copy = keepAttributes && stat(path.c_str(), &model) == 0 && S_ISREG(model.st_mode);
     std::size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         workName = directory + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        hold_interrupts(true);
         int handle = open(workName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (handle >= 0 || errno != EEXIST) return handle;
+        if (handle >= 0) remove_on_interrupt(cleanupKey, workName);
+        hold_interrupts(false);
+        if (handle < 0 && errno == EEXIST) continue;
+        if (handle >= 0 && copy && !copy_attributes(handle, model)) {
+            unlink(workName.c_str());
+            keep_on_interrupt(cleanupKey);
+            close(handle);
+            return -1;
+        }
+        return handle;
     }
     return -1;
 }
 
-bool flush_file(int handle) { return fsync(handle) == 0 || errno == EINVAL; }
+bool flush_file(int handle) { return !file_fault("flush") && (fsync(handle) == 0 || errno == EINVAL); }
 
 bool flush_directory_of(const std::string& name) {
+    if (file_fault("flush directory")) return false;
     std::string path = normalize_name(name);
     std::size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -326,6 +394,13 @@ void yield_processor() { sched_yield(); }
 std::string get_env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+std::string home_directory() {
+    std::string home = get_env("USERPROFILE");
+    if (home.empty()) home = get_env("HOMEDRIVE") + get_env("HOMEPATH");
+    if (home.empty()) home = get_env("HOME");
+    return home;
 }
 
 std::string read_stdin(std::size_t limit) {

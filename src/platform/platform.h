@@ -49,15 +49,17 @@ long seek_file(int handle, long offset, int origin);
 bool delete_file(const std::string& name, bool* missing = nullptr);
 bool rename_file(const std::string& from, const std::string& to);
 // Creates a new work file beside a name, in the same directory and never over an existing file or link; the
-// work file's name is set. -1 on failure.
-int create_work_file(const std::string& beside, std::string& workName);
+// work file's name is set, and an interrupt removes it from the moment it exists (registered under the key).
+// With keepAttributes, an existing file of that name lends its permission bits, and its owner where the process
+// may set it. -1 on failure.
+int create_work_file(const std::string& beside, std::string& workName, int cleanupKey, bool keepAttributes);
 // Writes a file's data through to the disk.
 bool flush_file(int handle);
 // Writes the entries of the directory that holds a name through to the disk.
 bool flush_directory_of(const std::string& name);
 
-// The present moment in universal time as packed DOS date and time.
-void current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
+// The present moment in universal time as packed DOS date and time; false when the clock cannot be read.
+bool current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
 
 // Runs a program (searched on the command path when it has no directory) and waits for its end.
 // Returns false with the system error number when it could not be started.
@@ -72,6 +74,8 @@ void install_interrupt_cleanup();
 int process_id();
 void yield_processor();
 std::string get_env(const char* name);
+// The user's home directory: USERPROFILE, else HOMEDRIVE followed by HOMEPATH, else HOME; empty when none is set.
+std::string home_directory();
 
 // Reads from standard input up to and including a line feed, at most `limit` characters;
 // empty at end of input.

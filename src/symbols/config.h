@@ -59,6 +59,8 @@ constexpr int CONFIG_WORDS_LAST = 3999;
 constexpr int CONFIG_RANGED_FIRST = 3841;
 constexpr int CONFIG_RANGED_LAST = 3941;
 constexpr int CONFIG_RANGE_COUNT = (CONFIG_RANGED_LAST - CONFIG_RANGED_FIRST) / 2 + 1;
+// The word slot of GuiStartupFlags, whose bits can ask for separate interface files.
+constexpr int CONFIG_GUI_STARTUP_FLAGS = 3731;
 // StartupVideoMode set in a config block: high and low 16 bits of a 32-bit value.
 constexpr int CONFIG_VIDEO_MODE_HIGH = 3757;
 constexpr int CONFIG_VIDEO_MODE_LOW = 3759;

@@ -59,4 +59,5 @@ struct SymbolState {
 struct ConfigState {
     std::vector<std::uint8_t> area;  // the default area until config blocks change it, set when a unit starts
     bool interfaceUnit = false;
+    bool hasBlock = false;  // the unit has a config block (even one that does not make it an interface)
 };

@@ -1,0 +1,148 @@
+#include "install/burn_in.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/diagnostics.h"
+#include "base/file_names.h"
+#include "base/files.h"
+#include "base/little_endian.h"
+#include "base/scoped_value.h"
+#include "compiler.h"
+#include "install/interface_block.h"
+#include "platform/platform.h"
+#include "symbols/config.h"
+
+namespace {
+
+// The editor base names tried in order when none is given; the last three are older editors' names.
+constexpr const char* EDITOR_BASE_NAMES[] = {"kiteg32", "kite32", "k", "e", "w"};
+// The diagnostic mode of the burn-in attempt: errors shown as warnings, nothing fatal.
+constexpr int LENIENT_MODE = 1;
+// The size of one read of the executable.
+constexpr std::size_t READ_CHUNK = 65536;
+
+// The position of the area's mark (FF FF and the signature) in an image, or npos.
+std::size_t find_area(const std::vector<std::uint8_t>& image) {
+    auto found = std::search(image.begin(), image.end(), CONFIG_MARK.begin(), CONFIG_MARK.end());
+    return found == image.end() ? std::string::npos : static_cast<std::size_t>(found - image.begin());
+}
+
+// Copies the unit's settings into the found area with their date, time and kind.
+void stamp_settings(std::vector<std::uint8_t>& image, std::size_t at, const BurnStamp& stamp) {
+    store_u16(image, at + CONFIG_SETTINGS_DATE, stamp.date);
+    store_u16(image, at + CONFIG_SETTINGS_TIME, stamp.time);
+    image[at + CONFIG_KIND] = stamp.kind;
+    std::copy(stamp.area->begin() + CONFIG_SETTINGS, stamp.area->end(), image.begin() + static_cast<std::ptrdiff_t>(at + CONFIG_SETTINGS));
+}
+
+// Records the appended interface block in the found area: its date, time and size.
+void stamp_interface(std::vector<std::uint8_t>& image, std::size_t at, const BurnStamp& stamp) {
+    store_u16(image, at + CONFIG_INTERFACE_DATE, stamp.date);
+    store_u16(image, at + CONFIG_INTERFACE_TIME, stamp.time);
+    store_u32(image, at + CONFIG_INTERFACE_SIZE, stamp.blockSize);
+}
+
+// Finds the editor: the name given (completed with ".exe"), else the first of the known names that exists
+// (the first of them when none does).
+void find_editor(Compiler& c) {
+    if (!c.options.editorName.empty()) {
+        derive_editor_name(c);
+        return;
+    }
+    for (const char* base : EDITOR_BASE_NAMES) {
+        c.source.editorBaseName = base;
+        c.options.editorName.clear();
+        derive_editor_name(c);
+        if (file_exists(c.options.editorName)) return;
+    }
+    c.source.editorBaseName = EDITOR_BASE_NAMES[0];
+    c.options.editorName.clear();
+    derive_editor_name(c);
+}
+
+// Reads the whole executable where it is; false (after its diagnostic) when it cannot be read.
+bool read_executable(Compiler& c, std::vector<std::uint8_t>& image) {
+    int slot = open_named_file(c, c.options.editorName, 'r');
+    if (slot < 0) return false;
+    c.files.editorSlot = slot;
+    std::vector<std::uint8_t> chunk(READ_CHUNK);
+    long count;
+    while ((count = read_slot(c, slot, chunk.data(), chunk.size())) > 0)
+        image.insert(image.end(), chunk.begin(), chunk.begin() + count);
+    return close_slot(c, slot) && count == 0;
+}
+
+// Reports what kept a patch from being made.
+void report_patch_result(Compiler& c, PatchResult result) {
+    switch (result) {
+        case PATCH_AREA_NOT_FOUND: report_nowhere(c, Msg::CONFIG_AREA_NOT_FOUND); break;
+        case PATCH_VERSION_MISMATCH: report_nowhere(c, Msg::VERSION_MISMATCH); break;
+        case PATCH_AREA_DAMAGED: report_nowhere(c, Msg::DAMAGED_CONFIG_AREA); break;
+        case PATCH_DONE: break;
+    }
+}
+
+// Writes the new executable to a work file beside the old one (with its permission bits) and renames it over
+// the old one: the patched image, up to the editor's own size when an interface block follows it.
+bool write_executable(Compiler& c, const std::vector<std::uint8_t>& image, std::size_t editorSize, bool append) {
+    int slot = make_work_file(c, c.options.editorName, true);
+    if (slot < 0) {
+        report_nowhere(c, Msg::CANNOT_CREATE_WORK_FILE);
+        return false;
+    }
+    bool written = write_slot(c, slot, image.data(), append ? editorSize : image.size());
+    if (written && append) written = write_interface_block(c, slot) != 0;
+    if (written) set_delete_on_close(c, slot, false);
+    return close_slot(c, slot) && written;
+}
+
+// What the unit burns in: its settings when it had a config block, the kind, the block size and the present
+// date and time; false (after 300) when the clock cannot be read.
+bool unit_stamp(Compiler& c, std::uint32_t dataSize, BurnStamp& stamp) {
+    if (!platform::current_dos_date_time(stamp.date, stamp.time)) {
+        report_nowhere(c, Msg::TIME_OF_DAY_ERROR);
+        return false;
+    }
+    stamp.area = &c.config.area;
+    stamp.settings = c.config.hasBlock;
+    stamp.kind = c.options.alternateKind ? CONFIG_KIND_ALTERNATE : CONFIG_KIND_DEFAULT;
+    stamp.blockSize = dataSize == 0 ? 0 : CONFIG_HEAD_SIZE + dataSize;
+    return true;
+}
+
+}  // namespace
+
+PatchResult patch_image(std::vector<std::uint8_t>& image, const BurnStamp& stamp, std::size_t& editorSize) {
+    std::size_t at = find_area(image);
+    if (at == std::string::npos) return PATCH_AREA_NOT_FOUND;
+    if (image.size() - at < CONFIG_KIND) return PATCH_AREA_DAMAGED;
+    if (load_u16(image, at + CONFIG_VERSION) != static_cast<std::uint32_t>(INTERNAL_VERSION)) return PATCH_VERSION_MISMATCH;
+    if (image.size() - at < static_cast<std::size_t>(CONFIG_AREA_SIZE)) return PATCH_AREA_DAMAGED;
+    std::size_t recorded = load_u32(image, at + CONFIG_EXECUTABLE_SIZE);
+    if (recorded == 0) recorded = image.size();
+    if (recorded < at + CONFIG_AREA_SIZE || recorded > image.size()) return PATCH_AREA_DAMAGED;
+    store_u32(image, at + CONFIG_EXECUTABLE_SIZE, static_cast<std::uint32_t>(recorded));
+    if (stamp.settings) stamp_settings(image, at, stamp);
+    if (stamp.blockSize != 0) stamp_interface(image, at, stamp);
+    editorSize = recorded;
+    return PATCH_DONE;
+}
+
+bool burn_into_executable(Compiler& c, std::uint32_t dataSize) {
+    ScopedValue<int> lenient(c.diag.mode, LENIENT_MODE);
+    BurnStamp stamp;
+    if (!unit_stamp(c, dataSize, stamp)) return false;
+    find_editor(c);
+    console_line(c, "");
+    console_line(c, format_message("Burning configuration into file '%s'", {c.options.editorName}));
+    std::vector<std::uint8_t> image;
+    if (!read_executable(c, image)) return false;
+    std::size_t editorSize = 0;
+    PatchResult result = patch_image(image, stamp, editorSize);
+    report_patch_result(c, result);
+    if (result != PATCH_DONE || (dataSize == 0 && !c.config.hasBlock)) return false;
+    if (!write_executable(c, image, editorSize, dataSize != 0)) return false;
+    console_line(c, "Installation successful! Interface burned into editor.");
+    return true;
+}

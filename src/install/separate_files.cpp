@@ -1,0 +1,68 @@
+#include "install/separate_files.h"
+
+#include <vector>
+
+#include "base/diagnostics.h"
+#include "base/file_names.h"
+#include "base/files.h"
+#include "compiler.h"
+#include "install/interface_block.h"
+#include "platform/platform.h"
+#include "symbols/config.h"
+
+namespace {
+
+// One separate file: its name and the line that announces it.
+struct SeparateFileRow {
+    SeparateFile which;
+    const char* fileName;
+    const char* announcement;
+};
+
+constexpr SeparateFileRow SEPARATE_FILES[] = {
+    {SEPARATE_INTERFACE, "kiteui.dat", "Creating separate user-interface file '%s'"},
+    {SEPARATE_SETTINGS, "kitecfg.dat", "Creating separate settings files '%s'"},
+};
+static_assert(SEPARATE_FILES[SEPARATE_INTERFACE].which == SEPARATE_INTERFACE);
+static_assert(SEPARATE_FILES[SEPARATE_SETTINGS].which == SEPARATE_SETTINGS);
+
+// The row of a separate file.
+const SeparateFileRow& row_of(SeparateFile which) { return SEPARATE_FILES[which]; }
+
+// Opens the work file that replaces the named file; 339 when the file exists (a work file beside it was asked
+// for), 306 when it is new.
+int open_separate_file(Compiler& c, const std::string& name) {
+    bool replacing = file_exists(name);
+    int slot = make_work_file(c, name, true);
+    if (slot >= 0) return slot;
+    if (replacing) report_nowhere(c, Msg::CANNOT_CREATE_WORK_FILE);
+    else report_nowhere(c, Msg::ERROR_CREATING, {name});
+    return -1;
+}
+
+// Writes the content of a separate file: the whole area with kind 1, or the interface block.
+bool write_content(Compiler& c, SeparateFile which, int slot) {
+    if (which == SEPARATE_INTERFACE) return write_interface_block(c, slot) != 0;
+    std::vector<std::uint8_t> area = c.config.area;
+    area[CONFIG_KIND] = CONFIG_KIND_INTERFACE;
+    return write_slot(c, slot, area.data(), area.size());
+}
+
+}  // namespace
+
+std::string separate_file_name(const std::string& editorName, SeparateFile which) {
+    return platform::absolute_path(directory_of(editorName) + row_of(which).fileName);
+}
+
+bool write_separate_file(Compiler& c, SeparateFile which) {
+    std::string name = separate_file_name(c.options.editorName, which);
+    console_line(c, format_message(row_of(which).announcement, {name}));
+    int slot = open_separate_file(c, name);
+    if (slot < 0) return false;
+    if (!write_content(c, which, slot)) {
+        close_slot(c, slot);
+        return false;
+    }
+    set_delete_on_close(c, slot, false);
+    return close_slot(c, slot);
+}
