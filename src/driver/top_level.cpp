@@ -91,14 +91,6 @@ void compile_text_line(Compiler& c) {
     next_token(c);
 }
 
-// Reports the token that cannot start a top-level declaration.
-void report_top_level_error(Compiler& c) {
-    const Token& t = c.lex.current;
-    if (t.code == TK_INVALID) report_here(c, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
-    else if (t.code == TK_EOF) report_here(c, Msg::UNEXPECTED_EOF);
-    else report_here(c, Msg::SYNTAX_ERROR);
-}
-
 // declaration: one top-level construct, handed to its compiler
 void compile_declaration(Compiler& c) {
     switch (c.lex.current.code) {
@@ -121,7 +113,7 @@ void compile_declaration(Compiler& c) {
         case TK_KEYDEF: compile_keydef_block(c); break;
         case TK_CMDMAP: compile_cmdmap(c); break;
         case TK_MENU: case TK_MENUBAR: compile_menu(c); break;
-        default: report_top_level_error(c); break;
+        default: report_syntax_error(c); break;
     }
 }
 

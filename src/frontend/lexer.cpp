@@ -300,6 +300,13 @@ void read_key_literal(Compiler& c) {
     next_char(c);
 }
 
+void report_syntax_error(Compiler& c) {
+    const Token& t = c.lex.current;
+    if (t.code == TK_INVALID) report_here(c, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
+    else if (t.code == TK_EOF) report_here(c, Msg::UNEXPECTED_EOF);
+    else report_here(c, Msg::SYNTAX_ERROR);
+}
+
 char punctuation_char(int code) {
     for (int ch = 0; ch < 256; ++ch)
         if (CLASSES[CHARACTER_CLASS[ch]].code == code) return static_cast<char>(ch);

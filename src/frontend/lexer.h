@@ -15,5 +15,7 @@ void read_word(Compiler& c, std::size_t limit);
 void read_text_line(Compiler& c);
 // Reads the text of a key literal up to its closing '>'.
 void read_key_literal(Compiler& c);
+// Reports the current token as out of place: 346 for an invalid character, 326 at the end of the file, else 333.
+void report_syntax_error(Compiler& c);
 // The first source character whose class gives a token code by default, or 0 when none does.
 char punctuation_char(int code);

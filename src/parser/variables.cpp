@@ -104,7 +104,7 @@ void declare_array(Compiler& c, Symbol& array) {
     std::int32_t count = -1;
     if (!open) {
         count = c.lex.current.code == TK_RBRACKET ? 0 : parse_constant_expression(c);
-        if (count <= 0) report_here(c, Msg::SYNTAX_ERROR), count = 1;
+        if (count <= 0) report_syntax_error(c), count = 1;
     }
     expect_punctuation(c, TK_RBRACKET);
     array.elementCount = count;
