@@ -286,7 +286,7 @@ void read_key_literal(Compiler& c) {
     t.text.clear();
     if (afterLessEqual) t.text += '=';
     for (int ch = current(c); ch != '>' || (t.text.empty() && !afterLessEqual); ch = current(c)) {
-        if (ch == '\r' || ch == '\n' || t.text.size() >= TOKEN_TEXT_LIMIT) {
+        if (ch == '\r' || ch == '\n' || t.text.size() >= TOKEN_TEXT_LIMIT - 1) {
             if (!c.lex.skipping) report_here(c, Msg::KEY_NOT_CLOSED);
             t.length = static_cast<int>(t.text.size());
             t.code = TK_KEY;
