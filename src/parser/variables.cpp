@@ -201,6 +201,11 @@ std::int32_t parse_constant_value(Compiler& c) {
     return value;
 }
 
+// The implicit value of a constant after one of this value: one more, wrapping in 32 bits as the editor's integers do.
+std::int32_t next_implicit_value(std::int32_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
+}
+
 // constant: name ['='] value, or name alone taking the implicit value; returns the value
 std::int32_t declare_constant(Compiler& c, std::int32_t implicit, bool equalsWritten) {
     bool global = c.code.context == CONTEXT_GLOBAL || c.code.context == CONTEXT_KEYDEF;
@@ -249,7 +254,7 @@ void declare_strings(Compiler& c, bool procAllowed) {
 void declare_constants(Compiler& c) {
     next_token(c);
     std::int32_t value = 0;
-    do value = declare_constant(c, value + 1, true);
+    do value = declare_constant(c, next_implicit_value(value), true);
     while (test_next(c, TK_COMMA));
 }
 
