@@ -231,10 +231,15 @@ int open_file(const std::string& name, char mode) {
 bool close_file(int handle) { return close(handle) == 0; }
 
 long read_file(int handle, void* area, std::size_t length) {
-    ssize_t count;
-    do count = read(handle, area, length);
-    while (count < 0 && errno == EINTR);
-    return static_cast<long>(count);
+    std::size_t total = 0;
+    while (total < length) {
+        ssize_t count = read(handle, static_cast<char*>(area) + total, length - total);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return total > 0 ? static_cast<long>(total) : -1L;
+        if (count == 0) break;
+        total += static_cast<std::size_t>(count);
+    }
+    return static_cast<long>(total);
 }
 
 long write_file(int handle, const void* data, std::size_t length) {

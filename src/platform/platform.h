@@ -40,6 +40,8 @@ bool wildcard_match(const std::string& pattern, const std::string& name);
 // Opens a file: 'r' read, 'u' read and write an existing file, 'w' create or empty; -1 on failure.
 int open_file(const std::string& name, char mode);
 bool close_file(int handle);
+// Reads until the length is filled or the file ends (a pipe's short reads are not its end); -1 on a failure before
+// anything was read.
 long read_file(int handle, void* area, std::size_t length);
 long write_file(int handle, const void* data, std::size_t length);
 long seek_file(int handle, long offset, int origin);
