@@ -52,7 +52,8 @@ void strip_quotes(std::string& name) { std::erase(name, '"'); }
 
 std::string directory_of(const std::string& path) { return path.substr(0, last_part_start(path)); }
 
-void make_file_name(Compiler&, std::string& area, const std::string& source, const char* extension, bool force) {
+void make_file_name(Compiler&, std::string& area, const std::string& source, const char* extension, bool force,
+                    NameUse use) {
     bool noExtension = false;
     if (area.empty()) {
         area = source;
@@ -69,7 +70,7 @@ void make_file_name(Compiler&, std::string& area, const std::string& source, con
     }
     if (!force && extension_start(path) == std::string::npos && !noExtension) force = true;
     if (force) replace_extension(path, extension);
-    take_stored_spelling(path);
+    if (use == NameUse::INPUT) take_stored_spelling(path);
     strip_quotes(path);
     area = path;
 }
@@ -89,11 +90,14 @@ void derive_source_name(Compiler& c) {
 }
 
 void derive_output_names(Compiler& c) {
-    make_file_name(c, c.options.outputName, c.options.sourceName, c.options.cBinding ? ".c" : ".mac", true);
-    if (c.options.cBinding) make_file_name(c, c.options.headerName, c.options.sourceName, ".h", true);
+    make_file_name(c, c.options.outputName, c.options.sourceName, c.options.cBinding ? ".c" : ".mac", true,
+                   NameUse::OUTPUT);
+    if (c.options.cBinding) make_file_name(c, c.options.headerName, c.options.sourceName, ".h", true, NameUse::OUTPUT);
 }
 
-void derive_map_name(Compiler& c) { make_file_name(c, c.options.mapName, c.options.sourceName, ".map", false); }
+void derive_map_name(Compiler& c) {
+    make_file_name(c, c.options.mapName, c.options.sourceName, ".map", false, NameUse::OUTPUT);
+}
 
 void derive_editor_name(Compiler& c) {
     make_file_name(c, c.options.editorName, c.source.editorBaseName, ".exe", true);

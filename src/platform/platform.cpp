@@ -213,7 +213,7 @@ int open_file(const std::string& name, char mode) {
     std::string path = normalize_name(name);
     int flags = mode == 'r' ? O_RDONLY : mode == 'u' ? O_RDWR : (O_RDWR | O_CREAT | O_TRUNC);
     int handle = open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (handle < 0 && errno == ENOENT) {
+    if (handle < 0 && errno == ENOENT && mode != 'w') {
         std::string stored = stored_spelling(path);
         if (!stored.empty()) handle = open(stored.c_str(), flags | O_CLOEXEC, 0644);
     }
@@ -259,15 +259,8 @@ long seek_file(int handle, long offset, int origin) {
 }
 
 bool delete_file(const std::string& name, bool* missing) {
-    std::string path = normalize_name(name);
-    if (unlink(path.c_str()) == 0) return true;
-    if (errno == ENOENT) {
-        std::string stored = stored_spelling(path);
-        if (!stored.empty() && unlink(stored.c_str()) == 0) return true;
-        if (missing) *missing = true;
-    } else if (missing) {
-        *missing = false;
-    }
+    if (unlink(normalize_name(name).c_str()) == 0) return true;
+    if (missing) *missing = errno == ENOENT;
     return false;
 }
 

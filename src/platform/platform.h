@@ -37,7 +37,8 @@ std::vector<DirEntry> find_matches(const std::string& directory, const std::stri
 // Whether a wildcard pattern of '*' and '?' matches a name without regard to letter case.
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
-// Opens a file: 'r' read, 'u' read and write an existing file, 'w' create or empty; -1 on failure.
+// Opens a file: 'r' read, 'u' read and write an existing file, 'w' create or empty; -1 on failure. A file to
+// read or update that is missing is looked for under a name that differs only in letter case; 'w' never is.
 int open_file(const std::string& name, char mode);
 bool close_file(int handle);
 // Reads until the length is filled or the file ends (a pipe's short reads are not its end); -1 on a failure before
@@ -45,7 +46,7 @@ bool close_file(int handle);
 long read_file(int handle, void* area, std::size_t length);
 long write_file(int handle, const void* data, std::size_t length);
 long seek_file(int handle, long offset, int origin);
-// Deletes a file; false on failure, with `missing` telling whether it did not exist.
+// Deletes the file of exactly this name; false on failure, with `missing` telling whether it did not exist.
 bool delete_file(const std::string& name, bool* missing = nullptr);
 bool rename_file(const std::string& from, const std::string& to);
 // Creates a new work file beside a name, in the same directory and never over an existing file or link; the
