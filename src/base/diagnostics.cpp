@@ -110,7 +110,7 @@ void raise_exit_code(Compiler& c, int severity) {
 // Deletes a stale compiled file left by an earlier run when this compile failed (the new one, written to a
 // work file, never took its name).
 void remove_stale_output(Compiler& c) {
-    if (!c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2) return;
+    if (!c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2 || c.files.outputRefused) return;
     if (c.options.outputName.empty()) return;
     bool missing = false;
     if (!platform::delete_file(c.options.outputName, &missing) && !missing)

@@ -147,9 +147,12 @@ void start_unit(Compiler& c) {
     c.config.area = default_config_area();
 }
 
-// Names the outputs, arranges that an interrupt removes a stale compiled file, and creates the map file.
+// Names the outputs and claims them (none may be a source), arranges that an interrupt removes a stale compiled
+// file, and creates the map file.
 void prepare_outputs(Compiler& c) {
     derive_output_names(c);
+    if (!c.options.burnIn) claim_output(c, c.options.outputName);
+    if (c.options.cBinding) claim_output(c, c.options.headerName);
     if (!c.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.options.outputName);
     open_map(c);
 }

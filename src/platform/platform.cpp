@@ -161,6 +161,13 @@ bool is_directory(const std::string& name) {
     return stat(normalize_name(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    if (absolute_path(a) == absolute_path(b)) return true;
+    struct stat first{}, second{};
+    return stat(normalize_name(a).c_str(), &first) == 0 && stat(normalize_name(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool wildcard_match(const std::string& pattern, const std::string& name) {
     std::size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     while (n < name.size()) {

@@ -31,6 +31,9 @@ std::string absolute_path(const std::string& name);
 // Whether the name is an existing directory.
 bool is_directory(const std::string& name);
 
+// Whether two names name the same file: the same full name, or the same device and inode.
+bool same_file(const std::string& a, const std::string& b);
+
 // The entries of a directory whose names match a wildcard pattern, in case-insensitive name order.
 std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern);
 
