@@ -83,19 +83,29 @@ extern "C" void on_interrupt(int signal) {
 }
 
 #ifdef QUOLLC_FAULT_INJECTION
-// Test builds only: QUOLLC_FAIL_WRITE_AFTER=n makes writes fail once n bytes were written in all.
-bool write_fault(std::size_t length) {
-    static long budget = [] {
-        const char* value = std::getenv("QUOLLC_FAIL_WRITE_AFTER");
-        return value ? std::atol(value) : -1L;
-    }();
-    if (budget < 0) return false;
-    if (static_cast<long>(length) > budget) return true;
-    budget -= static_cast<long>(length);
+// The number of bytes a test variable allows to be written, or -1 when it is not set.
+long write_budget(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value ? std::atol(value) : -1L;
+}
+
+// Test builds only: QUOLLC_KILL_WRITE_AFTER=n writes the first n bytes of all and then kills the process outright,
+// as a power cut would; QUOLLC_FAIL_WRITE_AFTER=n makes writes fail once n bytes were written in all.
+bool write_fault(int handle, const void* data, std::size_t length) {
+    static long killBudget = write_budget("QUOLLC_KILL_WRITE_AFTER");
+    static long failBudget = write_budget("QUOLLC_FAIL_WRITE_AFTER");
+    if (killBudget >= 0 && static_cast<long>(length) > killBudget) {
+        [[maybe_unused]] ssize_t partial = write(handle, data, static_cast<std::size_t>(killBudget));
+        std::raise(SIGKILL);
+    }
+    if (killBudget >= 0) killBudget -= static_cast<long>(length);
+    if (failBudget < 0) return false;
+    if (static_cast<long>(length) > failBudget) return true;
+    failBudget -= static_cast<long>(length);
     return false;
 }
 #else
-bool write_fault(std::size_t) { return false; }
+bool write_fault(int, const void*, std::size_t) { return false; }
 #endif
 
 }  // namespace
@@ -250,7 +260,7 @@ long read_file(int handle, void* area, std::size_t length) {
 }
 
 long write_file(int handle, const void* data, std::size_t length) {
-    if (write_fault(length)) {
+    if (write_fault(handle, data, length)) {
         errno = ENOSPC;
         return -1;
     }
