@@ -77,12 +77,15 @@ void read_list_file(Compiler& c, std::vector<std::string>& list, const std::stri
     }
 }
 
-// Runs one child with the vector; false (after the message) when it could not be started.
-bool run_child(Compiler& c, const std::string& program, const std::vector<std::string>& vector) {
+// Runs the program itself as one child with the vector; false when it could not be started, which is an error of
+// this run.
+bool run_child(Compiler& c, const std::vector<std::string>& vector) {
     int error = 0;
+    std::string program = platform::own_executable();
     platform::flush_stdout();
     if (platform::run_and_wait(program, vector, error)) return true;
     console_write(c, format_message("error %d on %s\n", {error, program}));
+    c.exitCode = 2;
     return false;
 }
 
@@ -180,7 +183,7 @@ void compile_multiple(Compiler& c, const std::string& program, int argc, char** 
         }
         if (argument[0] != '@' && !has_wildcards(argument)) {
             vector.push_back(argument);
-            if (!run_child(c, program, vector)) return;
+            if (!run_child(c, vector)) return;
             vector.resize(3);
             burnInAsked = false;
             continue;
@@ -195,7 +198,7 @@ void compile_multiple(Compiler& c, const std::string& program, int argc, char** 
             vector.resize(3);
             for (const std::string& word : split_words(entry))
                 if (vector.size() < CHILD_ARGUMENT_LIMIT) vector.push_back(word);
-            if (!run_child(c, program, vector)) return;
+            if (!run_child(c, vector)) return;
         }
         vector.resize(3);
     }

@@ -289,13 +289,21 @@ void current_dos_date_time(std::uint16_t& date, std::uint16_t& time) {
     pack_dos(std::time(nullptr), false, date, time);
 }
 
+std::string own_executable() {
+#ifdef QUOLLC_FAULT_INJECTION
+    // Test builds only: QUOLLC_CHILD_PROGRAM names another program to start, which can record its arguments.
+    if (const char* program = std::getenv("QUOLLC_CHILD_PROGRAM")) return program;
+#endif
+    return "/proc/self/exe";
+}
+
 bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::fflush(stdout);
     pid_t child = 0;
-    error = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0) return false;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -63,8 +63,11 @@ bool flush_directory_of(const std::string& name);
 // The present moment in universal time as packed DOS date and time.
 void current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
 
-// Runs a program (searched on the command path when it has no directory) and waits for its end.
-// Returns false with the system error number when it could not be started.
+// The running program's own executable, which child runs start whatever name the program was started under.
+std::string own_executable();
+
+// Runs a program by its path and waits for its end. Returns false with the system error number when it could not
+// be started.
 bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error);
 
 // Files that an interrupt (SIGINT, SIGTERM) must remove before the process ends, by key.
