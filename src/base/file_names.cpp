@@ -39,7 +39,7 @@ void replace_extension(std::string& path, const char* extension) {
 void take_stored_spelling(std::string& path) {
     std::size_t start = last_part_start(path);
     std::string directory = start == 0 ? std::string(".") : path.substr(0, start);
-    for (const platform::DirEntry& entry : platform::find_matches(directory, path.substr(start))) {
+    for (const platform::DirEntry& entry : platform::find_spellings(directory, path.substr(start))) {
         if (entry.attributes & (platform::ATTR_DIRECTORY | platform::ATTR_HIDDEN | platform::ATTR_SYSTEM)) continue;
         path = path.substr(0, start) + entry.name;
         return;

@@ -25,6 +25,11 @@ namespace {
 // Lower-cases one ASCII letter.
 char fold(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
 
+// Whether two names are equal but for the letter case of ASCII letters.
+bool equal_but_for_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+}
+
 // Case-insensitive ordering of two names.
 bool name_less(const std::string& a, const std::string& b) {
     std::size_t n = std::min(a.size(), b.size());
@@ -61,8 +66,8 @@ void split_name(const std::string& name, std::string& directory, std::string& la
 std::string stored_spelling(const std::string& name) {
     std::string directory, last;
     split_name(name, directory, last);
-    if (last.empty() || last.find_first_of("*?") != std::string::npos) return "";
-    std::vector<DirEntry> found = find_matches(directory, last);
+    if (last.empty()) return "";
+    std::vector<DirEntry> found = find_spellings(directory, last);
     for (const DirEntry& entry : found)
         if (!(entry.attributes & ATTR_DIRECTORY)) return directory + "/" + entry.name;
     return "";
@@ -198,14 +203,19 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
     return p == pattern.size();
 }
 
-std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern) {
+namespace {
+
+// The entries of a directory whose names a test accepts, in case-insensitive name order, the pattern's own spelling
+// first among names equal but for case.
+std::vector<DirEntry> search_directory(const std::string& directory, const std::string& pattern,
+                                       bool (*accept)(const std::string& pattern, const std::string& name)) {
     std::vector<DirEntry> result;
     std::string dir = normalize_name(directory.empty() ? std::string(".") : directory);
     DIR* handle = opendir(dir.c_str());
     if (handle == nullptr) return result;
     while (dirent* entry = readdir(handle)) {
         std::string name = entry->d_name;
-        if (name == "." || name == ".." || !wildcard_match(pattern, name)) continue;
+        if (name == "." || name == ".." || !accept(pattern, name)) continue;
         struct stat info{};
         if (stat((dir + "/" + name).c_str(), &info) != 0) continue;
         DirEntry found;
@@ -224,6 +234,16 @@ std::vector<DirEntry> find_matches(const std::string& directory, const std::stri
         return a.name == pattern && b.name != pattern;
     });
     return result;
+}
+
+}  // namespace
+
+std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern) {
+    return search_directory(directory, pattern, wildcard_match);
+}
+
+std::vector<DirEntry> find_spellings(const std::string& directory, const std::string& name) {
+    return search_directory(directory, name, equal_but_for_case);
 }
 
 int open_file(const std::string& name, char mode) {
@@ -297,13 +317,21 @@ std::string own_executable() {
     return "/proc/self/exe";
 }
 
-bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error) {
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args, const EnvVariable& variable,
+                  int& error) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::string prefix = std::string(variable.name) + "=";
+    std::string setting = variable.value ? prefix + *variable.value : std::string();
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) envp.push_back(*entry);
+    if (variable.value) envp.push_back(setting.data());
+    envp.push_back(nullptr);
     std::fflush(stdout);
     pid_t child = 0;
-    error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
     if (error != 0) return false;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -36,6 +36,9 @@ bool same_file(const std::string& a, const std::string& b);
 
 // The entries of a directory whose names match a wildcard pattern, in case-insensitive name order.
 std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern);
+// The entries of a directory whose names equal a name but for letter case ('*' and '?' are plain characters here),
+// the name's own spelling first.
+std::vector<DirEntry> find_spellings(const std::string& directory, const std::string& name);
 
 // Whether a wildcard pattern of '*' and '?' matches a name without regard to letter case.
 bool wildcard_match(const std::string& pattern, const std::string& name);
@@ -66,9 +69,16 @@ void current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
 // The running program's own executable, which child runs start whatever name the program was started under.
 std::string own_executable();
 
-// Runs a program by its path and waits for its end. Returns false with the system error number when it could not
-// be started.
-bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error);
+// One variable of a child's environment: set to a value, or taken away when there is none.
+struct EnvVariable {
+    const char* name;
+    const std::string* value;
+};
+
+// Runs a program by its path, with the environment changed in one variable, and waits for its end. Returns false
+// with the system error number when it could not be started.
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args, const EnvVariable& variable,
+                  int& error);
 
 // Files that an interrupt (SIGINT, SIGTERM) must remove before the process ends, by key.
 void remove_on_interrupt(int key, const std::string& name);
