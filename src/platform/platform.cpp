@@ -27,7 +27,8 @@ char fold(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32
 
 // Whether two names are equal but for the letter case of ASCII letters.
 bool equal_but_for_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+    auto same = [](char x, char y) { return fold(x) == fold(y); };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
 // Case-insensitive ordering of two names.
