@@ -11,15 +11,19 @@ CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOL
 cmake --build build-fuzz -j "$(nproc)" --target compile_fuzz options_fuzz dump_fuzz quollc
 corpus=build-fuzz/corpus
 mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" build-fuzz/findings
-# Seeds: the example and every source file of the end-to-end cases.
-cp examples/*.s examples/*.ui "$corpus/compile/"
+# Seeds: every example and every source file of the end-to-end cases, of every kind (.s, .si, .ui). The compile
+# target reads them all as macro sources; the options target gets each after the first byte that selects its kind.
+shopt -s nullglob
+cp examples/*.s examples/*.si examples/*.ui "$corpus/compile/"
 awk -v out="$corpus/compile" '
   /^=== / { n++ }
   /^--- / { if (file) close(file); file = ""
             if ($2 == "file" && $3 ~ /\.(s|si|ui)$/) { name = $3; gsub("/", "_", name); file = out "/case" n "-" name }
             next }
   file { print > file }' tests/cases/*.case
-for f in "$corpus"/compile/*; do { printf '\x00'; cat "$f"; } > "$corpus/options/$(basename "$f")"; done
+# The options target's first byte for a source of this name: 0x20 a system source, 0x40 an interface, else 0.
+kind_byte() { case "$1" in *.si) printf '\x20' ;; *.ui) printf '\x40' ;; *) printf '\x00' ;; esac; }
+for f in "$corpus"/compile/*; do { kind_byte "$f"; cat "$f"; } > "$corpus/options/$(basename "$f")"; done
 # The dump and verifier seeds: the compiled file of every seed source that compiles.
 work=$(mktemp -d)
 compiler="$PWD/build-fuzz/quollc"

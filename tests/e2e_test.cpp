@@ -1,6 +1,7 @@
 // Runs the end-to-end cases of tests/cases: each case writes its files into a fresh directory, runs
 // the compiler there with its arguments and standard input, and compares the console, exit code and files.
 // Every compiled file a case leaves behind must pass the verifier, unless the case names it "unverified".
+// A case whose commands end with exit code 77 (when it expects another) is skipped, its console saying why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The exit code by which a case's commands say that it cannot run here.
+constexpr int SKIP_EXIT_CODE = 77;
 
 // One case: input files, arguments, standard input and the expectations.
 struct Case {
@@ -147,6 +151,11 @@ TEST_P(EndToEnd, Runs) {
     std::string command = "cd '" + where + "' && export PATH='" + binDir + "':\"$PATH\" && (" + args + ") < .stdin > .stdout 2>&1";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
+    if (WEXITSTATUS(status) == SKIP_EXIT_CODE && c.exitCode != SKIP_EXIT_CODE) {
+        std::string reason = read_file(dir / ".stdout");
+        fs::remove_all(dir);
+        GTEST_SKIP() << reason;
+    }
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << command;
     if (c.checkOutput) {
         EXPECT_EQ(read_file(dir / ".stdout"), expand(c.output, where));

@@ -142,6 +142,7 @@ TEST(FileNames, MakeFileNameRules) {
         const char* extension;
         bool force;
         std::string expected;
+        NameUse use = NameUse::INPUT;
     };
     const Row rows[] = {
         {"", d + "/a.s", ".map", false, d + "/a.map"},
@@ -151,13 +152,14 @@ TEST(FileNames, MakeFileNameRules) {
         {d + "/out", d + "/a.b.s", ".map", false, d + "/out/a.map"},
         {d + "/m.txt", d + "/a.s", ".mac", true, d + "/m.mac"},
         {d + "/stored.s", d + "/stored.s", ".s", false, d + "/Stored.S"},
+        {d + "/stored.s", d + "/stored.s", ".s", false, d + "/stored.s", NameUse::OUTPUT},
         {d + "/sub/../x.s", "", ".s", false, d + "/x.s"},
         {d + "/q\"r\".s", "", ".s", false, d + "/qr.s"},
     };
     for (const Row& row : rows) {
         Captured t;
         std::string area = row.area;
-        make_file_name(t.c, area, row.source, row.extension, row.force);
+        make_file_name(t.c, area, row.source, row.extension, row.force, row.use);
         EXPECT_EQ(area, row.expected) << row.area;
     }
 }

@@ -97,10 +97,20 @@ std::string position_field(int line, int column) {
     return field;
 }
 
+// The severity index of a diagnostic number: 0 note, 1 warning, 2 error (1 for errors in the lenient mode).
+int severity_of(const Compiler& c, int number) {
+    return number < 100 ? 0 : number < 200 ? 1 : (c.diag.mode == 2 ? 2 : 1);
+}
+
+// Raises the exit code to a severity index; it is never lowered.
+void raise_exit_code(Compiler& c, int severity) {
+    if (c.exitCode < severity) c.exitCode = severity;
+}
+
 // Deletes a stale compiled file left by an earlier run when this compile failed (the new one, written to a
 // work file, never took its name).
 void remove_stale_output(Compiler& c) {
-    if (!c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2) return;
+    if (!c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2 || c.files.outputRefused) return;
     if (c.options.outputName.empty()) return;
     bool missing = false;
     if (!platform::delete_file(c.options.outputName, &missing) && !missing)
@@ -211,8 +221,8 @@ int report_diagnostic(Compiler& c, int number, int file, int line, int column, s
         if (c.diag.suppressed[index]) return 0;
     }
     if (file != c.diag.currentFileShown) console_file_line(c, file);
-    int severity = number < 100 ? 0 : number < 200 ? 1 : (c.diag.mode == 2 ? 2 : 1);
-    if (c.exitCode < severity) c.exitCode = severity;
+    int severity = severity_of(c, number);
+    raise_exit_code(c, severity);
     console_text(c, diagnostic_head(number, severity));
     console_write(c, position_field(line, column));
     console_write(c, text);
@@ -221,6 +231,7 @@ int report_diagnostic(Compiler& c, int number, int file, int line, int column, s
     if (c.diag.diagnosticCount >= 256) {
         console_line(c, "Too many warnings/errors");
         number = 324;
+        raise_exit_code(c, severity_of(c, number));
     }
     if (number >= 300 && c.diag.mode == 2) exit_compiler(c);
     if (number >= 200) ++c.diag.errorCount;

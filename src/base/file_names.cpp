@@ -41,7 +41,7 @@ void take_stored_spelling(std::string& path) {
     if (platform::is_file(path)) return;
     std::size_t start = last_part_start(path);
     std::string directory = start == 0 ? std::string(".") : path.substr(0, start);
-    for (const platform::DirEntry& entry : platform::find_matches(directory, path.substr(start))) {
+    for (const platform::DirEntry& entry : platform::find_spellings(directory, path.substr(start))) {
         if (entry.attributes & (platform::ATTR_DIRECTORY | platform::ATTR_HIDDEN | platform::ATTR_SYSTEM)) continue;
         path = path.substr(0, start) + entry.name;
         return;
@@ -63,7 +63,8 @@ bool file_exists(const std::string& name) {
     return false;
 }
 
-void make_file_name(Compiler&, std::string& area, const std::string& source, const char* extension, bool force) {
+void make_file_name(Compiler&, std::string& area, const std::string& source, const char* extension, bool force,
+                    NameUse use) {
     bool noExtension = false;
     if (area.empty()) {
         area = source;
@@ -80,7 +81,7 @@ void make_file_name(Compiler&, std::string& area, const std::string& source, con
     }
     if (!force && extension_start(path) == std::string::npos && !noExtension) force = true;
     if (force) replace_extension(path, extension);
-    take_stored_spelling(path);
+    if (use == NameUse::INPUT) take_stored_spelling(path);
     strip_quotes(path);
     area = path;
 }
@@ -100,11 +101,14 @@ void derive_source_name(Compiler& c) {
 }
 
 void derive_output_names(Compiler& c) {
-    make_file_name(c, c.options.outputName, c.options.sourceName, c.options.cBinding ? ".c" : ".mac", true);
-    if (c.options.cBinding) make_file_name(c, c.options.headerName, c.options.sourceName, ".h", true);
+    make_file_name(c, c.options.outputName, c.options.sourceName, c.options.cBinding ? ".c" : ".mac", true,
+                   NameUse::OUTPUT);
+    if (c.options.cBinding) make_file_name(c, c.options.headerName, c.options.sourceName, ".h", true, NameUse::OUTPUT);
 }
 
-void derive_map_name(Compiler& c) { make_file_name(c, c.options.mapName, c.options.sourceName, ".map", false); }
+void derive_map_name(Compiler& c) {
+    make_file_name(c, c.options.mapName, c.options.sourceName, ".map", false, NameUse::OUTPUT);
+}
 
 void derive_editor_name(Compiler& c) {
     make_file_name(c, c.options.editorName, c.source.editorBaseName, ".exe", true);

@@ -4,8 +4,13 @@
 
 struct Compiler;
 
+// What a name is for: a file to read, whose spelling on disk wins when only letter case differs, or an output,
+// which is created under exactly the name derived for it.
+enum class NameUse { INPUT, OUTPUT };
+
 // Turns a name into a full file name with a default extension (forced, or added when missing).
-void make_file_name(Compiler& c, std::string& area, const std::string& source, const char* extension, bool force);
+void make_file_name(Compiler& c, std::string& area, const std::string& source, const char* extension, bool force,
+                    NameUse use = NameUse::INPUT);
 // Removes every double quote from a name.
 void strip_quotes(std::string& name);
 // The directory part of a path, ending with a separator unless empty.

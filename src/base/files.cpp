@@ -1,5 +1,7 @@
 #include "base/files.h"
 
+#include <algorithm>
+
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "compiler.h"
@@ -61,6 +63,25 @@ bool report_close(Compiler& c, const FileSlot& entry, const CloseOutcome& outcom
     return outcome.flushed && outcome.closed && outcome.renamed;
 }
 
+// The first output of the run that is the same file as a name, or null.
+const std::string* output_named(const Compiler& c, const std::string& name) {
+    for (const std::string& output : c.files.outputs)
+        if (platform::same_file(output, name)) return &output;
+    return nullptr;
+}
+
+// Refuses an output over a file the run reads: 347 naming the output, and the run deletes nothing.
+void refuse_output(Compiler& c, const std::string& output, int file, int line, int column) {
+    c.files.outputRefused = true;
+    report_at(c, Msg::OUTPUT_OVER_SOURCE, file, line, column, {output});
+}
+
+// Records a source opened for reading; refused (at the given position) when an output of the run is the same file.
+void record_input(Compiler& c, const std::string& name, int file, int line, int column) {
+    c.files.inputs.push_back(name);
+    if (const std::string* output = output_named(c, name)) refuse_output(c, *output, file, line, column);
+}
+
 }  // namespace
 
 int open_slot(Compiler& c, const std::string& name, char mode) {
@@ -69,14 +90,13 @@ int open_slot(Compiler& c, const std::string& name, char mode) {
 }
 
 int open_named_file(Compiler& c, const std::string& name, char mode) {
-    int slot = open_slot(c, name, mode);
-    if (slot < 0) report_nowhere(c, Msg::ERROR_OPENING, {name});
-    return slot;
+    return open_named_file_at(c, name, mode, c.diag.currentFileShown, 0, 0);
 }
 
 int open_named_file_at(Compiler& c, const std::string& name, char mode, int file, int line, int column) {
     int slot = open_slot(c, name, mode);
     if (slot < 0) report_at(c, Msg::ERROR_OPENING, file, line, column, {name});
+    else if (mode == 'r') record_input(c, name, file, line, column);
     return slot;
 }
 
@@ -84,6 +104,16 @@ int create_named_file(Compiler& c, const std::string& name, char mode) {
     int slot = open_slot(c, name, mode);
     if (slot < 0) report_nowhere(c, Msg::ERROR_CREATING, {name});
     return slot;
+}
+
+void claim_output(Compiler& c, const std::string& name) {
+    if (std::find(c.files.outputs.begin(), c.files.outputs.end(), name) != c.files.outputs.end()) return;
+    c.files.outputs.push_back(name);
+    for (const std::string& input : c.files.inputs) {
+        if (!platform::same_file(input, name)) continue;
+        refuse_output(c, name, c.diag.currentFileShown, 0, 0);
+        return;
+    }
 }
 
 int make_work_file(Compiler& c, const std::string& name, bool keepAttributes) {
@@ -98,6 +128,7 @@ int make_work_file(Compiler& c, const std::string& name, bool keepAttributes) {
 }
 
 int create_output_file(Compiler& c, const std::string& name) {
+    claim_output(c, name);
     int slot = make_work_file(c, name, false);
     if (slot < 0) report_nowhere(c, Msg::ERROR_CREATING, {name});
     return slot;

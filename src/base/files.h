@@ -16,6 +16,8 @@ int open_named_file(Compiler& c, const std::string& name, char mode);
 int open_named_file_at(Compiler& c, const std::string& name, char mode, int file, int line, int column);
 // Creates a file; a failure is 306.
 int create_named_file(Compiler& c, const std::string& name, char mode);
+// Reserves a name for an output of this run; an output over a file the run reads is refused with 347.
+void claim_output(Compiler& c, const std::string& name);
 // Creates an output: its bytes go to a new work file beside the name, marked for deletion; closing the slot
 // once the mark is cleared puts the complete file under its name in one step. A failure is 306.
 int create_output_file(Compiler& c, const std::string& name);

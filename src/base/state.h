@@ -26,6 +26,9 @@ struct FileTable {
     int mapSlot = -1;
     int editorSlot = -1;
     bool mainSourceOpened = false;
+    std::vector<std::string> inputs;  // every file opened for reading, as named
+    std::vector<std::string> outputs;  // every output the run is to write, as named
+    bool outputRefused = false;  // an output would have been written over an input: the run deletes nothing
 };
 
 constexpr int WARNING_SWITCH_COUNT = 17;

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::size_t CHILD_ARGUMENT_LIMIT = 10000;
 constexpr std::size_t LIST_ENTRY_LIMIT = 254;
+// The environment variable by which a multiple run tells a child that its last argument is a name a wildcard
+// matched: a file name taken as it is, never an option, wildcard or list file.
+constexpr const char* LITERAL_SOURCE_VARIABLE = "QUOLLC_LITERAL_SOURCE";
 
 // Whether an argument is an option: it begins with '-', or with '/' when it is not a path.
 bool is_option(const std::string& argument) {
@@ -77,20 +80,51 @@ void read_list_file(Compiler& c, std::vector<std::string>& list, const std::stri
     }
 }
 
-// Runs one child with the vector; false (after the message) when it could not be started.
-bool run_child(Compiler& c, const std::string& program, const std::vector<std::string>& vector) {
+// Runs the program itself as one child with the vector, its last argument marked as literal when a name is given;
+// false when it could not be started, which is an error of this run.
+bool run_child(Compiler& c, const std::vector<std::string>& vector, const std::string* literal = nullptr) {
     int error = 0;
+    std::string program = platform::own_executable();
     platform::flush_stdout();
-    if (platform::run_and_wait(program, vector, error)) return true;
+    if (platform::run_and_wait(program, vector, {LITERAL_SOURCE_VARIABLE, literal}, error)) return true;
     console_write(c, format_message("error %d on %s\n", {error, program}));
+    c.exitCode = 2;
     return false;
+}
+
+// The index of the last argument when the parent run marked it as a name a wildcard matched; 0 when none is.
+int literal_argument(int argc, char** argv) {
+    std::string marked = platform::get_env(LITERAL_SOURCE_VARIABLE);
+    return argc > 1 && !marked.empty() && marked == argv[argc - 1] ? argc - 1 : 0;
+}
+
+// Runs one child for each name a wildcard matched, each name its only argument and marked as literal.
+bool run_matched_children(Compiler& c, std::vector<std::string>& vector, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        vector.resize(3);
+        vector.push_back(name);
+        if (!run_child(c, vector, &name)) return false;
+    }
+    return true;
+}
+
+// Runs one child for each line of a list file, the line split into words.
+bool run_list_children(Compiler& c, std::vector<std::string>& vector, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        vector.resize(3);
+        for (const std::string& word : split_words(line))
+            if (vector.size() < CHILD_ARGUMENT_LIMIT) vector.push_back(word);
+        if (!run_child(c, vector)) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 RunMode parse_command_line(Compiler& c, int argc, char** argv) {
+    int literal = literal_argument(argc, argv);
     int index = 1;
-    for (; index < argc && is_option(argv[index]); ++index) {
+    for (; index < argc && index != literal && is_option(argv[index]); ++index) {
         RunMode mode = parse_option(c, argv[index]);
         if (mode != MODE_COMPILE) return mode;
     }
@@ -100,15 +134,16 @@ RunMode parse_command_line(Compiler& c, int argc, char** argv) {
         return MODE_USAGE;
     }
     std::string argument = argv[index];
-    if (c.options.burnIn && has_wildcards(argument)) {
+    bool plain = index == literal;
+    if (c.options.burnIn && !plain && has_wildcards(argument)) {
         console_error_line(c, "Can't burnin multiple files\n");
         return MODE_USAGE;
     }
-    if (c.options.burnIn && argument[0] == '@') {
+    if (c.options.burnIn && !plain && argument[0] == '@') {
         console_error_line(c, "Option burnin needs a single source file, @ is invalid here\n");
         return MODE_USAGE;
     }
-    if (has_several_sources(argc, argv)) return MODE_MULTIPLE;
+    if (has_several_sources(argc, argv, literal)) return MODE_MULTIPLE;
     c.options.sourceName = argument;
     strip_quotes(c.options.sourceName);
     strip_quotes(c.options.outputName);
@@ -134,12 +169,13 @@ void define_symbol(Compiler& c, const std::string& text) {
     symbol->value = value;
 }
 
-bool has_several_sources(int argc, char** argv) {
+bool has_several_sources(int argc, char** argv, int literal) {
     int names = 0;
     for (int index = 1; index < argc; ++index) {
         std::string argument = argv[index];
-        if (is_option(argument)) continue;
-        if (argument[0] == '@' || ++names > 1 || has_wildcards(argument)) return true;
+        bool plain = index == literal;
+        if (!plain && is_option(argument)) continue;
+        if (++names > 1 || (!plain && (argument[0] == '@' || has_wildcards(argument)))) return true;
     }
     return false;
 }
@@ -180,7 +216,7 @@ void compile_multiple(Compiler& c, const std::string& program, int argc, char** 
         }
         if (argument[0] != '@' && !has_wildcards(argument)) {
             vector.push_back(argument);
-            if (!run_child(c, program, vector)) return;
+            if (!run_child(c, vector)) return;
             vector.resize(3);
             burnInAsked = false;
             continue;
@@ -191,12 +227,8 @@ void compile_multiple(Compiler& c, const std::string& program, int argc, char** 
         }
         std::vector<std::string> list;
         if (!build_file_list(c, list, argument)) report_nowhere(c, Msg::NO_FILES_MATCHING, {argument});
-        for (const std::string& entry : list) {
-            vector.resize(3);
-            for (const std::string& word : split_words(entry))
-                if (vector.size() < CHILD_ARGUMENT_LIMIT) vector.push_back(word);
-            if (!run_child(c, program, vector)) return;
-        }
+        bool started = argument[0] == '@' ? run_list_children(c, vector, list) : run_matched_children(c, vector, list);
+        if (!started) return;
         vector.resize(3);
     }
 }

@@ -9,8 +9,9 @@
 RunMode parse_command_line(Compiler& c, int argc, char** argv);
 // Declares the symbol of a -d option: name[=value].
 void define_symbol(Compiler& c, const std::string& text);
-// Whether the arguments name more than one source (several names, a wildcard or an @ list).
-bool has_several_sources(int argc, char** argv);
+// Whether the arguments name more than one source (several names, a wildcard or an @ list); the argument at the
+// literal index, if any, is a plain name whatever it holds.
+bool has_several_sources(int argc, char** argv, int literal = 0);
 // Whether a text holds a wildcard character.
 bool has_wildcards(const std::string& text);
 // Expands a plain name, wildcard or @ list into source names; false when a wildcard matched nothing.

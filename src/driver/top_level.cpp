@@ -92,14 +92,6 @@ void compile_text_line(Compiler& c) {
     next_token(c);
 }
 
-// Reports the token that cannot start a top-level declaration.
-void report_top_level_error(Compiler& c) {
-    const Token& t = c.lex.current;
-    if (t.code == TK_INVALID) report_here(c, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
-    else if (t.code == TK_EOF) report_here(c, Msg::UNEXPECTED_EOF);
-    else report_here(c, Msg::SYNTAX_ERROR);
-}
-
 // declaration: one top-level construct, handed to its compiler
 void compile_declaration(Compiler& c) {
     switch (c.lex.current.code) {
@@ -122,7 +114,7 @@ void compile_declaration(Compiler& c) {
         case TK_KEYDEF: compile_keydef_block(c); break;
         case TK_CMDMAP: compile_cmdmap(c); break;
         case TK_MENU: case TK_MENUBAR: compile_menu(c); break;
-        default: report_top_level_error(c); break;
+        default: report_syntax_error(c); break;
     }
 }
 
@@ -156,9 +148,12 @@ void start_unit(Compiler& c) {
     c.config.area = default_config_area();
 }
 
-// Names the outputs, arranges that an interrupt removes a stale compiled file, and creates the map file.
+// Names the outputs and claims them (none may be a source), arranges that an interrupt removes a stale compiled
+// file, and creates the map file.
 void prepare_outputs(Compiler& c) {
     derive_output_names(c);
+    if (!c.options.burnIn) claim_output(c, c.options.outputName);
+    if (c.options.cBinding) claim_output(c, c.options.headerName);
     if (!c.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.options.outputName);
     open_map(c);
 }

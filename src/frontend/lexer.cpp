@@ -333,7 +333,7 @@ void read_key_literal(Compiler& c) {
     t.text.clear();
     if (afterLessEqual) t.text += '=';
     for (int ch = current(c); ch != '>' || (t.text.empty() && !afterLessEqual); ch = current(c)) {
-        if (ch == '\r' || ch == '\n' || t.text.size() >= TOKEN_TEXT_LIMIT) {
+        if (ch == '\r' || ch == '\n' || t.text.size() >= TOKEN_TEXT_LIMIT - 1) {
             if (!c.lex.skipping) report_here(c, Msg::KEY_NOT_CLOSED);
             t.length = static_cast<int>(t.text.size());
             t.code = TK_KEY;
@@ -345,6 +345,13 @@ void read_key_literal(Compiler& c) {
     t.length = static_cast<int>(t.text.size());
     t.code = TK_KEY;
     advance(c);
+}
+
+void report_syntax_error(Compiler& c) {
+    const Token& t = c.lex.current;
+    if (t.code == TK_INVALID) report_here(c, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
+    else if (t.code == TK_EOF) report_here(c, Msg::UNEXPECTED_EOF);
+    else report_here(c, Msg::SYNTAX_ERROR);
 }
 
 char punctuation_char(int code) {

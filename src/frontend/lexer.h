@@ -13,7 +13,9 @@ int next_token(Compiler& c);
 void read_word(Compiler& c, std::size_t limit);
 // Passes over the current character (unless it ends the line) and reads the raw rest of the line.
 void read_text_line(Compiler& c);
-// Reads the text of a key literal up to its closing '>'.
+// Reads the text of a key literal (at most 1023 characters) up to its closing '>'.
 void read_key_literal(Compiler& c);
+// Reports the current token as out of place: 346 for an invalid character, 326 at the end of the file, else 333.
+void report_syntax_error(Compiler& c);
 // The first source character whose class gives a token code by default, or 0 when none does.
 char punctuation_char(int code);

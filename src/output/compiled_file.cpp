@@ -15,6 +15,9 @@
 
 namespace {
 
+// The largest size of the text blocks that the header's 16-bit text size holds.
+constexpr std::size_t TEXT_SIZE_LIMIT = 0xFFFF;
+
 // The code offset of a special procedure or menu, -1 when the unit does not define it.
 std::int32_t special_offset(const Compiler& c, const char* name) {
     const SymbolTable& global = c.syms.global;
@@ -66,6 +69,13 @@ void write_interface_blocks(Compiler& c, const CompressedText& compressed) {
     write_bytes(c, keys);
 }
 
+// The text blocks' size must fit the macro header's 16-bit field: 332 "Macro too long" otherwise, before anything
+// is written.
+void check_text_size(Compiler& c, const CompressedText& compressed) {
+    if (c.config.interfaceUnit) return;
+    if (c.text.first.size() + compressed.bytes.size() > TEXT_SIZE_LIMIT) report_nowhere(c, Msg::MACRO_TOO_LONG);
+}
+
 }  // namespace
 
 void fill_config_head(Compiler& c, std::size_t keyBlock, std::size_t publics) {
@@ -89,9 +99,10 @@ std::vector<std::uint8_t> build_header(const Compiler& c, std::size_t firstText,
 
 void write_compiled_file(Compiler& c) {
     if (c.files.topSlot > 0) report_nowhere(c, Msg::TOO_MANY_FILES);
-    open_output(c);
     CompressedText compressed = compress_records(c.text.store);
     c.text.store.clear();
+    check_text_size(c, compressed);
+    open_output(c);
     if (c.config.interfaceUnit) write_interface_blocks(c, compressed);
     else write_macro_blocks(c, compressed);
     write_slot(c, c.files.outputSlot, c.code.bytes.get(), static_cast<std::size_t>(c.code.size));

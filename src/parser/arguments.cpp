@@ -147,7 +147,7 @@ void push_argument(Compiler& c, const Argument& arg) {
     }
     int kind = arg.passing & PASSING_KIND_MASK;
     if (kind < 0 || kind >= static_cast<int>(std::size(PASSING_FORMS)) || !PASSING_FORMS[kind].valid) {
-        report_here(c, Msg::SYNTAX_ERROR);
+        report_syntax_error(c);
         return;
     }
     const PassingForm& form = PASSING_FORMS[kind];
@@ -253,7 +253,7 @@ void compile_argument_value(Compiler& c, Argument& arg) {
         case T_MENU_INT_PTR: compile_menu_or_integer_argument(c, arg); break;
         default:
             if (const DefinitionArgument* row = definition_argument(arg.type)) compile_definition_argument(c, *row);
-            else report_here(c, Msg::SYNTAX_ERROR);
+            else report_syntax_error(c);
     }
 }
 

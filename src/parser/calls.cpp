@@ -108,7 +108,7 @@ int compile_call_body(Compiler& c, const BuiltinCommand& row) {
             return compile_system_config_access(c, kind);
         case BK_OUTPUT: return compile_output_call(c, row);
         default:
-            report_here(c, Msg::SYNTAX_ERROR);
+            report_syntax_error(c);
             return T_NONE;
     }
 }

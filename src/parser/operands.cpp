@@ -121,7 +121,7 @@ void parse_substring(Compiler& c, ExprValue& v, const Symbol& var) {
         }
         emit_push(c);
     } else {
-        report_here(c, Msg::SYNTAX_ERROR);
+        report_syntax_error(c);
     }
     expect_punctuation(c, TK_RBRACKET);
     alloc_temp(c, capacity);

@@ -89,7 +89,7 @@ void parse_parameter(Compiler& c, ParameterList& list, int index) {
     int passing = c.parse.external ? type.externalPassing : type.passing;
     if (test_next(c, TK_COLON)) passing = parse_modifier(c);
     if (test_next(c, TK_COMMA)) {
-        if (c.lex.current.code == TK_RPAREN) report_here(c, Msg::SYNTAX_ERROR);
+        if (c.lex.current.code == TK_RPAREN) report_syntax_error(c);
         parse_parameter(c, list, index + 1);
     } else {
         list.signature.assign(2 * static_cast<std::size_t>(index + 2), 0);

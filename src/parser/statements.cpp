@@ -58,7 +58,7 @@ void parse_target_selection(Compiler& c) {
         emit_opcode(c, OP_SUB);
         emit_opcode(c, OP_DEC);
     } else {
-        report_here(c, Msg::SYNTAX_ERROR);
+        report_syntax_error(c);
     }
     emit_push(c);
     expect_punctuation(c, TK_RBRACKET);
@@ -221,9 +221,7 @@ void parse_halt(Compiler& c) {
 
 // Reports a token that cannot start a statement, then passes over it.
 void report_statement_error(Compiler& c) {
-    const Token& t = c.lex.current;
-    if (t.code == TK_INVALID) report_here(c, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
-    else report_here(c, Msg::SYNTAX_ERROR);
+    report_syntax_error(c);
     next_token(c);
 }
 

@@ -104,7 +104,7 @@ void declare_array(Compiler& c, Symbol& array) {
     std::int32_t count = -1;
     if (!open) {
         count = c.lex.current.code == TK_RBRACKET ? 0 : parse_constant_expression(c);
-        if (count <= 0) report_here(c, Msg::SYNTAX_ERROR), count = 1;
+        if (count <= 0) report_syntax_error(c), count = 1;
     }
     expect_punctuation(c, TK_RBRACKET);
     array.elementCount = count;
@@ -201,6 +201,11 @@ std::int32_t parse_constant_value(Compiler& c) {
     return value;
 }
 
+// The implicit value of a constant after one of this value: one more, wrapping in 32 bits as the editor's integers do.
+std::int32_t next_implicit_value(std::int32_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
+}
+
 // constant: name ['='] value, or name alone taking the implicit value; returns the value
 std::int32_t declare_constant(Compiler& c, std::int32_t implicit, bool equalsWritten) {
     bool global = c.code.context == CONTEXT_GLOBAL || c.code.context == CONTEXT_KEYDEF;
@@ -249,7 +254,7 @@ void declare_strings(Compiler& c, bool procAllowed) {
 void declare_constants(Compiler& c) {
     next_token(c);
     std::int32_t value = 0;
-    do value = declare_constant(c, value + 1, true);
+    do value = declare_constant(c, next_implicit_value(value), true);
     while (test_next(c, TK_COMMA));
 }
 

@@ -25,6 +25,12 @@ namespace {
 // Lower-cases one ASCII letter.
 char fold(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
 
+// Whether two names are equal but for the letter case of ASCII letters.
+bool equal_but_for_case(const std::string& a, const std::string& b) {
+    auto same = [](char x, char y) { return fold(x) == fold(y); };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+}
+
 // Case-insensitive ordering of two names.
 bool name_less(const std::string& a, const std::string& b) {
     std::size_t n = std::min(a.size(), b.size());
@@ -61,8 +67,8 @@ void split_name(const std::string& name, std::string& directory, std::string& la
 std::string stored_spelling(const std::string& name) {
     std::string directory, last;
     split_name(name, directory, last);
-    if (last.empty() || last.find_first_of("*?") != std::string::npos) return "";
-    std::vector<DirEntry> found = find_matches(directory, last);
+    if (last.empty()) return "";
+    std::vector<DirEntry> found = find_spellings(directory, last);
     for (const DirEntry& entry : found)
         if (!(entry.attributes & ATTR_DIRECTORY)) return directory + "/" + entry.name;
     return "";
@@ -83,15 +89,25 @@ extern "C" void on_interrupt(int signal) {
 }
 
 #ifdef QUOLLC_FAULT_INJECTION
-// Test builds only: QUOLLC_FAIL_WRITE_AFTER=n makes writes fail once n bytes were written in all.
-bool write_fault(std::size_t length) {
-    static long budget = [] {
-        const char* value = std::getenv("QUOLLC_FAIL_WRITE_AFTER");
-        return value ? std::atol(value) : -1L;
-    }();
-    if (budget < 0) return false;
-    if (static_cast<long>(length) > budget) return true;
-    budget -= static_cast<long>(length);
+// The number of bytes a test variable allows to be written, or -1 when it is not set.
+long write_budget(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value ? std::atol(value) : -1L;
+}
+
+// Test builds only: QUOLLC_KILL_WRITE_AFTER=n writes the first n bytes of all and then kills the process outright,
+// as a power cut would; QUOLLC_FAIL_WRITE_AFTER=n makes writes fail once n bytes were written in all.
+bool write_fault(int handle, const void* data, std::size_t length) {
+    static long killBudget = write_budget("QUOLLC_KILL_WRITE_AFTER");
+    static long failBudget = write_budget("QUOLLC_FAIL_WRITE_AFTER");
+    if (killBudget >= 0 && static_cast<long>(length) > killBudget) {
+        [[maybe_unused]] ssize_t partial = write(handle, data, static_cast<std::size_t>(killBudget));
+        std::raise(SIGKILL);
+    }
+    if (killBudget >= 0) killBudget -= static_cast<long>(length);
+    if (failBudget < 0) return false;
+    if (static_cast<long>(length) > failBudget) return true;
+    failBudget -= static_cast<long>(length);
     return false;
 }
 
@@ -119,7 +135,7 @@ bool file_fault(const char* operation) {
     return true;
 }
 #else
-bool write_fault(std::size_t) { return false; }
+bool write_fault(int, const void*, std::size_t) { return false; }
 bool file_fault(const char*) { return false; }
 #endif
 
@@ -206,6 +222,13 @@ bool is_file(const std::string& name) {
     return stat(normalize_name(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    if (absolute_path(a) == absolute_path(b)) return true;
+    struct stat first{}, second{};
+    return stat(normalize_name(a).c_str(), &first) == 0 && stat(normalize_name(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool wildcard_match(const std::string& pattern, const std::string& name) {
     std::size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     while (n < name.size()) {
@@ -226,14 +249,19 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
     return p == pattern.size();
 }
 
-std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern) {
+namespace {
+
+// The entries of a directory whose names a test accepts, in case-insensitive name order, the pattern's own spelling
+// first among names equal but for case.
+std::vector<DirEntry> search_directory(const std::string& directory, const std::string& pattern,
+                                       bool (*accept)(const std::string& pattern, const std::string& name)) {
     std::vector<DirEntry> result;
     std::string dir = normalize_name(directory.empty() ? std::string(".") : directory);
     DIR* handle = opendir(dir.c_str());
     if (handle == nullptr) return result;
     while (dirent* entry = readdir(handle)) {
         std::string name = entry->d_name;
-        if (name == "." || name == ".." || !wildcard_match(pattern, name)) continue;
+        if (name == "." || name == ".." || !accept(pattern, name)) continue;
         struct stat info{};
         if (stat((dir + "/" + name).c_str(), &info) != 0) continue;
         DirEntry found;
@@ -254,12 +282,22 @@ std::vector<DirEntry> find_matches(const std::string& directory, const std::stri
     return result;
 }
 
+}  // namespace
+
+std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern) {
+    return search_directory(directory, pattern, wildcard_match);
+}
+
+std::vector<DirEntry> find_spellings(const std::string& directory, const std::string& name) {
+    return search_directory(directory, name, equal_but_for_case);
+}
+
 int open_file(const std::string& name, char mode) {
     if (file_fault("open")) return -1;
     std::string path = normalize_name(name);
     int flags = mode == 'r' ? O_RDONLY : mode == 'u' ? O_RDWR : (O_RDWR | O_CREAT | O_TRUNC);
     int handle = open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (handle < 0 && errno == ENOENT) {
+    if (handle < 0 && errno == ENOENT && mode != 'w') {
         std::string stored = stored_spelling(path);
         if (!stored.empty()) handle = open(stored.c_str(), flags | O_CLOEXEC, 0644);
     }
@@ -281,15 +319,20 @@ bool close_file(int handle) {
 
 long read_file(int handle, void* area, std::size_t length) {
     if (file_fault("read")) return -1;
-    ssize_t count;
-    do count = read(handle, area, length);
-    while (count < 0 && errno == EINTR);
-    return static_cast<long>(count);
+    std::size_t total = 0;
+    while (total < length) {
+        ssize_t count = read(handle, static_cast<char*>(area) + total, length - total);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return total > 0 ? static_cast<long>(total) : -1L;
+        if (count == 0) break;
+        total += static_cast<std::size_t>(count);
+    }
+    return static_cast<long>(total);
 }
 
 long write_file(int handle, const void* data, std::size_t length) {
     if (file_fault("write")) return -1;
-    if (write_fault(length)) {
+    if (write_fault(handle, data, length)) {
         errno = ENOSPC;
         return -1;
     }
@@ -309,15 +352,8 @@ bool delete_file(const std::string& name, bool* missing) {
         if (missing) *missing = false;
         return false;
     }
-    std::string path = normalize_name(name);
-    if (unlink(path.c_str()) == 0) return true;
-    if (errno == ENOENT) {
-        std::string stored = stored_spelling(path);
-        if (!stored.empty() && unlink(stored.c_str()) == 0) return true;
-        if (missing) *missing = true;
-    } else if (missing) {
-        *missing = false;
-    }
+    if (unlink(normalize_name(name).c_str()) == 0) return true;
+    if (missing) *missing = errno == ENOENT;
     return false;
 }
 
@@ -333,13 +369,29 @@ bool current_dos_date_time(std::uint16_t& date, std::uint16_t& time) {
     return true;
 }
 
-bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error) {
+std::string own_executable() {
+#ifdef QUOLLC_FAULT_INJECTION
+    // Test builds only: QUOLLC_CHILD_PROGRAM names another program to start, which can record its arguments.
+    if (const char* program = std::getenv("QUOLLC_CHILD_PROGRAM")) return program;
+#endif
+    return "/proc/self/exe";
+}
+
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args, const EnvVariable& variable,
+                  int& error) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::string prefix = std::string(variable.name) + "=";
+    std::string setting = variable.value ? prefix + *variable.value : std::string();
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) envp.push_back(*entry);
+    if (variable.value) envp.push_back(setting.data());
+    envp.push_back(nullptr);
     std::fflush(stdout);
     pid_t child = 0;
-    error = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
     if (error != 0) return false;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -33,19 +33,28 @@ bool is_directory(const std::string& name);
 // Whether the name is an existing file that is not a directory, spelled exactly so.
 bool is_file(const std::string& name);
 
+// Whether two names name the same file: the same full name, or the same device and inode.
+bool same_file(const std::string& a, const std::string& b);
+
 // The entries of a directory whose names match a wildcard pattern, in case-insensitive name order.
 std::vector<DirEntry> find_matches(const std::string& directory, const std::string& pattern);
+// The entries of a directory whose names equal a name but for letter case ('*' and '?' are plain characters here),
+// the name's own spelling first.
+std::vector<DirEntry> find_spellings(const std::string& directory, const std::string& name);
 
 // Whether a wildcard pattern of '*' and '?' matches a name without regard to letter case.
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
-// Opens a file: 'r' read, 'u' read and write an existing file, 'w' create or empty; -1 on failure.
+// Opens a file: 'r' read, 'u' read and write an existing file, 'w' create or empty; -1 on failure. A file to
+// read or update that is missing is looked for under a name that differs only in letter case; 'w' never is.
 int open_file(const std::string& name, char mode);
 bool close_file(int handle);
+// Reads until the length is filled or the file ends (a pipe's short reads are not its end); -1 on a failure before
+// anything was read.
 long read_file(int handle, void* area, std::size_t length);
 long write_file(int handle, const void* data, std::size_t length);
 long seek_file(int handle, long offset, int origin);
-// Deletes a file; false on failure, with `missing` telling whether it did not exist.
+// Deletes the file of exactly this name; false on failure, with `missing` telling whether it did not exist.
 bool delete_file(const std::string& name, bool* missing = nullptr);
 bool rename_file(const std::string& from, const std::string& to);
 // Creates a new work file beside a name, in the same directory and never over an existing file or link; the
@@ -61,9 +70,19 @@ bool flush_directory_of(const std::string& name);
 // The present moment in universal time as packed DOS date and time; false when the clock cannot be read.
 bool current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
 
-// Runs a program (searched on the command path when it has no directory) and waits for its end.
-// Returns false with the system error number when it could not be started.
-bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error);
+// The running program's own executable, which child runs start whatever name the program was started under.
+std::string own_executable();
+
+// One variable of a child's environment: set to a value, or taken away when there is none.
+struct EnvVariable {
+    const char* name;
+    const std::string* value;
+};
+
+// Runs a program by its path, with the environment changed in one variable, and waits for its end. Returns false
+// with the system error number when it could not be started.
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args, const EnvVariable& variable,
+                  int& error);
 
 // Files that an interrupt (SIGINT, SIGTERM) must remove before the process ends, by key.
 void remove_on_interrupt(int key, const std::string& name);
