@@ -59,6 +59,7 @@ struct Compiler {
     LexState lex;
     SymbolState syms;
     CodeState code;
+    MapRecords map;
     ParseState parse;
     TextLines text;
     ConfigState config;

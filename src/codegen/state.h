@@ -1,7 +1,9 @@
-// The state records of the code generator: the code buffer and the fixup tables.
+// The state records of the code generator: the code buffer, the fixup tables and what the map file lists.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct Compiler;
@@ -51,4 +53,35 @@ struct CodeState {
     bool plainJumps = false;  // on: jumps are emitted without NOT folding or redirection
     int context = CONTEXT_GLOBAL;  // the declaration context, kept by the declaration parsers
     LineRecordShift shiftLineRecords = nullptr;
+};
+
+// The kinds of definition the map file lists and totals; where a symbol kind exists the number is the same.
+enum MapKind {
+    MAP_UNKNOWN = 0,
+    MAP_LABEL = 1,
+    MAP_PROC = 2,
+    MAP_BINARY = 3,
+    MAP_PUBLICS = 4,
+    MAP_KEYDEF = 5,
+    MAP_CMDMAP = 6,
+    MAP_MENU = 7,
+    MAP_HELP = 8,
+    MAP_DATA = 9,
+    MAP_VARIABLE = 10,
+    MAP_KIND_COUNT = 11,
+};
+
+// One finished definition: its kind, whether it is marked ('*'), its name, its code size and stack need.
+struct MapEntry {
+    int kind = MAP_UNKNOWN;
+    bool marked = false;
+    std::string name;
+    std::int32_t codeSize = 0;
+    std::int32_t stackNeed = 0;
+};
+
+// What the map file lists: the definitions in the order they finished, and the running total of each kind.
+struct MapRecords {
+    std::vector<MapEntry> entries;
+    std::array<std::int64_t, MAP_KIND_COUNT> totals{};
 };

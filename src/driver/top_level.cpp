@@ -3,6 +3,7 @@
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
+#include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "defs/help_definitions.h"
@@ -12,6 +13,7 @@
 #include "frontend/source.h"
 #include "install/config_block.h"
 #include "output/compiled_file.h"
+#include "output/map_file.h"
 #include "parser/names.h"
 #include "parser/preprocessor.h"
 #include "parser/procedures.h"
@@ -139,6 +141,7 @@ void compile_top_level(Compiler& c) {
 void finish_unit(Compiler& c) {
     c.code.context = CONTEXT_GLOBAL;
     sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c) >= 0);
+    map_set_total(c, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
     write_key_tables(c);
     sym_check_scope(c, c.syms.global, true);
     fixup_resolve_program(c);
@@ -162,9 +165,9 @@ void prepare_outputs(Compiler& c) {
     open_map(c);
 }
 
-// Keeps the finished map file and writes the compiled file when the unit compiled cleanly.
+// Writes and keeps the map file (also after errors), then writes the compiled file when the unit compiled cleanly.
 void write_outputs(Compiler& c) {
-    if (c.files.mapSlot >= 0) set_delete_on_close(c, c.files.mapSlot, false);
+    write_map_file(c);
     if (!c.options.cBinding && c.diag.errorCount == 0 && !c.options.burnIn) write_compiled_file(c);
 }
 

@@ -1,8 +1,10 @@
 #include "parser/procedures.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "base/chars.h"
@@ -142,6 +144,12 @@ LibraryEntry parse_library_procedure(Compiler& c) {
     return result;
 }
 
+// binary_file: ['['] string, the file a binary block names ("" when it names none); the string stays current
+std::string binary_file_name(Compiler& c) {
+    test_next(c, TK_LBRACKET);
+    return c.lex.current.code == TK_STRING_LIT ? c.lex.current.text : "";
+}
+
 // Emits a name with its terminating NUL.
 void emit_name(Compiler& c, const std::string& name) {
     emit_bytes(c, name);
@@ -177,7 +185,11 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
         parse_statements(c);
     }
     close_code_block(c, procedure->name, resultType);
-    if (withBody) console_progress(c);
+    if (withBody) {
+        const BlockState& block = c.parse.block;
+        map_entry(c, MAP_PROC, procedure->name, block.codeSize, block.frameSize, procedure->flags & SF_PUBLIC);
+        console_progress(c);
+    }
     platform::yield_processor();
     return procedure;
 }
@@ -224,9 +236,11 @@ void close_code_block(Compiler& c, const std::string& name, int resultType) {
 }
 
 void patch_frame_size(Compiler& c) {
-    const BlockState& block = c.parse.block;
+    BlockState& block = c.parse.block;
     std::int32_t frameSize = block.localSize + block.tempHigh;
     std::int32_t frame = block.start + (block.paramSize != 0 ? 3 : 0);
+    block.frameSize = frameSize;
+    c.parse.largestFrame = std::max(c.parse.largestFrame, frameSize);
     if (frameSize == 0) code_remove(c, frame, 3);
     else patch_word(c, frame + 1, frameSize);
 }
@@ -273,8 +287,11 @@ void parse_library_block(Compiler& c) {
 void parse_binary_block(Compiler& c) {
     report_here(c, Msg::NOT_SUPPORTED_IN_WIN32, {"Binary", ""});
     c.parse.external = true;
+    const std::int32_t start = c.code.size;
     next_token(c);
+    const std::string file = binary_file_name(c);
     while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) next_token(c);
     expect_keyword(c, TK_END);
     c.parse.external = false;
+    map_entry(c, MAP_BINARY, file, c.code.size - start, 0);
 }
