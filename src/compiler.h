@@ -60,6 +60,7 @@ struct Compiler {
     SymbolState syms;
     CodeState code;
     MapRecords map;
+    DebugRecords debug;
     ParseState parse;
     TextLines text;
     ConfigState config;

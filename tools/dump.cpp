@@ -11,6 +11,7 @@
 #include "output/compiled_file.h"
 #include "base/compress.h"
 #include "symbols/builtins.h"
+#include "tools/dump_debug.h"
 
 namespace {
 
@@ -408,6 +409,7 @@ bool dump_compiled_file(const std::vector<std::uint8_t>& bytes, std::string& lis
     }
     std::vector<std::size_t> menus;
     if (r.u32(22) != 0xFFFFFFFFu) menus.push_back(r.u32(22));
-    listing += "code\n" + disassemble(bytes.data() + codeAt, codeSize, menus);
+    const std::string code = disassemble(bytes.data() + codeAt, codeSize, menus);
+    listing += "code\n" + code + list_debug_section(bytes, codeAt + codeSize, code);
     return true;
 }

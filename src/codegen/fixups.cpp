@@ -3,6 +3,7 @@
 
 #include "base/diagnostics.h"
 #include "codegen/codegen.h"
+#include "codegen/debug_records.h"
 #include "compiler.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool too_far(std::int32_t from, std::int32_t to) {
 void shift_records(Compiler& c, std::int32_t point, std::int32_t delta) {
     fixup_shift(c.code.block, point, delta);
     fixup_shift(c.code.program, point, delta);
-    if (c.options.debugInfo && c.code.shiftLineRecords) c.code.shiftLineRecords(c, point, delta);
+    debug_code_moved(c, point, delta);
 }
 
 // Emits a jump opcode with the placeholder operand and records it; returns the recorded destination.

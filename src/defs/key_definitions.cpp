@@ -42,7 +42,7 @@ bool reference_pending(const Compiler& c, std::int32_t at) {
 // Removes a body from start to the end of the code together with the references waiting inside it.
 void remove_body(Compiler& c, std::int32_t start) {
     fixup_disable(c.code.program, start - 1, c.code.size);
-    code_cut(c, start);
+    code_discard(c, start);
 }
 
 // help_text: string_expression
@@ -55,7 +55,7 @@ void compile_help_text(Compiler& c) {
 void bind_key_body(Compiler& c, KeyCode first, KeyCode second, const Token& line) {
     const std::int32_t start = c.parse.block.start;
     if (c.code.size - start <= 1) {
-        code_cut(c, start);
+        code_discard(c, start);
         return;
     }
     std::int32_t bodyLength = 0;
@@ -168,7 +168,7 @@ std::uint32_t binding_value_of_body(Compiler& c, std::int32_t start, std::int32_
         value = static_cast<std::uint32_t>(body[1] | body[2] << 8) + BINDING_CODE_BASE;
     else
         return static_cast<std::uint32_t>(start) + BINDING_CODE_BASE;
-    code_cut(c, start);
+    code_discard(c, start);
     bodyLength = 0;
     return value;
 }

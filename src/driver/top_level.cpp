@@ -76,7 +76,7 @@ void compile_forward(Compiler& c) {
         default:
             report_here(c, Msg::ROUTINE_EXPECTED);
     }
-    code_cut(c, mark);
+    code_discard(c, mark);
     c.syms.declaringForward = false;
 }
 

@@ -6,6 +6,7 @@
 #include "base/diagnostics.h"
 #include "codegen/code_map.h"
 #include "codegen/codegen.h"
+#include "codegen/debug_records.h"
 #include "compiler.h"
 #include "base/chars.h"
 #include "frontend/lexer.h"
@@ -133,7 +134,7 @@ struct LibraryEntry {
 LibraryEntry parse_library_procedure(Compiler& c) {
     std::int32_t mark = c.code.size;
     Symbol* symbol = parse_procedure_head(c);
-    code_cut(c, mark);
+    code_discard(c, mark);
     std::string entry = symbol->name;
     if (test_next(c, TK_COLON)) entry = read_constant_text(c);
     symbol->flags |= SF_EXTERNAL | SF_DEFINED | SF_ASSIGNED | SF_USED;
@@ -180,6 +181,7 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
         c.code.context = CONTEXT_PROCEDURE;
         procedure->flags |= SF_DEFINED | SF_ASSIGNED;
         procedure->offset = c.parse.block.start;
+        c.parse.block.debugProcedure = debug_new_procedure(c);
         c.parse.resultType = resultType;
         declare_locals(c);
         parse_statements(c);
@@ -188,6 +190,8 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
     if (withBody) {
         const BlockState& block = c.parse.block;
         map_entry(c, MAP_PROC, procedure->name, block.codeSize, block.frameSize, procedure->flags & SF_PUBLIC);
+        debug_procedure(c, {name.debugFile, block.debugProcedure, block.start, c.code.size - 1, resultType, SYM_PROC,
+                            procedure->name});
         console_progress(c);
     }
     platform::yield_processor();
@@ -219,8 +223,10 @@ void open_code_block(Compiler& c, std::int32_t paramSize) {
 }
 
 void close_code_block(Compiler& c, const std::string& name, int resultType) {
-    if (c.code.context == CONTEXT_PROCEDURE) {
-        Token end = c.lex.current;
+    const bool procedure = c.code.context == CONTEXT_PROCEDURE;
+    const Token end = c.lex.current;
+    const std::int32_t endCode = c.code.size;
+    if (procedure) {
         expect_end(c, name);
         bool reachesEnd = last_opcode(c) != OP_RET || fixup_targets(c.code.block, c.code.size);
         if (resultType != T_NONE && reachesEnd) {
@@ -229,7 +235,9 @@ void close_code_block(Compiler& c, const std::string& name, int resultType) {
         }
     }
     emit_final_return(c);
-    sym_check_scope(c, c.syms.local, false);
+    debug_code_dropped(c, c.code.size);
+    if (procedure) debug_line(c, end.debugFile, end.line, std::min(endCode, c.code.size - 1));
+    sym_check_scope(c, c.syms.local, false, c.parse.block.debugProcedure);
     fixup_resolve_block(c);
     patch_frame_size(c);
     c.parse.block.codeSize = c.code.size - c.parse.block.start;

@@ -12,6 +12,7 @@ struct BlockState {
     std::int32_t tempHigh = 0;
     std::int32_t codeSize = 0;
     std::int32_t frameSize = 0;  // local data and temporaries, known once the block is closed
+    int debugProcedure = 0;  // the debugger's number of the procedure whose body this is, 0 for other blocks
     std::int32_t tempLast = 0;  // frame offset of the latest temporary
 };
 

@@ -274,6 +274,14 @@ void current_dos_date_time(std::uint16_t& date, std::uint16_t& time) {
     pack_dos(std::time(nullptr), false, date, time);
 }
 
+bool file_dos_date_time(const std::string& name, std::uint16_t& date, std::uint16_t& time) {
+    struct stat info{};
+    date = time = 0;
+    if (stat(normalize_name(name).c_str(), &info) != 0) return false;
+    pack_dos(info.st_mtime, true, date, time);
+    return true;
+}
+
 bool run_and_wait(const std::string& program, const std::vector<std::string>& args, int& error) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -56,6 +56,8 @@ bool flush_directory_of(const std::string& name);
 
 // The present moment in universal time as packed DOS date and time.
 void current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
+// A file's last-write time in local time as packed DOS date and time; false (both 0) when it cannot be read.
+bool file_dos_date_time(const std::string& name, std::uint16_t& date, std::uint16_t& time);
 
 // Runs a program (searched on the command path when it has no directory) and waits for its end.
 // Returns false with the system error number when it could not be started.

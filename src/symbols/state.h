@@ -19,9 +19,7 @@ struct Symbol {
     int type = T_NONE;
     bool global = false;
     int flags = 0;
-    int sourceFile = 0;
-    int debugProc = 0;
-    int endOffset = 0;
+    int sourceFile = 0;  // the debugger's number of the source file current at the declaration
     std::int32_t offset = -1;
     std::int32_t blockStart = 0;
     std::int32_t size = 0;

@@ -1,0 +1,10 @@
+// Reading the debug section back: the records the compiler appends after the code with "-v".
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Lists the debug section that begins at `at` (the end of the code block): counts, files, procedures with their
+// variables, the globals, and each line record beside the instruction at its offset, taken from the code
+// listing. Says so when the file has no debug section, and why when the section is malformed.
+std::string list_debug_section(const std::vector<std::uint8_t>& bytes, std::size_t at, const std::string& codeListing);
