@@ -125,6 +125,7 @@ constexpr DiagnosticRow DIAGNOSTICS[] = {
     {Msg::UNKNOWN_KEYWORD_INTERNAL, 347, "Unknown keyword"},
     {Msg::WARNING_INDEX, 347, "Warning index out of range"},
     {Msg::NESTING_TOO_DEEP, 347, "Nesting of expressions and statements exceeds %d levels"},
+    {Msg::NOT_A_C_MEMBER, 347, "'%s' cannot name a member of the C binding"},
     {Msg::INVALID_JUMP, 348, "Invalid jump"},
     {Msg::JUMP_TOO_FAR, 349, "Jump exceeds 32767"},
     {Msg::ERROR_DIRECTIVE, 350, "Error directive: %s"},

@@ -12,6 +12,7 @@
 #include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "install/config_block.h"
+#include "output/c_binding.h"
 #include "output/compiled_file.h"
 #include "output/map_file.h"
 #include "parser/names.h"
@@ -165,10 +166,13 @@ void prepare_outputs(Compiler& c) {
     open_map(c);
 }
 
-// Writes and keeps the map file (also after errors), then writes the compiled file when the unit compiled cleanly.
+// Writes and keeps the map file (also after errors); then, when the unit compiled cleanly, the C binding or the
+// compiled file.
 void write_outputs(Compiler& c) {
     write_map_file(c);
-    if (!c.options.cBinding && c.diag.errorCount == 0 && !c.options.burnIn) write_compiled_file(c);
+    if (c.diag.errorCount != 0) return;
+    if (c.options.cBinding) write_c_binding(c);
+    else if (!c.options.burnIn) write_compiled_file(c);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct Symbol {
     bool global = false;
     int flags = 0;
     int sourceFile = 0;  // the debugger's number of the source file current at the declaration
+    bool bindingMember = false;  // declared as a public procedure or a menu under "-a": a member of the C binding
     std::int32_t offset = -1;
     std::int32_t blockStart = 0;
     std::int32_t size = 0;
