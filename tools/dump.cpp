@@ -351,7 +351,8 @@ bool dump_compiled_file(const std::vector<std::uint8_t>& bytes, std::string& lis
     std::size_t keySize = r.u16(26), publicsSize = r.u16(32), codeSize = r.u16(38);
     std::size_t start = interface ? CONFIG_AREA_SIZE : HEADER_SIZE;
     // An interface file records no text sizes: its text is what lies between the area and the key block.
-    std::size_t spare = bytes.size() >= start + keySize + codeSize ? bytes.size() - start - keySize - codeSize : 0;
+    std::size_t filled = bytes.size() - (interface ? trailing_debug_section(bytes, start) : 0);
+    std::size_t spare = filled >= start + keySize + codeSize ? filled - start - keySize - codeSize : 0;
     std::size_t textSize = interface ? spare : r.u16(44), firstSize = interface ? 0 : r.u32(46);
     if (firstSize > textSize || r.u32(34) != keySize || r.u32(40) != keySize + (interface ? 0 : publicsSize)) {
         error = "inconsistent block sizes in the header";

@@ -1,5 +1,6 @@
 #include "tools/dump_debug.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -158,14 +159,27 @@ bool list_records(const std::vector<std::uint8_t>& bytes, std::size_t at, const 
     return true;
 }
 
+// Whether a debug header begins at `at`: the configuration area's mark and version, kind 4, then 40 zeros.
+bool debug_header_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    if (at > bytes.size() || bytes.size() - at < HEADER_SIZE || bytes[at + CONFIG_KIND] != CONFIG_KIND_DEBUG) return false;
+    if (!std::equal(CONFIG_MARK.begin(), CONFIG_MARK.end(), bytes.begin() + static_cast<long>(at))) return false;
+    return std::all_of(bytes.begin() + static_cast<long>(at + CONFIG_SPECIAL_OFFSETS),
+                       bytes.begin() + static_cast<long>(at + HEADER_SIZE), [](std::uint8_t b) { return b == 0; });
+}
+
 }  // namespace
+
+std::size_t trailing_debug_section(const std::vector<std::uint8_t>& bytes, std::size_t from) {
+    std::string out, why;
+    for (std::size_t at = from; at + HEADER_SIZE <= bytes.size(); ++at)
+        if (debug_header_at(bytes, at) && list_records(bytes, at + HEADER_SIZE, "", out, why)) return bytes.size() - at;
+    return 0;
+}
 
 std::string list_debug_section(const std::vector<std::uint8_t>& bytes, std::size_t at, const std::string& codeListing) {
     if (at >= bytes.size()) return "debug\n  none\n";
     std::string out, why;
-    bool header = bytes.size() - at >= HEADER_SIZE && bytes[at] == CONFIG_MARK[0] && bytes[at + 1] == CONFIG_MARK[1] &&
-                  bytes[at + CONFIG_KIND] == CONFIG_KIND_DEBUG;
-    if (!header) why = text("no debug header at %zx", at);
+    if (!debug_header_at(bytes, at)) why = text("no debug header at %zx", at);
     else if (list_records(bytes, at + HEADER_SIZE, codeListing, out, why)) return "debug\n" + out;
     return "debug\n" + out + "  malformed debug section: " + why + "\n";
 }
