@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <string_view>
 
 #include "base/diagnostics.h"
 #include "compiler.h"
@@ -11,6 +13,17 @@ namespace {
 
 // The header's length: the head of the configuration area with kind 4, the rest zero.
 constexpr std::size_t DEBUG_HEADER_SIZE = 50;
+// The longest record text its one-byte length can give.
+constexpr std::size_t DEBUG_RECORD_LIMIT = 255;
+
+// One record: its length byte and its text, the numbers followed by a name or path. A text beyond 255 characters
+// keeps its numbers and as much of the end of the name or path as fits.
+std::string debug_record(std::string_view numbers, std::string_view text = {}) {
+    std::size_t room = numbers.size() < DEBUG_RECORD_LIMIT ? DEBUG_RECORD_LIMIT - numbers.size() : 0;
+    if (text.size() > room) text.remove_prefix(text.size() - room);
+    std::string record = std::string(numbers.substr(0, DEBUG_RECORD_LIMIT)) + std::string(text);
+    return static_cast<char>(record.size()) + record;
+}
 
 // A 16-bit field in lower-case hexadecimal, right-aligned in a width: taken unsigned, so offsets and line numbers
 // from 32768 up stay positive; a value wider than its field is that many asterisks.
@@ -86,13 +99,6 @@ std::vector<std::uint8_t> debug_header() {
 }
 
 }  // namespace
-
-std::string debug_record(std::string_view numbers, std::string_view text) {
-    std::size_t room = numbers.size() < DEBUG_RECORD_LIMIT ? DEBUG_RECORD_LIMIT - numbers.size() : 0;
-    if (text.size() > room) text.remove_prefix(text.size() - room);
-    std::string record = std::string(numbers.substr(0, DEBUG_RECORD_LIMIT)) + std::string(text);
-    return static_cast<char>(record.size()) + record;
-}
 
 std::vector<std::uint8_t> debug_section(const Compiler& c) {
     const DebugRecords& d = c.debug;

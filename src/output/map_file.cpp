@@ -1,5 +1,8 @@
 #include "output/map_file.h"
 
+#include <string>
+#include <string_view>
+
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
@@ -52,6 +55,15 @@ bool shown_in_summary(const Compiler& c, const MapKindRow& row) {
     return row.shown == Shown::ALWAYS || (row.shown == Shown::SYSTEM && is_system_source(c));
 }
 
+// The name column of an entry line: a name of up to 65 characters whole (padded to 32), a longer one as "..."
+// and its last 62 characters.
+std::string map_name_column(std::string_view name) {
+    if (name.size() > NAME_WHOLE_LIMIT) return "..." + std::string(name.substr(name.size() - NAME_TAIL));
+    std::string column(name);
+    if (column.size() < NAME_COLUMN) column.resize(NAME_COLUMN, ' ');
+    return column;
+}
+
 // The head: the source's name, an empty line and the column titles.
 std::string map_head(const Compiler& c) {
     return "Map file of: " + c.options.sourceName + LINE_END + LINE_END + std::string(47, ' ') + "Code   Stack" + LINE_END;
@@ -76,20 +88,14 @@ std::string map_summary(const Compiler& c) {
     return text + LINE_END + "Total" + std::string(38, ' ') + format_message("%8ld", {sum}) + LINE_END;
 }
 
-}  // namespace
-
-std::string map_name_column(std::string_view name) {
-    if (name.size() > NAME_WHOLE_LIMIT) return "..." + std::string(name.substr(name.size() - NAME_TAIL));
-    std::string column(name);
-    if (column.size() < NAME_COLUMN) column.resize(NAME_COLUMN, ' ');
-    return column;
-}
-
+// The whole text of the map file.
 std::string map_file_text(const Compiler& c) {
     std::string text = map_head(c);
     for (const MapEntry& entry : c.map.entries) text += entry_line(entry);
     return text + map_summary(c);
 }
+
+}  // namespace
 
 void write_map_file(Compiler& c) {
     if (c.files.mapSlot < 0) return;
