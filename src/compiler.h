@@ -59,6 +59,8 @@ struct Compiler {
     LexState lex;
     SymbolState syms;
     CodeState code;
+    MapRecords map;
+    DebugRecords debug;
     ParseState parse;
     TextLines text;
     ConfigState config;

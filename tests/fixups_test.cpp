@@ -9,6 +9,7 @@
 #include "support.h"
 #include "base/diagnostics.h"
 #include "codegen/codegen.h"
+#include "codegen/debug_records.h"
 #include "codegen/state.h"
 #include "parser/names.h"
 #include "symbols/symbols.h"
@@ -373,27 +374,43 @@ TEST(FixupResolve, NothingIsResolvedAfterAnError) {
     EXPECT_EQ(b.bytes(), join({{OP_JMP, 2, 0}, pads(3), {OP_RET}}));
 }
 
-std::vector<std::pair<std::int32_t, std::int32_t>> lineShifts;
+// The offsets of the debugger's line records.
+std::vector<std::int32_t> line_offsets(const Compiler& c) {
+    std::vector<std::int32_t> offsets;
+    for (const DebugLine& record : c.debug.lines) offsets.push_back(record.offset);
+    return offsets;
+}
 
-// Stands in for the debugger's line records.
-void record_line_shift(Compiler&, std::int32_t point, std::int32_t delta) { lineShifts.emplace_back(point, delta); }
-
-TEST(FixupResolve, RemovedBytesMoveTheLineRecordsOnlyWithDebugInfo) {
+TEST(FixupResolve, ShortenedJumpsAndRemovedBytesMoveTheLineRecordsBehindThem) {
     for (bool debugInfo : {false, true}) {
-        lineShifts.clear();
         Block b;
         b.c.options.debugInfo = debugInfo;
-        b.c.code.shiftLineRecords = record_line_shift;
-        b.pad(3);
+        b.pad(3);  // stands for a FRAME that is removed
+        debug_line(b.c, 1, 2, b.c.code.size);
         b.go("L");
+        debug_line(b.c, 1, 3, b.c.code.size);
         b.pad(3);
         b.label("L");
+        debug_line(b.c, 1, 4, b.c.code.size);
         b.close();
+        EXPECT_EQ(line_offsets(b.c), debugInfo ? (std::vector<std::int32_t>{3, 5, 8}) : std::vector<std::int32_t>{});
         code_remove(b.c, 0, 3);
-        using Shifts = std::vector<std::pair<std::int32_t, std::int32_t>>;
-        EXPECT_EQ(lineShifts, debugInfo ? (Shifts{{4, -1}, {0, -3}}) : Shifts{});
+        EXPECT_EQ(line_offsets(b.c), debugInfo ? (std::vector<std::int32_t>{0, 2, 5}) : std::vector<std::int32_t>{});
         EXPECT_EQ(b.bytes(), join({{OP_JMPS, 4}, pads(3), {OP_RET}}));
     }
+}
+
+TEST(FixupResolve, CutCodeTakesTheLineRecordsPastTheNewEndAndADiscardedBodyAllOfItsOwn) {
+    Block b;
+    b.c.options.debugInfo = true;
+    for (int line = 1; line <= 3; ++line) {
+        debug_line(b.c, 1, line, b.c.code.size);
+        b.pad(2);
+    }
+    code_cut(b.c, 2);
+    EXPECT_EQ(line_offsets(b.c), (std::vector<std::int32_t>{0, 2}));
+    code_discard(b.c, 2);
+    EXPECT_EQ(line_offsets(b.c), (std::vector<std::int32_t>{0}));
 }
 
 TEST(LabelGoto, ForwardGotoDeclaresTheLabelThatPlacingDefines) {

@@ -39,6 +39,7 @@ struct Unit {
         std::ofstream(path) << globals << "\n$ P\n" << (body ? body : "") << "\nend\n";
         c.diag.capture = &console;
         c.diag.bannerShown = true;
+        c.options.mapFile = true;  // keeps the map's totals
         start_vocabulary(c);
         code_init(c);
         try {
@@ -148,7 +149,7 @@ TEST(VarGlobals, LongInitialiserWarnsWithoutShortening) {
 
 TEST(VarGlobals, DeclarationsAddUpForTheMap) {
     Unit u("integer a, b\nstring s[10]\nconstant K = 1\nregister r\nstring t[] = \"xy\"");
-    EXPECT_EQ(u.c.parse.globalDataSize, 8 + 12 + 4);
+    EXPECT_EQ(u.c.map.totals[MAP_VARIABLE], 8 + 12 + 40 + 4);
     EXPECT_EQ(u.global("t").offset, 60);
     EXPECT_EQ(u.global("r").offset, 20);
 }

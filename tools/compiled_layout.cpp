@@ -4,6 +4,7 @@
 
 #include "symbols/config.h"
 #include "output/compiled_file.h"
+#include "tools/dump_debug.h"
 #include "tools/format.h"
 #include "tools/records.h"
 
@@ -102,17 +103,22 @@ void read_text_fields(const std::uint8_t* head, CompiledLayout& out, Faults& fau
 // Places the blocks one after the other; false with a fault when the file ends before the code block does.
 bool place_blocks(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults& faults) {
     const std::size_t fixed = out.headerSize + out.keys.size + out.publics.size + out.code.size;
-    if (out.kind == FileKind::Interface) out.text.size = bytes.size() >= fixed ? bytes.size() - fixed : 0;
+    const std::vector<std::uint8_t> whole(bytes.begin(), bytes.end());
+    out.debug.size = trailing_debug_section(whole, out.kind == FileKind::Interface ? out.headerSize : fixed);
+    const std::size_t filled = bytes.size() - out.debug.size;
+    if (out.kind == FileKind::Interface) out.text.size = filled >= fixed ? filled - fixed : 0;
     out.text.at = out.headerSize;
     out.keys.at = out.text.at + out.text.size;
     out.publics.at = out.keys.at + out.keys.size;
     out.code.at = out.publics.at + out.publics.size;
     const std::size_t end = out.code.at + out.code.size;
+    out.debug.at = end;
+    if (out.debug.size != 0 && end + out.debug.size != bytes.size()) out.debug.size = 0;
     if (end > bytes.size())
         return add_fault(faults, Area::File, 0, FaultKind::Truncated,
                          text("the file ends at %04zx, before its blocks end at %04zx", bytes.size(), end)),
                false;
-    if (end < bytes.size())
+    if (end + out.debug.size < bytes.size())
         add_fault(faults, Area::File, 0, FaultKind::Trailing, text("%04zx bytes after the code block", bytes.size() - end));
     return true;
 }

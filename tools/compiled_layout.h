@@ -41,6 +41,7 @@ struct CompiledLayout {
     std::array<std::uint32_t, 4> specials{};
     std::size_t headerSize = 0;
     Block text, keys, publics, code;
+    Block debug;  // the debugger information after the code, of a file compiled with -v (size 0 without)
     std::size_t firstText = 0;  // bytes of the first text line, at the start of the text block
     bool laterTextRead = false;
     std::vector<std::string> laterText;  // the compressed text lines

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/dump_debug.h"
 #include "tools/file_check.h"
 #include "tools/format.h"
 #include "tools/records.h"
@@ -246,7 +247,9 @@ bool dump_compiled_file(const std::vector<std::uint8_t>& bytes, std::string& lis
     }
     const CompiledLayout& layout = check.layout;
     const std::span<const std::uint8_t> code(bytes.data() + layout.code.at, layout.code.size);
+    const std::string codeListing = code_section(code, check.walk);
     listing = header_section(layout) + text_section(bytes, layout) + keys_section(bytes, layout) + publics_section(layout) +
-              code_section(code, check.walk) + faults_section(check.faults);
+              codeListing + list_debug_section(bytes, layout.code.at + layout.code.size, codeListing) +
+              faults_section(check.faults);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "tools/file_check.h"
 
+#include "tools/dump_debug.h"
 #include "tools/format.h"
 
 namespace {
@@ -43,6 +44,15 @@ void add_interface_entries(const CompiledLayout& layout, std::vector<Entry>& ent
         entries.push_back({layout.promptKeys, Expect::KeyTable, Area::Header, prompt_keys_field(), "the PromptKeys table", 0});
 }
 
+// The procedures the debug section names, each the start of a block.
+void add_debug_entries(std::span<const std::uint8_t> bytes, const CompiledLayout& layout, std::vector<Entry>& entries) {
+    if (layout.debug.size == 0) return;
+    const std::vector<std::uint8_t> whole(bytes.begin(), bytes.end());
+    std::size_t number = 0;
+    for (std::uint32_t start : debug_procedure_starts(whole, layout.debug.at))
+        entries.push_back({start, Expect::Block, Area::File, layout.debug.at, text("the debug section's procedure %zu", ++number)});
+}
+
 // Everything the walk is given: the code, every entry the file names and the key tables' starts.
 WalkInput walk_input(std::span<const std::uint8_t> bytes, const CompiledLayout& layout, Faults& faults) {
     WalkInput input;
@@ -54,6 +64,7 @@ WalkInput walk_input(std::span<const std::uint8_t> bytes, const CompiledLayout& 
         input.keyTables.insert(layout.keyTables[i].at);
     }
     add_interface_entries(layout, input.entries);
+    add_debug_entries(bytes, layout, input.entries);
     input.keyTablesKnown = layout.keysRead;
     return input;
 }

@@ -86,6 +86,12 @@ void make_file_name(Compiler&, std::string& area, const std::string& source, con
     area = path;
 }
 
+bool is_system_source(const Compiler& c) {
+    const std::string& name = c.options.sourceName;
+    std::size_t dot = extension_start(name);
+    return c.options.fixedSystemMode || (dot != std::string::npos && equal_nocase(name.substr(dot), ".si"));
+}
+
 bool set_system_mode_from(Compiler& c, const std::string& name) {
     std::size_t dot = extension_start(name);
     if (!c.options.fixedSystemMode)

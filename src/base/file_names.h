@@ -21,5 +21,7 @@ void derive_source_name(Compiler& c);
 void derive_output_names(Compiler& c);
 void derive_map_name(Compiler& c);
 void derive_editor_name(Compiler& c);
+// Whether the unit is a system source: its main source is named ".si" (any case), or "-i" keeps the mode on.
+bool is_system_source(const Compiler& c);
 // Sets the system source mode from a name's extension; returns whether it has an extension.
 bool set_system_mode_from(Compiler& c, const std::string& name);

@@ -3,6 +3,7 @@
 
 #include "base/diagnostics.h"
 #include "codegen/codegen.h"
+#include "codegen/debug_records.h"
 #include "compiler.h"
 
 namespace {
@@ -119,8 +120,16 @@ void drop_last_opcode(Compiler& c) {
 }
 
 void code_cut(Compiler& c, std::int32_t size) {
-    if (size >= 0 && size <= c.code.size) c.code.size = size;
+    if (size >= 0 && size <= c.code.size) {
+        c.code.size = size;
+        debug_code_dropped(c, size + 1);
+    }
     c.code.lastOpcode = -1;
+}
+
+void code_discard(Compiler& c, std::int32_t start) {
+    if (start >= 0 && start <= c.code.size) debug_code_dropped(c, start);
+    code_cut(c, start);
 }
 
 void patch_byte(Compiler& c, std::int32_t at, std::int32_t value) {

@@ -167,8 +167,10 @@ void emit_op_word(Compiler& c, int op, std::int32_t operand);
 int last_opcode(const Compiler& c);
 // Cuts the code back to the last opcode, removing it with its operands, and forgets it.
 void drop_last_opcode(Compiler& c);
-// Sets the size back to an earlier offset and forgets the last opcode.
+// Sets the size back to an earlier offset and forgets the last opcode; line records past the new end go.
 void code_cut(Compiler& c, std::int32_t size);
+// Throws away the code from start on, a whole body or header: line records made for it go too.
+void code_discard(Compiler& c, std::int32_t start);
 
 // Overwrites bytes that were emitted earlier (little-endian).
 void patch_byte(Compiler& c, std::int32_t at, std::int32_t value);

@@ -5,6 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "codegen/codegen.h"
+#include "codegen/debug_records.h"
 #include "compiler.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool too_far(std::int32_t from, std::int32_t to) {
 void shift_records(Compiler& c, std::int32_t point, std::int32_t delta) {
     fixup_shift(c.code.block, point, delta);
     fixup_shift(c.code.program, point, delta);
-    if (c.options.debugInfo && c.code.shiftLineRecords) c.code.shiftLineRecords(c, point, delta);
+    debug_code_moved(c, point, delta);
 }
 
 // Emits a jump opcode with the placeholder operand and records it; returns the recorded destination.
@@ -177,8 +178,7 @@ void shorten_jumps(Compiler& c) {
     if (points.empty()) return;
     shift_past_points(c.code.block, points);
     shift_past_points(c.code.program, points);
-    if (c.options.debugInfo && c.code.shiftLineRecords)
-        for (auto point = points.rbegin(); point != points.rend(); ++point) c.code.shiftLineRecords(c, *point, -1);
+    debug_code_squeezed(c, points);
 }
 
 // Writes every block displacement and moves the code down over the bytes the short jumps gave up.

@@ -1,7 +1,10 @@
-// The state records of the code generator: the code buffer and the fixup tables.
+// The state records of the code generator: the code buffer, the fixup tables, what the map file lists and what
+// the macro debugger is told.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct Compiler;
@@ -44,9 +47,6 @@ struct FixupTable {
     std::vector<std::uint32_t> atHighestOffset;
 };
 
-// Moves the debugger's line records after a point by delta (set by the debugger records when "-v" is on).
-using LineRecordShift = void (*)(Compiler& c, std::int32_t point, std::int32_t delta);
-
 // The code buffer and the jump and fixup tables of the run.
 struct CodeState {
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -57,5 +57,84 @@ struct CodeState {
     FixupTable program;  // absolute references to routines and definitions
     bool plainJumps = false;  // on: jumps are emitted without NOT folding or redirection
     int context = CONTEXT_GLOBAL;  // the declaration context, kept by the declaration parsers
-    LineRecordShift shiftLineRecords = nullptr;
+};
+
+// The kinds of definition the map file lists and totals; where a symbol kind exists the number is the same.
+enum MapKind {
+    MAP_UNKNOWN = 0,
+    MAP_LABEL = 1,
+    MAP_PROC = 2,
+    MAP_BINARY = 3,
+    MAP_PUBLICS = 4,
+    MAP_KEYDEF = 5,
+    MAP_CMDMAP = 6,
+    MAP_MENU = 7,
+    MAP_HELP = 8,
+    MAP_DATA = 9,
+    MAP_VARIABLE = 10,
+    MAP_KIND_COUNT = 11,
+};
+
+// One finished definition: its kind, whether it is marked ('*'), its name, its code size and stack need.
+struct MapEntry {
+    int kind = MAP_UNKNOWN;
+    bool marked = false;
+    std::string name;
+    std::int32_t codeSize = 0;
+    std::int32_t stackNeed = 0;
+};
+
+// What the map file lists: the definitions in the order they finished, and the running total of each kind.
+struct MapRecords {
+    std::vector<MapEntry> entries;
+    std::array<std::int64_t, MAP_KIND_COUNT> totals{};
+};
+
+// A source file as the debugger sees it: its full path, its last-write date and time (DOS form, local time) and
+// the number of the file that included it (0 for the main source).
+struct DebugFile {
+    std::string path;
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    int includer = 0;
+};
+
+// A compiled procedure: its file and number, its first and last code byte, result type, symbol kind and name.
+struct DebugProcedure {
+    int file = 0;
+    int number = 0;
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    int resultType = 0;
+    int kind = 0;
+    std::string name;
+};
+
+// A variable as its scope ended: its file, its procedure's number (0 for a global), offset, type, size and name.
+struct DebugVariable {
+    int file = 0;
+    int procedure = 0;
+    std::int32_t offset = 0;
+    int type = 0;
+    std::int32_t size = 0;
+    std::string name;
+};
+
+// A code offset and the source line its code comes from.
+struct DebugLine {
+    int file = 0;
+    std::int32_t offset = 0;
+    std::int32_t line = 0;
+};
+
+// What the macro debugger is told ("-v"), collected while compiling; files and procedures are numbered from 1.
+// The line records lie in the order of their offsets: each is made at the end of the code, and records beyond
+// a point where code is cut or a block ends are dropped first.
+struct DebugRecords {
+    std::vector<DebugFile> files;
+    int currentFile = 0;
+    int procedureCount = 0;
+    std::vector<DebugProcedure> procedures;
+    std::vector<DebugVariable> variables;
+    std::vector<DebugLine> lines;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "defs/key_definitions.h"
@@ -119,6 +120,8 @@ void compile_cmdmap(Compiler& c) {
     c.code.context = CONTEXT_CMDMAP;
     const std::string name = c.lex.current.text;
     Symbol* symbol = sym_declare_routine(c, SYM_CMDMAP, T_NONE);
+    const std::int32_t start = c.code.size;
+    c.parse.largestFrame = 0;
     CommandMap map;
     while (c.lex.current.code != TK_LBRACKET && c.lex.current.code != TK_END && c.lex.current.code != TK_EOF)
         compile_cmdmap_option(c, map);
@@ -126,5 +129,6 @@ void compile_cmdmap(Compiler& c) {
     emit_cmdmap_table(c, *symbol, map);
     expect_end(c, name);
     symbol->flags |= SF_DEFINED | SF_ASSIGNED;
+    map_entry(c, MAP_CMDMAP, symbol->name, c.code.size - start, c.parse.largestFrame);
     console_progress(c);
 }

@@ -7,6 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "base/scoped_value.h"
+#include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "base/chars.h"
@@ -212,6 +213,7 @@ void compile_help_or_data_definition(Compiler& c, int kind) {
     DefinitionLines lines = collect_definition_lines(c);
     if (kind == SYM_HELPDEF) patch_help_header(c, start, header, lines);
     expect_end(c, symbol->name);
+    map_entry(c, kind, symbol->name, c.code.size - start, 0);
     console_progress(c);
 }
 

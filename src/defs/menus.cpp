@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/diagnostics.h"
+#include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "base/chars.h"
@@ -429,6 +430,8 @@ void compile_menu(Compiler& c) {
     next_token(c);
     menu.name = c.lex.current;
     menu.symbol = declare_menu_name(c);
+    const std::int32_t start = c.code.size;
+    c.parse.largestFrame = 0;
     if (menu.kind == MENU_KIND_BAR) menu.header.flags = BAR_START_FLAGS, menu.header.history = menu.header.x = menu.header.y = 1;
     else menu.header.flags = MENU_START_FLAGS;
     parse_menu_options(c, menu.kind, menu.header);
@@ -437,6 +440,7 @@ void compile_menu(Compiler& c) {
     if (!menu.selectable)
         report_at(c, Msg::NO_SELECTABLE_OPTIONS, menu.name.file, menu.name.line, menu.name.column);
     write_menu_record(c, menu);
+    map_entry(c, MAP_MENU, menu.symbol->name, c.code.size - start, c.parse.largestFrame, c.options.cBinding);
     console_progress(c);
 }
 
@@ -489,6 +493,7 @@ void fill_menu_key_texts(Compiler& c) {
         const std::int32_t at = c.code.size;
         emit_bytes(c, text);
         emit_byte(c, 0);
+        map_add(c, MAP_MENU, c.code.size - at);
         patch_word(c, note.word, at);
         const std::int32_t needed = std::min(note.itemWidth + 3 + width, WIDTH_LIMIT);
         if (c.code.bytes[static_cast<std::size_t>(note.record) + HEADER_WIDTH] < needed)

@@ -3,6 +3,7 @@
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
+#include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "defs/help_definitions.h"
@@ -12,7 +13,9 @@
 #include "frontend/source.h"
 #include "install/config_block.h"
 #include "install/install.h"
+#include "output/c_binding.h"
 #include "output/compiled_file.h"
+#include "output/map_file.h"
 #include "parser/names.h"
 #include "parser/preprocessor.h"
 #include "parser/procedures.h"
@@ -75,7 +78,7 @@ void compile_forward(Compiler& c) {
         default:
             report_here(c, Msg::ROUTINE_EXPECTED);
     }
-    code_cut(c, mark);
+    code_discard(c, mark);
     c.syms.declaringForward = false;
 }
 
@@ -132,6 +135,7 @@ void compile_top_level(Compiler& c) {
 void finish_unit(Compiler& c) {
     c.code.context = CONTEXT_GLOBAL;
     sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c) >= 0);
+    map_set_total(c, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
     write_key_tables(c);
     sym_check_scope(c, c.syms.global, true);
     fixup_resolve_program(c);
@@ -158,12 +162,13 @@ void prepare_outputs(Compiler& c) {
     open_map(c);
 }
 
-// Keeps the finished map file and, when the unit compiled cleanly, writes the compiled file or installs the
-// interface.
+// Writes and keeps the map file (also after errors); then, when the unit compiled cleanly, the C binding, the
+// installed interface or the compiled file.
 void write_outputs(Compiler& c) {
-    if (c.files.mapSlot >= 0) set_delete_on_close(c, c.files.mapSlot, false);
-    if (c.options.cBinding || c.diag.errorCount != 0) return;
-    if (c.options.burnIn) install_interface(c);
+    write_map_file(c);
+    if (c.diag.errorCount != 0) return;
+    if (c.options.cBinding) write_c_binding(c);
+    else if (c.options.burnIn) install_interface(c);
     else write_compiled_file(c);
 }
 

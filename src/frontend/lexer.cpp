@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/diagnostics.h"
+#include "codegen/debug_records.h"
 #include "compiler.h"
 #include "base/chars.h"
 #include "frontend/source.h"
@@ -285,6 +286,7 @@ int next_token(Compiler& c) {
         t.file = r.fileNumber;
         t.line = r.line;
         t.column = r.column;
+        t.debugFile = debug_current_file(c);
         t.value = 0;
     } while (!lex_token(c));
     c.source.reading.lineStart = false;

@@ -3,6 +3,7 @@
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
+#include "codegen/debug_records.h"
 #include "compiler.h"
 #include "platform/platform.h"
 
@@ -27,6 +28,17 @@ bool read_block(Compiler& c) {
     return true;
 }
 
+// Gives the debugger records a source as it is opened: its full name (".s" when it has no extension) and the
+// last-write date and time of that file.
+void register_debug_file(Compiler& c, const std::string& name) {
+    if (!c.options.debugInfo) return;
+    std::string path = name;
+    make_file_name(c, path, name, ".s", false);
+    std::uint16_t date = 0, time = 0;
+    platform::file_dos_date_time(path, date, time);
+    debug_file_opened(c, path, date, time);
+}
+
 // Takes up the reading state of the including source again, if there is one.
 void resume_includer(Compiler& c) {
     if (c.source.suspended.empty()) return;
@@ -49,6 +61,7 @@ void end_source(Compiler& c) {
     c.source.reading.buffer = {};
     c.source.reading.bufferCount = 0;
     resume_includer(c);
+    debug_file_closed(c);
     c.source.systemMode = c.source.reading.savedSystemMode;
 }
 
@@ -76,6 +89,7 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
         r.buffer.resize(READ_BUFFER_SIZE);
         r.nextPos = 1;
     }
+    register_debug_file(c, name);
     r.fileNumber = record_source_name(c, name);
     r.line = 1;
     r.lineStart = true;

@@ -41,7 +41,7 @@ struct Token {
     int file = 0;
     int line = 0;
     int column = 0;
-    int debugFile = 0;
+    int debugFile = 0;  // the debugger's number of the source file current when the token began
 };
 
 // The lexer's state: the current token and the preprocessor's flags.

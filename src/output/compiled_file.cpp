@@ -8,6 +8,7 @@
 #include "compiler.h"
 #include "defs/help_definitions.h"
 #include "defs/key_definitions.h"
+#include "output/debug_section.h"
 #include "symbols/config.h"
 #include "base/compress.h"
 #include "platform/platform.h"
@@ -106,6 +107,7 @@ void write_compiled_file(Compiler& c) {
     if (c.config.interfaceUnit) write_interface_blocks(c, compressed);
     else write_macro_blocks(c, compressed);
     write_slot(c, c.files.outputSlot, c.code.bytes.get(), static_cast<std::size_t>(c.code.size));
+    if (c.options.debugInfo) write_bytes(c, debug_section(c));
     set_delete_on_close(c, c.files.outputSlot, false);
     platform::keep_on_interrupt(STALE_OUTPUT_KEY);
 }

@@ -3,7 +3,6 @@
 #include "base/diagnostics.h"
 #include "base/scoped_value.h"
 #include "codegen/codegen.h"
-#include "codegen/debug_lines.h"
 #include "compiler.h"
 #include "frontend/lexer.h"
 #include "parser/expressions.h"
@@ -147,7 +146,7 @@ std::int32_t parse_when_value(Compiler& c, const ExprValue& selector, std::int32
 
 // when_clause: when value {',' value} statements
 void parse_when(Compiler& c, const ExprValue& selector, std::int32_t end) {
-    debug_line_record(c);
+    debug_line_here(c);
     std::int32_t body = new_label(c);
     std::int32_t open = 0;
     do {
@@ -191,7 +190,7 @@ void parse_repeat(Compiler& c) {
     next_token(c);
     parse_statements(c);
     place_here(c, test);
-    debug_line_record(c);
+    debug_line_here(c);
     expect_keyword(c, TK_UNTIL);
     ExprValue condition;
     parse_condition(c, condition);
@@ -208,7 +207,7 @@ void parse_loop(Compiler& c) {
     next_token(c);
     parse_statements(c);
     if (!c.parse.exitMark) report_at(c, Msg::INFINITE_LOOP, keyword.file, keyword.line, keyword.column);
-    debug_line_record(c);
+    debug_line_here(c);
     expect_keyword(c, TK_ENDLOOP);
     emit_jump(c, OP_JMP, loop_top(c, top), true);
     leave_loop(c, outer);
@@ -299,7 +298,7 @@ void parse_case(Compiler& c) {
     while (c.lex.current.code == TK_WHEN) parse_when(c, selector, end);
     emit_opcode(c, OP_POP);
     if (c.lex.current.code == TK_OTHERWISE) {
-        debug_line_record(c);
+        debug_line_here(c);
         next_token(c);
         parse_statements(c);
     }
@@ -309,12 +308,12 @@ void parse_case(Compiler& c) {
 }
 
 void parse_break(Compiler& c) {
-    debug_line_record(c);
+    debug_line_here(c);
     if (c.parse.loop.breakLabel == 0) report_here(c, Msg::BREAK_OUTSIDE_LOOP);
     else emit_jump(c, OP_JMP, c.parse.loop.breakLabel, true);
     next_token(c);
     c.parse.exitMark = true;
-    debug_line_record(c);
+    debug_line_here(c);
 }
 
 void parse_continue(Compiler& c) {

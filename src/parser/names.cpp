@@ -32,6 +32,7 @@ Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
         symbol->kind = kind;
         symbol->type = type;
         symbol->flags = c.syms.declaringPublic ? SF_PUBLIC : 0;
+        symbol->bindingMember = c.options.cBinding && (c.syms.declaringPublic || kind == SYM_MENU);
     }
     next_token(c);
     return symbol;

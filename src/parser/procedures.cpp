@@ -1,9 +1,12 @@
 #include "parser/procedures.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "codegen/code_map.h"
 #include "codegen/codegen.h"
+#include "codegen/debug_records.h"
 #include "compiler.h"
 #include "base/chars.h"
 #include "frontend/lexer.h"
@@ -131,7 +134,7 @@ struct LibraryEntry {
 LibraryEntry parse_library_procedure(Compiler& c) {
     std::int32_t mark = c.code.size;
     Symbol* symbol = parse_procedure_head(c);
-    code_cut(c, mark);
+    code_discard(c, mark);
     std::string entry = symbol->name;
     if (test_next(c, TK_COLON)) entry = read_constant_text(c);
     symbol->flags |= SF_EXTERNAL | SF_DEFINED | SF_ASSIGNED | SF_USED;
@@ -140,6 +143,12 @@ LibraryEntry parse_library_procedure(Compiler& c) {
     emit_byte(c, 0);
     emit_long(c, 0);
     return result;
+}
+
+// binary_file: ['['] string, the file a binary block names ("" when it names none); the string stays current
+std::string binary_file_name(Compiler& c) {
+    test_next(c, TK_LBRACKET);
+    return c.lex.current.code == TK_STRING_LIT ? c.lex.current.text : "";
 }
 
 // Emits a name with its terminating NUL.
@@ -172,12 +181,19 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
         c.code.context = CONTEXT_PROCEDURE;
         procedure->flags |= SF_DEFINED | SF_ASSIGNED;
         procedure->offset = c.parse.block.start;
+        c.parse.block.debugProcedure = debug_new_procedure(c);
         c.parse.resultType = resultType;
         declare_locals(c);
         parse_statements(c);
     }
     close_code_block(c, procedure->name, resultType);
-    if (withBody) console_progress(c);
+    if (withBody) {
+        const BlockState& block = c.parse.block;
+        map_entry(c, MAP_PROC, procedure->name, block.codeSize, block.frameSize, procedure->flags & SF_PUBLIC);
+        debug_procedure(c, {name.debugFile, block.debugProcedure, block.start, c.code.size - 1, resultType, SYM_PROC,
+                            procedure->name});
+        console_progress(c);
+    }
     platform::yield_processor();
     return procedure;
 }
@@ -207,8 +223,10 @@ void open_code_block(Compiler& c, std::int32_t paramSize) {
 }
 
 void close_code_block(Compiler& c, const std::string& name, int resultType) {
-    if (c.code.context == CONTEXT_PROCEDURE) {
-        Token end = c.lex.current;
+    const bool procedure = c.code.context == CONTEXT_PROCEDURE;
+    const Token end = c.lex.current;
+    const std::int32_t endCode = c.code.size;
+    if (procedure) {
         expect_end(c, name);
         bool reachesEnd = last_opcode(c) != OP_RET || fixup_targets(c.code.block, c.code.size);
         if (resultType != T_NONE && reachesEnd) {
@@ -217,16 +235,20 @@ void close_code_block(Compiler& c, const std::string& name, int resultType) {
         }
     }
     emit_final_return(c);
-    sym_check_scope(c, c.syms.local, false);
+    debug_code_dropped(c, c.code.size);
+    if (procedure) debug_line(c, end.debugFile, end.line, std::min(endCode, c.code.size - 1));
+    sym_check_scope(c, c.syms.local, false, c.parse.block.debugProcedure);
     fixup_resolve_block(c);
     patch_frame_size(c);
     c.parse.block.codeSize = c.code.size - c.parse.block.start;
 }
 
 void patch_frame_size(Compiler& c) {
-    const BlockState& block = c.parse.block;
+    BlockState& block = c.parse.block;
     std::int32_t frameSize = block.localSize + block.tempHigh;
     std::int32_t frame = block.start + (block.paramSize != 0 ? 3 : 0);
+    block.frameSize = frameSize;
+    c.parse.largestFrame = std::max(c.parse.largestFrame, frameSize);
     if (frameSize == 0) code_remove(c, frame, 3);
     else patch_word(c, frame + 1, frameSize);
 }
@@ -273,8 +295,11 @@ void parse_library_block(Compiler& c) {
 void parse_binary_block(Compiler& c) {
     report_here(c, Msg::NOT_SUPPORTED_IN_WIN32, {"Binary", ""});
     c.parse.external = true;
+    const std::int32_t start = c.code.size;
     next_token(c);
+    const std::string file = binary_file_name(c);
     while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) next_token(c);
     expect_keyword(c, TK_END);
     c.parse.external = false;
+    map_entry(c, MAP_BINARY, file, c.code.size - start, 0);
 }

@@ -11,6 +11,8 @@ struct BlockState {
     std::int32_t tempSize = 0;
     std::int32_t tempHigh = 0;
     std::int32_t codeSize = 0;
+    std::int32_t frameSize = 0;  // local data and temporaries, known once the block is closed
+    int debugProcedure = 0;  // the debugger's number of the procedure whose body this is, 0 for other blocks
     std::int32_t tempLast = 0;  // frame offset of the latest temporary
 };
 
@@ -33,6 +35,6 @@ struct ParseState {
     int inTemp = 0;  // capacity of the temporary holding the string value just compiled, 0 when none
     bool comparisonMark = false;  // set by each expression start and binary operator, cleared by an assignment
     int resultType = 0;  // result type of the procedure compiled last, for `return`
-    std::int32_t globalDataSize = 0;  // bytes of global variables, for the map file
+    std::int32_t largestFrame = 0;  // the largest frame of the blocks closed since a definition began
     int nesting = 0;  // operands and statement lists being compiled, one inside the other
 };

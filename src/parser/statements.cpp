@@ -3,7 +3,7 @@
 #include "base/diagnostics.h"
 #include "base/scoped_value.h"
 #include "codegen/codegen.h"
-#include "codegen/debug_lines.h"
+#include "codegen/debug_records.h"
 #include "compiler.h"
 #include "frontend/lexer.h"
 #include "parser/names.h"
@@ -259,9 +259,13 @@ void parse_statements(Compiler& c) {
     NestingGuard guard(c);
     while (!ends_statement_list(c)) {
         release_statement_temps(c);
-        if (c.lex.current.code != TK_LOOP && c.lex.current.code != TK_REPEAT) debug_line_record(c);
+        if (c.lex.current.code != TK_LOOP && c.lex.current.code != TK_REPEAT) debug_line_here(c);
         parse_statement(c);
     }
+}
+
+void debug_line_here(Compiler& c) {
+    debug_line(c, c.lex.current.debugFile, c.lex.current.line, c.code.size);
 }
 
 void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {

@@ -10,3 +10,5 @@ void parse_statements(Compiler& c);
 void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed);
 // Whether the current token ends a statement list in the current declaration context.
 bool ends_statement_list(const Compiler& c);
+// Tells the debugger records that the code from here on comes from the current token's line ("-v").
+void debug_line_here(Compiler& c);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/diagnostics.h"
+#include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "frontend/lexer.h"
@@ -236,7 +237,7 @@ void declare_integers(Compiler& c, bool procAllowed) {
     std::int32_t start = c.code.size;
     do declare_integer(c);
     while (test_next(c, TK_COMMA));
-    if (declaring_global(c)) c.parse.globalDataSize += c.code.size - start;
+    if (declaring_global(c)) map_add(c, MAP_VARIABLE, c.code.size - start);
 }
 
 void declare_strings(Compiler& c, bool procAllowed) {
@@ -248,7 +249,7 @@ void declare_strings(Compiler& c, bool procAllowed) {
     std::int32_t start = c.code.size;
     do declare_string(c);
     while (test_next(c, TK_COMMA));
-    if (declaring_global(c)) c.parse.globalDataSize += c.code.size - start;
+    if (declaring_global(c)) map_add(c, MAP_VARIABLE, c.code.size - start);
 }
 
 void declare_constants(Compiler& c) {
@@ -267,6 +268,7 @@ void declare_register(Compiler& c) {
     Symbol& record = declare_variable(c, T_REGISTER);
     record.size = 40;
     record.offset = global ? c.code.size : -(c.parse.block.localSize + 40);
+    if (global) map_add(c, MAP_VARIABLE, 40);
     next_token(c);
     record.members = std::make_unique<SymbolTable>();
     std::int32_t field = 0;

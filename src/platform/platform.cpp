@@ -369,6 +369,14 @@ bool current_dos_date_time(std::uint16_t& date, std::uint16_t& time) {
     return true;
 }
 
+bool file_dos_date_time(const std::string& name, std::uint16_t& date, std::uint16_t& time) {
+    struct stat info{};
+    date = time = 0;
+    if (stat(normalize_name(name).c_str(), &info) != 0) return false;
+    pack_dos(info.st_mtime, true, date, time);
+    return true;
+}
+
 std::string own_executable() {
 #ifdef QUOLLC_FAULT_INJECTION
     // Test builds only: QUOLLC_CHILD_PROGRAM names another program to start, which can record its arguments.

@@ -69,6 +69,8 @@ bool flush_directory_of(const std::string& name);
 
 // The present moment in universal time as packed DOS date and time; false when the clock cannot be read.
 bool current_dos_date_time(std::uint16_t& date, std::uint16_t& time);
+// A file's last-write time in local time as packed DOS date and time; false (both 0) when it cannot be read.
+bool file_dos_date_time(const std::string& name, std::uint16_t& date, std::uint16_t& time);
 
 // The running program's own executable, which child runs start whatever name the program was started under.
 std::string own_executable();

@@ -43,6 +43,7 @@ constexpr int CONFIG_SETTINGS = 329;  // from here to the end: what a settings b
 enum ConfigAreaKind {
     CONFIG_KIND_MACRO = 0,
     CONFIG_KIND_INTERFACE = 1,
+    CONFIG_KIND_DEBUG = 4,  // the header of a debug section
     CONFIG_KIND_DEFAULT = 5,
     CONFIG_KIND_ALTERNATE = 0xFE,
 };

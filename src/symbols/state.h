@@ -17,9 +17,8 @@ struct Symbol {
     int type = T_NONE;
     bool global = false;
     int flags = 0;
-    int sourceFile = 0;
-    int debugProc = 0;
-    int endOffset = 0;
+    int sourceFile = 0;  // the debugger's number of the source file current at the declaration
+    bool bindingMember = false;  // declared as a public procedure or a menu under "-a": a member of the C binding
     std::int32_t offset = -1;
     std::int32_t blockStart = 0;
     std::int32_t size = 0;

@@ -5,6 +5,7 @@
 #include "base/chars.h"
 #include "base/diagnostics.h"
 #include "base/scoped_value.h"
+#include "codegen/debug_records.h"
 #include "compiler.h"
 #include "symbols/builtins.h"
 #include "symbols/name_hash.h"
@@ -59,6 +60,13 @@ void check_symbol(Compiler& c, const Symbol& symbol) {
     }
 }
 
+// Gives the debugger records a variable whose scope ended: any non-constant data symbol but a register record.
+void register_variable(Compiler& c, const Symbol& symbol, int procedure) {
+    if (symbol.kind != SYM_DATA || (symbol.flags & SF_CONST) || symbol.type == T_REGISTER) return;
+    std::int32_t size = is_stringish(symbol.type) ? symbol.size : 0;
+    debug_variable(c, {symbol.sourceFile, procedure, symbol.offset, symbol.type, size, sym_qualified_name(symbol)});
+}
+
 }  // namespace
 
 // The place in the tree where a name hangs: the matching symbol, or the empty child to fill.
@@ -93,7 +101,7 @@ Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int 
     }
     auto symbol = std::make_unique<Symbol>();
     symbol->global = (options & DECLARE_GLOBAL) != 0;
-    symbol->sourceFile = c.lex.current.file;
+    symbol->sourceFile = c.lex.current.debugFile;
     symbol->declFile = file;
     symbol->declLine = line;
     symbol->declColumn = column;
@@ -129,12 +137,16 @@ std::string sym_qualified_name(const Symbol& symbol) {
     return sym_qualified_name(*symbol.parent) + "." + symbol.name;
 }
 
-void sym_check_scope(Compiler& c, SymbolTable& table, bool global) {
+void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProcedure) {
+    const bool registers = c.options.debugInfo && (global || debugProcedure > 0);
     for (Symbol* symbol = table.first; symbol != nullptr; symbol = symbol->next) {
         check_symbol(c, *symbol);
+        if (registers) register_variable(c, *symbol, debugProcedure);
         if (symbol->type == T_REGISTER && symbol->members) {
-            for (Symbol* member = symbol->members->first; member != nullptr; member = member->next)
+            for (Symbol* member = symbol->members->first; member != nullptr; member = member->next) {
                 check_symbol(c, *member);
+                if (registers) register_variable(c, *member, debugProcedure);
+            }
         }
     }
     if (!global) table = SymbolTable{};

@@ -29,7 +29,9 @@ Symbol* sym_lookup_unmarked(Compiler& c, std::string_view name);
 // The name of a symbol for messages: a register member is named "register.member".
 std::string sym_qualified_name(const Symbol& symbol);
 // Reports the names never used, assigned but never used, or used but never defined; empties a local table.
-void sym_check_scope(Compiler& c, SymbolTable& table, bool global);
+// With "-v" the scope's variables go to the debugger records: a global scope's under procedure 0, a local
+// scope's under its procedure's number (none when the number is 0: the block is no procedure body).
+void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProcedure = 0);
 // Builds the publics block: "++main++" when the unit has code, then every public procedure by name.
 // `hasCode` tells whether any code block was compiled or an opcode is still remembered.
 void sym_collect_publics(Compiler& c, bool hasCode);

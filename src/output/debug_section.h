@@ -1,0 +1,9 @@
+// The debug section ("-v"): a 50-byte header, then the debugger records as length-prefixed hexadecimal text.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct Compiler;
+
+// The whole section: header, counts, files, procedures, variables (procedure by procedure, then the globals), lines.
+std::vector<std::uint8_t> debug_section(const Compiler& c);

@@ -1,0 +1,139 @@
+// The debug section: the exact bytes of its header and records, and the fields at the edges of their widths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fstream>
+#include <iterator>
+
+#include "driver/driver.h"
+#include "output/debug_section.h"
+#include "support.h"
+#include "tools/dump.h"
+
+namespace {
+
+// The record texts of a section after its 50-byte header; each record's length byte must match its text.
+std::vector<std::string> records_of(const std::vector<std::uint8_t>& section) {
+    std::vector<std::string> records;
+    for (std::size_t at = 50; at < section.size(); at += 1 + section[at]) {
+        EXPECT_LE(at + 1 + section[at], section.size()) << "record at " << at << " runs past the end";
+        if (at + 1 + section[at] > section.size()) break;
+        records.emplace_back(section.begin() + static_cast<long>(at) + 1, section.begin() + static_cast<long>(at) + 1 + section[at]);
+    }
+    return records;
+}
+
+// Compiles a unit held in memory with "-v"; `files` are further sources in memory, by the name they are included by.
+std::vector<std::uint8_t> section_of(const std::string& name, const std::string& text,
+                                     const std::map<std::string, std::string>& files = {}) {
+    QuietCompiler q(true);
+    bool finished = compile_unit_text(q, name, text, [&](Compiler& c) {
+        c.options.debugInfo = true;
+        for (const auto& [included, content] : files) c.source.texts[included] = content;
+    });
+    EXPECT_TRUE(finished) << q.out;
+    EXPECT_EQ(q.c.diag.errorCount, 0) << q.out;
+    return debug_section(q.c);
+}
+
+TEST(DebugSection, HeaderThenCountsFilesProceduresVariablesAndLines) {
+    const std::string inc = "#ifndef INC\n#define INC 1\ninteger Shared\n#endif\n";
+    const std::string unit =
+        "integer Count\n"
+        "#include \"/v/inc.s\"\n"
+        "proc Main()\n"
+        "  if Count > 0\n"
+        "    Count = Shared\n"
+        "  endif\n"
+        "end\n"
+        "#include \"/v/inc.s\"\n"
+        "integer proc Two(integer n, var string s)\n"
+        "  string t[10]\n"
+        "  t = s\n"
+        "  return(n)\n"
+        "end\n";
+    std::vector<std::uint8_t> section = section_of("/v/a.s", unit, {{"/v/inc.s", inc}});
+    ASSERT_GE(section.size(), 50u);
+    EXPECT_EQ(hex(section.data(), 10), "ff ff 4b 65 6c 70 6f ae 30 04");
+    EXPECT_EQ(std::vector<std::uint8_t>(section.begin() + 10, section.begin() + 50), std::vector<std::uint8_t>(40, 0));
+    EXPECT_EQ(records_of(section), (std::vector<std::string>{
+                                       "   2   3   2   6   3",  // procedures, locals, globals, lines, files
+                                       "   1   0   0/v/a.s",
+                                       "   2   0   0/v/inc.s",
+                                       "   3   0   0/v/inc.s",
+                                       " 1   1   8  13   0   0   0   2Main",
+                                       " 1   2  14  27   3   0  12   2Two",
+                                       " 1      14  12   0n",
+                                       " 1      10 c28   0s",
+                                       " 1fffffff4  28   at",
+                                       " 1       0  12   0Count",
+                                       " 2       4  12   0Shared",
+                                       " 1   8   4",  // the if, at Main's first byte: its FRAME is gone
+                                       " 1   f   5",  // after the shortened JF
+                                       " 1  13   7",  // Main's end, its RET
+                                       " 1  1d   b",
+                                       " 1  25   c",
+                                       " 1  27   d",  // Two's end: the RET of its return
+                                   }));
+}
+
+TEST(DebugSection, FieldsBeyondTheirWidth) {
+    // A line number above 65535 keeps its low 16 bits; offsets from 32768 up are unsigned; a file number above 255
+    // does not fit two places and is written as asterisks; a path longer than a record keeps its end.
+    std::map<std::string, std::string> files;
+    std::string unit = "integer Big[9000]\ninteger After\n";
+    for (int i = 2; i <= 257; ++i) {
+        std::string name = "/v/i" + std::to_string(i) + ".s";
+        files[name] = i == 257 ? "integer Last\n" : "";
+        unit += "#include \"" + name + "\"\n";
+    }
+    unit += std::string(70000 - 2 - 256, '\n') + "proc P()\n  After = Last\nend\n";
+    const std::string longName = "/v/" + std::string(300, 'p') + ".si";
+    std::vector<std::string> records = records_of(section_of(longName, unit, files));
+    ASSERT_GE(records.size(), 262u);
+    EXPECT_EQ(records[1], "   1   0   0" + longName.substr(longName.size() - 243));
+    EXPECT_EQ(records[1].size(), 255u);
+    EXPECT_EQ(records[256], " 100   0   0/v/i256.s");
+    EXPECT_EQ(records[257], " 101   0   0/v/i257.s");
+    EXPECT_EQ(records[258], " 1   18ca88cae   0   0   0   2P");  // at 36008, from 32768 up
+    EXPECT_EQ(records[259], " 1       0 e12   0Big");
+    EXPECT_EQ(records[260], " 1    8ca0  12   0After");
+    EXPECT_EQ(records[261], "**    8ca4  12   0Last");
+    EXPECT_EQ(records[262], " 18ca81172");  // line 70002 (0x11172)
+}
+
+// The bytes of the compiled file of a source compiled with "-v", and the size of its part before the section.
+std::vector<std::uint8_t> compiled_with_debug(const std::string& source, std::size_t& sectionStart) {
+    TempDir dir;
+    std::string path = dir.write("d.s", source);
+    std::string out;
+    Compiler c;
+    c.diag.capture = &out;
+    char program[] = "quollc", quiet[] = "-q", debug[] = "-v";
+    char* argv[] = {program, quiet, debug, path.data(), nullptr};
+    EXPECT_EQ(compiler_run(c, 4, argv), 0) << out;
+    std::ifstream in(dir.path / "d.mac", std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sectionStart = bytes.size() - debug_section(c).size();
+    return bytes;
+}
+
+TEST(DebugSection, TheDumpToolSaysWhatIsWrongWithACutSection) {
+    std::size_t start = 0;
+    const std::vector<std::uint8_t> bytes = compiled_with_debug("integer g\nproc P()\n  g = 1\nend\n", start);
+    std::string listing, error;
+    ASSERT_TRUE(dump_compiled_file(bytes, listing, error)) << error;
+    EXPECT_NE(listing.find("\ndebug\n  counts: 1 procedures, 0 locals and parameters, 1 globals, 2 lines, 1 files\n"),
+              std::string::npos) << listing;
+    EXPECT_NE(listing.find("  line 3 of file 1 at 0004  LDONE\n"), std::string::npos) << listing;
+    for (std::size_t size = start; size < bytes.size(); ++size) {
+        std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(size));
+        ASSERT_TRUE(dump_compiled_file(cut, listing, error)) << size << ": " << error;
+        const char* says = size == start ? "\ndebug\n  none\n" : "  malformed debug section: ";
+        EXPECT_NE(listing.find(says), std::string::npos) << size << "\n" << listing;
+    }
+}
+
+}  // namespace
