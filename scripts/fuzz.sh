@@ -19,8 +19,14 @@ awk -v out="$corpus/compile" '
             if ($2 == "file" && $3 ~ /\.(s|si|ui)$/) { name = $3; gsub("/", "_", name); file = out "/case" n "-" name }
             next }
   file { print > file }' tests/cases/*.case
-for f in "$corpus"/compile/*; do { printf '\x00'; cat "$f"; } > "$corpus/options/$(basename "$f")"; done
+# Options seeds: each source plain, and with -m -v -a (first byte 0x07).
+for f in "$corpus"/compile/*; do
+  { printf '\x00'; cat "$f"; } > "$corpus/options/$(basename "$f")"
+  { printf '\x07'; cat "$f"; } > "$corpus/options/mva-$(basename "$f")"
+done
+# Dump seeds: a compiled file, and one with its debug section (-v).
 build-fuzz/quollc -q "$corpus/compile/hello.s" >/dev/null 2>&1 && cp "$corpus/compile/hello.mac" "$corpus/dump/"
+build-fuzz/quollc -q -v "$corpus/compile/macros.s" >/dev/null 2>&1 && cp "$corpus/compile/macros.mac" "$corpus/dump/"
 rm -f "$corpus"/compile/*.mac
 status=0
 for target in compile options dump; do
