@@ -21,16 +21,22 @@ awk -v out="$corpus/compile" '
             if ($2 == "file" && $3 ~ /\.(s|si|ui)$/) { name = $3; gsub("/", "_", name); file = out "/case" n "-" name }
             next }
   file { print > file }' tests/cases/*.case
-# The options target's first byte for a source of this name: 0x20 a system source, 0x40 an interface, else 0.
+# The options target's first byte for a source of this name: 0x20 a system source, 0x40 an interface, else 0;
+# with -m -v -a the bits 0x07 are added.
 kind_byte() { case "$1" in *.si) printf '\x20' ;; *.ui) printf '\x40' ;; *) printf '\x00' ;; esac; }
-for f in "$corpus"/compile/*; do { kind_byte "$f"; cat "$f"; } > "$corpus/options/$(basename "$f")"; done
-# The dump and verifier seeds: the compiled file of every seed source that compiles.
+outputs_byte() { case "$1" in *.si) printf '\x27' ;; *.ui) printf '\x47' ;; *) printf '\x07' ;; esac; }
+for f in "$corpus"/compile/*; do
+  { kind_byte "$f"; cat "$f"; } > "$corpus/options/$(basename "$f")"
+  { outputs_byte "$f"; cat "$f"; } > "$corpus/options/mva-$(basename "$f")"
+done
+# The dump and verifier seeds: the compiled file of every seed source that compiles, and one with a debug section.
 work=$(mktemp -d)
 compiler="$PWD/build-fuzz/quollc"
 for f in "$corpus"/compile/*; do
   cp "$f" "$work/" && (cd "$work" && "$compiler" -q "$(basename "$f")" >/dev/null 2>&1) || true
 done
 cp "$work"/*.mac "$corpus/dump/" 2>/dev/null || true
+(cd "$work" && "$compiler" -q -v macros.s >/dev/null 2>&1 && cp macros.mac "$OLDPWD/$corpus/dump/macros-v.mac") || true
 rm -rf "$work"
 status=0
 for target in compile options dump; do

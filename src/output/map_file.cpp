@@ -11,7 +11,7 @@
 
 namespace {
 
-// Where a symbol kind exists, the definition Parts pass it as the map kind.
+// Where a symbol kind exists, the definition compilers pass it as the map kind.
 constexpr bool same_kind(MapKind map, SymbolKind symbol) { return static_cast<int>(map) == static_cast<int>(symbol); }
 static_assert(same_kind(MAP_PROC, SYM_PROC) && same_kind(MAP_KEYDEF, SYM_KEYDEF) && same_kind(MAP_CMDMAP, SYM_CMDMAP) &&
               same_kind(MAP_MENU, SYM_MENU) && same_kind(MAP_HELP, SYM_HELPDEF) && same_kind(MAP_DATA, SYM_DATADEF) &&
