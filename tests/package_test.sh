@@ -31,7 +31,8 @@ field Depends | grep -qE '(^|, )libstdc\+\+6 \(>= [0-9.]+\)' || fail "Depends la
 dpkg-deb -I "$deb" | grep -qE '^ Package: quollc$' || fail "dpkg-deb -I does not show the package"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-for path in ./usr/bin/quollc ./usr/bin/quolldump ./usr/share/man/man1/quollc.1.gz \
+for path in ./usr/bin/quollc ./usr/bin/quolldump ./usr/bin/quoll-lsp ./usr/share/man/man1/quollc.1.gz \
+            ./usr/share/man/man1/quoll-lsp.1.gz \
             ./usr/share/man/man1/quolldump.1.gz ./usr/share/doc/quollc/copyright ./usr/share/doc/quollc/guide.md; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
