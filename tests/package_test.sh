@@ -28,7 +28,7 @@ field Description | head -1 | grep -q 'Quoll' || fail "Description has no summar
 # dpkg-shlibdeps computed the dependencies from the binaries, with versions.
 field Depends | grep -qE '(^|, )libc6 \(>= [0-9.]+\)' || fail "Depends lacks a versioned libc6: $(field Depends)"
 field Depends | grep -qE '(^|, )libstdc\+\+6 \(>= [0-9.]+\)' || fail "Depends lacks libstdc++6: $(field Depends)"
-dpkg-deb -I "$deb" | grep -qE '^ Package: quollc$' || fail "dpkg-deb -I does not show the package"
+grep -qE '^ Package: quollc$' <<<"$(dpkg-deb -I "$deb")" || fail "dpkg-deb -I does not show the package"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/quollc ./usr/bin/quolldump ./usr/bin/quoll-lsp ./usr/share/man/man1/quollc.1.gz \
