@@ -1,10 +1,13 @@
 #include "analysis.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 
+#include "base/chars.h"
 #include "base/diagnostics.h"
+#include "base/file_names.h"
 #include "compiler.h"
 #include "driver/top_level.h"
 #include "symbols/types.h"
@@ -19,6 +22,56 @@ void hold_source(Compiler& c, const HeldSource& source) {
     std::error_code error;
     std::filesystem::path relative = std::filesystem::path(source.path).lexically_relative(std::filesystem::current_path(error));
     if (!error && !relative.empty() && *relative.begin() != "..") c.source.texts[relative.string()] = *source.bytes;
+}
+
+// How deep includes are read ahead.
+constexpr int INCLUDE_DEPTH_LIMIT = 16;
+
+// The names that the include directives of a text give, as the compiler will open them.
+std::vector<std::string> included_names(const Compiler& c, const std::string& text) {
+    std::vector<std::string> names;
+    for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+        std::size_t i = at + 1;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (text.size() - i < 7 || !equal_nocase(std::string_view(text).substr(i, 7), "include")) continue;
+        i += 7;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        bool bracketed = i < text.size() && text[i] == '[';
+        if (bracketed) ++i;
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) continue;
+        std::size_t end = text.find_first_of(std::string(1, text[i]) + "\r\n", i + 1);
+        if (end == std::string::npos) continue;
+        std::string name = text.substr(i + 1, end - i - 1);
+        names.push_back(bracketed ? directory_of(c.options.sourceName) + name : name);
+    }
+    return names;
+}
+
+// Reads ahead the files that the text includes, and theirs, into the compiler's held texts, so that no compile
+// reads the disk itself: a regular file within the size limit as it is, anything else (a device, a pipe, a
+// file over the limit) as an empty text. A name that does not exist is left for the compiler to report.
+void hold_includes(Compiler& c, const std::string& text, int depth) {
+    if (depth > INCLUDE_DEPTH_LIMIT) return;
+    for (const std::string& name : included_names(c, text)) {
+        if (c.source.texts.contains(name)) continue;
+        if (auto open = c.source.texts.find(full_source_path(name)); open != c.source.texts.end()) {
+            std::string copy = open->second;
+            c.source.texts[name] = copy;
+            continue;
+        }
+        std::error_code error;
+        std::filesystem::file_status status = std::filesystem::status(name, error);
+        if (error || !std::filesystem::exists(status)) continue;
+        std::uintmax_t size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(name, error) : 0;
+        std::string& held = c.source.texts[name];
+        if (!std::filesystem::is_regular_file(status) || error || size > DOCUMENT_LIMIT) continue;
+        std::ifstream in(name, std::ios::binary);
+        held.assign(static_cast<std::size_t>(size), '\0');
+        in.read(held.data(), static_cast<std::streamsize>(size));
+        held.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        std::string copy = held;
+        hold_includes(c, copy, depth + 1);
+    }
 }
 
 // The names the unit declared itself (the predefined ones have no source line), in declaration order.
@@ -68,6 +121,8 @@ Analysis analyse_document(const std::string& path, const std::string& bytes, con
     try {
         start_vocabulary(*c);
         for (const HeldSource& source : held) hold_source(*c, source);
+        hold_includes(*c, bytes, 0);
+        for (const HeldSource& source : held) hold_includes(*c, *source.bytes, 1);
         compile_source(*c, SourceInput{&bytes, false});
     } catch (const CompilerExit&) {
         result.stopped = true;

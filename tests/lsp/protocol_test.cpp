@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "message_io.h"
@@ -167,6 +168,25 @@ TEST(LanguageServer, AnOpenIncludeBufferIsReadInsteadOfTheDisk) {
     EXPECT_EQ(published[uri], json::array());
     for (const json& d : published[include]) EXPECT_NE(d["code"], 2205) << "the disk's text was read";
     EXPECT_EQ(published[include].size(), 1u) << "the buffer's variable is assigned but not used";
+}
+
+TEST(LanguageServer, AnOpenIncludeBufferIsFoundUnderAnotherSpellingOfItsName) {
+    Session s;
+    s.workspace.write("inc/lib.si", "integer Shared = 12x\n");
+    s.open(s.workspace.uri("inc/lib.si"), "integer Shared = 12\nproc Helper()\nend\n");
+    std::string uri = s.workspace.uri("spelled.s");
+    auto published = s.open(uri, "#include \"./inc/../inc/lib.si\"\nproc Main()\n\tHelper()\nend\n");
+    EXPECT_EQ(published[uri], json::array());
+}
+
+TEST(LanguageServer, IncludesOfPipesAndDirectoriesNeverBlockTheCompile) {
+    Session s;
+    std::filesystem::path fifo = s.workspace.root / "inc" / "pipe.si";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string uri = s.workspace.uri("hostile.s");
+    auto published = s.open(uri, "#include \"inc/pipe.si\"\n#include \"inc\"\nproc Main()\nend\n");
+    ASSERT_TRUE(published.contains(uri));
+    EXPECT_EQ(s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"].size(), 1u);
 }
 
 TEST(LanguageServer, SeveritiesFollowTheDiagnosticsClass) {
