@@ -74,16 +74,15 @@ void hold_includes(Compiler& c, const std::string& text, int depth) {
     }
 }
 
-// The names the unit declared itself (the predefined ones have no source line), in declaration order.
-std::vector<DeclaredName> declared_names(const Compiler& c) {
-    std::vector<DeclaredName> names;
-    for (const Symbol* s = c.syms.global.first; s != nullptr; s = s->next) {
+// Adds the names of a table that the unit declared itself (the predefined ones have no source line), in
+// declaration order.
+void add_declared_names(const Compiler& c, const SymbolTable& table, bool local, std::vector<DeclaredName>& names) {
+    for (const Symbol* s = table.first; s != nullptr; s = s->next) {
         if (s->declLine <= 0 || s->kind == SYM_LABEL || s->kind == SYM_NONE) continue;
         if (s->declFile < 0 || static_cast<std::size_t>(s->declFile) >= c.diag.sourceNames.size()) continue;
         names.push_back({s->name, s->kind, s->type, s->flags, s->value, s->stringValue, s->signature,
-                         full_source_path(source_name(c, s->declFile)), s->declLine, s->declColumn});
+                         full_source_path(source_name(c, s->declFile)), s->declLine, s->declColumn, local});
     }
-    return names;
 }
 
 // Sorts the recorded diagnostics by the full name of their files.
@@ -112,6 +111,8 @@ Analysis analyse_document(const std::string& path, const std::string& bytes, con
     auto c = std::make_unique<Compiler>();
     std::string console;
     std::vector<DiagnosticRecord> records;
+    std::vector<SymbolTable> scopes;
+    c->syms.keptScopes = &scopes;
     c->diag.capture = &console;
     c->diag.bannerShown = true;
     c->diag.sink = &records;
@@ -131,6 +132,8 @@ Analysis analyse_document(const std::string& path, const std::string& bytes, con
         records.push_back({0, 2, 0, 0, 0, 0, "Out of memory"});
     }
     file_diagnostics(*c, records, result);
-    result.names = declared_names(*c);
+    add_declared_names(*c, c->syms.global, false, result.names);
+    for (const SymbolTable& scope : scopes) add_declared_names(*c, scope, true, result.names);
+    add_declared_names(*c, c->syms.local, true, result.names);
     return result;
 }

@@ -28,12 +28,13 @@ struct DeclaredName {
     std::string path;
     int line = 0;
     int column = 0;
+    bool local = false;  // a parameter or local variable of a procedure
 };
 
 // The result of one compile: diagnostics by full file name (in the order given), and the declared names.
 struct Analysis {
     std::map<std::string, std::vector<DiagnosticRecord>> diagnostics;
-    std::vector<DeclaredName> names;
+    std::vector<DeclaredName> names;  // the globals, then the locals of each procedure
     bool stopped = false;  // a fatal error ended the compile
 };
 

@@ -118,7 +118,7 @@ const char* kind_name(const DeclaredName& name) {
         case SYM_MENU: return "menu";
         case SYM_HELPDEF: return "helpdef";
         case SYM_DATADEF: return "datadef";
-        default: return (name.flags & SF_CONST) ? "constant" : "variable";
+        default: return (name.flags & SF_CONST) ? "constant" : name.local ? "local variable" : "variable";
     }
 }
 
@@ -225,18 +225,33 @@ std::string declaration_text(const DeclaredName& name) {
     return text;
 }
 
-const DeclaredName* find_declared(const Analysis& analysis, std::string_view word) {
-    for (const DeclaredName& name : analysis.names)
-        if (equal_nocase(name.name, word)) return &name;
-    return nullptr;
+bool local_visible(const Analysis& analysis, const DeclaredName& name, const SourcePlace& place) {
+    if (!name.local || name.path != place.path || name.line > place.line) return false;
+    for (const DeclaredName& other : analysis.names)
+        if (!other.local && other.kind == SYM_PROC && other.path == place.path && other.line > name.line &&
+            other.line <= place.line)
+            return false;
+    return true;
 }
 
-std::string hover_text(const Analysis& analysis, std::string_view word) {
+const DeclaredName* find_declared(const Analysis& analysis, std::string_view word, const SourcePlace& place) {
+    const DeclaredName* found = nullptr;
+    for (const DeclaredName& name : analysis.names) {
+        if (!equal_nocase(name.name, word)) continue;
+        if (name.local && local_visible(analysis, name, place) && (!found || !found->local || name.line > found->line))
+            found = &name;
+        else if (!name.local && !found)
+            found = &name;
+    }
+    return found;
+}
+
+std::string hover_text(const Analysis& analysis, std::string_view word, const SourcePlace& place) {
     if (word.empty()) return {};
     if (const char* construct = construct_of(word)) return std::string("**") + std::string(word) + "** (reserved word)\n\n" + construct;
     std::int32_t value = 0;
     if (named_constant(word, value)) return "```quoll\nconstant " + latin1_to_utf8(word) + " = " + number_text(value) + "\n```";
-    if (const DeclaredName* name = find_declared(analysis, word))
+    if (const DeclaredName* name = find_declared(analysis, word, place))
         return "```quoll\n" + declaration_text(*name) + "\n```\nDeclared in " + latin1_to_utf8(name->path) + " line " +
                std::to_string(name->line);
     for (const PredefinedSymbol& p : predefined_symbols())
@@ -247,12 +262,14 @@ std::string hover_text(const Analysis& analysis, std::string_view word) {
     return {};
 }
 
-std::vector<Completion> completions(const Analysis& analysis, std::string_view prefix, bool inConfig) {
+std::vector<Completion> completions(const Analysis& analysis, std::string_view prefix, const SourcePlace& place,
+                                    bool inConfig) {
     std::vector<Completion> items;
     for (const Keyword& k : keyword_list())
         if (starts_nocase(k.name, prefix)) items.push_back({k.name, CK_KEYWORD, construct_of(k.name) ? construct_of(k.name) : ""});
     for (const DeclaredName& name : analysis.names)
-        if (starts_nocase(name.name, prefix)) items.push_back({latin1_to_utf8(name.name), completion_kind(name), declaration_text(name)});
+        if ((!name.local || local_visible(analysis, name, place)) && starts_nocase(name.name, prefix))
+            items.push_back({latin1_to_utf8(name.name), completion_kind(name), declaration_text(name)});
     for (const BuiltinCommand& row : builtin_commands())
         if (!row.restricted && !std::string_view(row.name).ends_with('+') && starts_nocase(row.name, prefix)) items.push_back({row.name, CK_FUNCTION, command_signature(row.name)});
     for (const PredefinedSymbol& p : predefined_symbols())

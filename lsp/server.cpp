@@ -179,6 +179,11 @@ std::size_t request_offset(const Document& document, const json& params) {
     return offset_of(document.text, {static_cast<int>(line), static_cast<int>(character)});
 }
 
+// The file and compiler line of an offset of a document.
+SourcePlace place_of(const Document& document, std::size_t offset) {
+    return {document.path, position_at(document.text, offset).line + 1};
+}
+
 // initialize: takes the workspace root as the current directory and tells what the server can do.
 json initialize(Server& server, const json& params) {
     std::string root;
@@ -204,7 +209,7 @@ json hover(Server& server, const json& params) {
     if (offset == std::string::npos) return nullptr;
     std::size_t start = offset;
     std::string_view word = word_at(document->text, offset, &start);
-    std::string text = hover_text(*document->analysis, word);
+    std::string text = hover_text(*document->analysis, word, place_of(*document, offset));
     if (text.empty()) return nullptr;
     return {{"contents", {{"kind", "markdown"}, {"value", text}}},
             {"range", range_json(position_at(document->text, start), position_at(document->text, start + word.size()))}};
@@ -215,7 +220,7 @@ json definition(Server& server, const json& params) {
     Document* document = document_for(server, params);
     std::size_t offset = document ? request_offset(*document, params) : std::string::npos;
     if (offset == std::string::npos) return nullptr;
-    const DeclaredName* name = find_declared(*document->analysis, word_at(document->text, offset));
+    const DeclaredName* name = find_declared(*document->analysis, word_at(document->text, offset), place_of(*document, offset));
     if (!name) return nullptr;
     TextMap text = name->path == document->path ? document->text : text_of_path(server, name->path);
     return {{"uri", uri_of(server, name->path)}, {"range", word_range(text, offset_of_column(text, name->line, name->column))}};
@@ -227,7 +232,7 @@ json document_symbols(Server& server, const json& params) {
     if (!document) return nullptr;
     std::vector<const DeclaredName*> names;
     for (const DeclaredName& name : document->analysis->names)
-        if (name.path == document->path) names.push_back(&name);
+        if (!name.local && name.path == document->path) names.push_back(&name);
     std::stable_sort(names.begin(), names.end(), [](auto* a, auto* b) { return a->line < b->line; });
     const TextMap& text = document->text;
     json symbols = json::array();
@@ -275,7 +280,8 @@ json completion(Server& server, const json& params) {
     word_at(document->text, offset, &start);
     std::string_view prefix = std::string_view(document->text.bytes).substr(start, offset - start);
     json items = json::array();
-    for (const Completion& item : completions(*document->analysis, prefix, inside_config(document->text, start)))
+    for (const Completion& item :
+         completions(*document->analysis, prefix, place_of(*document, offset), inside_config(document->text, start)))
         items.push_back({{"label", item.label}, {"kind", item.kind}, {"detail", item.detail}});
     return {{"isIncomplete", !prefix.empty()}, {"items", items}};
 }

@@ -137,7 +137,9 @@ void sym_check_scope(Compiler& c, SymbolTable& table, bool global) {
                 check_symbol(c, *member);
         }
     }
-    if (!global) table = SymbolTable{};
+    if (global) return;
+    if (c.syms.keptScopes) c.syms.keptScopes->push_back(std::move(table));
+    table = SymbolTable{};
 }
 
 void sym_collect_publics(Compiler& c, bool hasCode) {

@@ -247,6 +247,25 @@ TEST(LanguageServer, DefinitionFindsDeclarationsAcrossIncludes) {
     EXPECT_TRUE(s.at("textDocument/definition", uri, 4, 8)["result"].is_null());
 }
 
+TEST(LanguageServer, LocalNamesAreFoundInTheirOwnProcedureOnly) {
+    Session s;
+    std::string uri = s.workspace.uri("locals.s");
+    s.open(uri, "integer Total\nproc First(integer Total)\n\tinteger Step = Total\n\tTotal = Step\nend\nproc Second()\n\tTotal = 1\nend\n");
+    struct Case {
+        int line, character, declaredLine;
+    };
+    const Case cases[] = {{3, 2, 1}, {3, 10, 2}, {6, 2, 0}};
+    for (const Case& c : cases) {
+        json found = s.at("textDocument/definition", uri, c.line, c.character)["result"];
+        ASSERT_TRUE(found.is_object()) << c.line << ":" << c.character;
+        EXPECT_EQ(found["range"]["start"]["line"], c.declaredLine) << c.line << ":" << c.character;
+    }
+    EXPECT_NE(s.at("textDocument/hover", uri, 3, 10)["result"]["contents"]["value"].get<std::string>().find("local variable integer Step"),
+              std::string::npos);
+    json reply = s.at("textDocument/completion", uri, 6, 1);
+    for (const json& item : reply["result"]["items"]) EXPECT_NE(item["label"], "Step");
+}
+
 TEST(LanguageServer, OutlineListsTheDocumentsOwnDeclarationsWithRanges) {
     Session s;
     s.workspace.write("inc/lib.si", "integer Shared = 12\n");
