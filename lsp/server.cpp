@@ -100,9 +100,11 @@ const Document* document_of_path(const Server& server, const std::string& path) 
     return nullptr;
 }
 
-// The text of a file for placing positions: the open document's, else the file on the disk.
+// The text of a file for placing positions: the open document's, else the regular file on the disk.
 TextMap text_of_path(const Server& server, const std::string& path) {
     if (const Document* document = document_of_path(server, path)) return document->text;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return map_latin1_text({});
     std::ifstream in(path, std::ios::binary);
     std::string bytes(INCLUDE_READ_LIMIT, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
