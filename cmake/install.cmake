@@ -4,7 +4,13 @@ include(GNUInstallDirs)
 
 # Manual pages: the version filled in, then compressed as Debian installs them.
 set(QUOLLC_MAN_FILES "")
-foreach(page quollc quolldump)
+set(QUOLLC_PAGES quollc quolldump)
+set(QUOLLC_PROGRAMS quollc quolldump)
+if(QUOLLC_LSP)
+  list(APPEND QUOLLC_PAGES quoll-lsp)
+  list(APPEND QUOLLC_PROGRAMS quoll-lsp)
+endif()
+foreach(page ${QUOLLC_PAGES})
   set(page_file ${PROJECT_BINARY_DIR}/man/${page}.1)
   configure_file(man/${page}.1.in ${page_file} @ONLY)
   add_custom_command(OUTPUT ${page_file}.gz
@@ -16,7 +22,7 @@ foreach(page quollc quolldump)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${QUOLLC_MAN_FILES})
 
-install(TARGETS quollc quolldump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${QUOLLC_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QUOLLC_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -28,7 +34,8 @@ set(CPACK_PACKAGE_CONTACT "QUOLLC developers <dev@quollc.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compiler for Quoll, the macro language of the Kite editor")
 set(CPACK_PACKAGE_DESCRIPTION "quollc compiles Quoll macro sources (.s), system sources (.si) and
 user-interface sources (.ui) into the bytecode that the Kite text editor
-runs (.mac). quolldump lists and checks the compiled files.")
+runs (.mac). quolldump lists and checks the compiled files; quoll-lsp brings
+the compiler's diagnostics, hover and completion into editors.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -8,9 +8,11 @@ seconds=${1:-60}
 jobs=${2:-1}
 scripts/install-deps.sh
 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOLLC_FUZZ=ON -DQUOLLC_SANITIZE=ON -DQUOLLC_WERROR=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target compile_fuzz options_fuzz dump_fuzz quollc
+cmake --build build-fuzz -j "$(nproc)" --target compile_fuzz options_fuzz dump_fuzz lsp_fuzz quollc
 corpus=build-fuzz/corpus
-mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" build-fuzz/findings
+mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" "$corpus/lsp" build-fuzz/findings
+# The language server's seed: one whole session of framed messages.
+cp fuzz/lsp_seeds/* "$corpus/lsp/"
 # Seeds: every example and every source file of the end-to-end cases, of every kind (.s, .si, .ui). The compile
 # target reads them all as macro sources; the options target gets each after the first byte that selects its kind.
 shopt -s nullglob
@@ -39,7 +41,7 @@ cp "$work"/*.mac "$corpus/dump/" 2>/dev/null || true
 (cd "$work" && "$compiler" -q -v macros.s >/dev/null 2>&1 && cp macros.mac "$OLDPWD/$corpus/dump/macros-v.mac") || true
 rm -rf "$work"
 status=0
-for target in compile options dump; do
+for target in compile options dump lsp; do
   echo "== ${target}_fuzz for ${seconds}s"
   parallel=()
   [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")

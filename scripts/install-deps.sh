@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 # dpkg-dev (dpkg-shlibdeps) and file serve the Debian package that cpack builds; groff-base checks the
-# manual pages; mawk runs the test scripts' awk.
+# manual pages; mawk runs the test scripts' awk; nlohmann-json3-dev is the language server's JSON library and
+# neovim the client of its end-to-end test.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev dpkg-dev file groff-base mawk)
+packages=(cmake g++ make libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev dpkg-dev file groff-base mawk nlohmann-json3-dev neovim)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -160,6 +160,36 @@ TEST(ReportDiagnostic, LenientModeKeepsGoingPastTheLimit) {
     EXPECT_EQ(t.c.diag.diagnosticCount, 260);
 }
 
+TEST(ReportDiagnostic, SinkRecordsWhatIsShownUpToTheFatalEnd) {
+    Captured t;
+    std::vector<DiagnosticRecord> records;
+    t.c.diag.sink = &records;
+    set_warning_suppressed(t.c, warning_switch_named("declaredbutneverused"), true);
+    report_diagnostic(t.c, 1, 0, 1, 1, "suppressed");
+    report_diagnostic(t.c, 105, 1, 3, 14, "String truncated");
+    report_diagnostic(t.c, 205, 0, 4, 2, "e");
+    EXPECT_THROW(report_diagnostic(t.c, 333, 0, 5, 7, "syntax error"), CompilerExit);
+    ASSERT_EQ(records.size(), 3u);
+    const int expected[3][6] = {{105, 1, 1105, 1, 3, 14}, {205, 2, 2205, 0, 4, 2}, {333, 2, 2333, 0, 5, 7}};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const DiagnosticRecord& r = records[i];
+        EXPECT_EQ((std::vector<int>{r.number, r.severity, r.code, r.file, r.line, r.column}),
+                  std::vector<int>(std::begin(expected[i]), std::end(expected[i])));
+    }
+    EXPECT_EQ(records[2].text, "syntax error");
+}
+
+TEST(ReportDiagnostic, SinkRecordsTheLimitAsTheLastDiagnostic) {
+    Captured t;
+    std::vector<DiagnosticRecord> records;
+    t.c.diag.sink = &records;
+    for (int i = 0; i < 256; ++i) report_diagnostic(t.c, 205, 0, 1, 1, "e");
+    EXPECT_THROW(report_diagnostic(t.c, 205, 0, 1, 1, "e"), CompilerExit);
+    ASSERT_EQ(records.size(), 258u);
+    EXPECT_EQ(records.back().number, 324);
+    EXPECT_EQ(records.back().text, "Too many warnings/errors");
+}
+
 TEST(DiagnosticTable, EveryNoteAndWarningHasASwitch) {
     for (int i = 0; i < static_cast<int>(Msg::COUNT); ++i) {
         const DiagnosticRow& row = diagnostic_row(static_cast<Msg>(i));

@@ -11,11 +11,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/quollc bin/quolldump share/man/man1/quollc.1.gz share/man/man1/quolldump.1.gz \
+for file in bin/quollc bin/quolldump bin/quoll-lsp share/man/man1/quollc.1.gz share/man/man1/quolldump.1.gz \
+            share/man/man1/quoll-lsp.1.gz \
             share/doc/quollc/copyright share/doc/quollc/guide.md; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
-for program in quollc quolldump; do
+for program in quollc quolldump quoll-lsp; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
 cmp -s "$source_dir/LICENSE" "$prefix/share/doc/quollc/copyright" || fail "copyright differs from LICENSE"
@@ -53,4 +54,12 @@ run "$prefix/bin/quolldump" greet.s
 [ "$status" -eq 1 ] || fail "quolldump of a source: exit $status, expected 1: $out"
 run "$prefix/bin/quolldump"
 [ "$status" -eq 2 ] || fail "quolldump without a file: exit $status, expected 2: $out"
+# The language server answers initialize and shutdown, and ends with 0 on exit.
+frame() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
+run bash -c "{ $(declare -f frame); frame '{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{}}';
+  frame '{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"shutdown\"}'; frame '{\"jsonrpc\":\"2.0\",\"method\":\"exit\"}'; } |
+  timeout 20 '$prefix/bin/quoll-lsp'"
+[ "$status" -eq 0 ] || fail "quoll-lsp session: exit $status: $out"
+grep -qF '"name":"quoll-lsp"' <<<"$out" || fail "quoll-lsp did not answer initialize: $out"
+grep -qF '{"id":2,"jsonrpc":"2.0","result":null}' <<<"$out" || fail "quoll-lsp did not answer shutdown: $out"
 echo "installed programs work"

@@ -23,15 +23,19 @@ expect_field Version "$version"
 expect_field Maintainer "QUOLLC developers <dev@quollc.invalid>"
 expect_field Section devel
 expect_field Architecture "$(dpkg --print-architecture)"
-field Description | head -1 | grep -q 'Quoll' || fail "Description has no summary line: $(field Description)"
+# Outputs are read whole before they are searched: a reader that stops early could break the writer's pipe.
+description=$(field Description)
+grep -q 'Quoll' <<<"${description%%$'\n'*}" || fail "Description has no summary line: $description"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "Description has no long text"
 # dpkg-shlibdeps computed the dependencies from the binaries, with versions.
-field Depends | grep -qE '(^|, )libc6 \(>= [0-9.]+\)' || fail "Depends lacks a versioned libc6: $(field Depends)"
-field Depends | grep -qE '(^|, )libstdc\+\+6 \(>= [0-9.]+\)' || fail "Depends lacks libstdc++6: $(field Depends)"
-dpkg-deb -I "$deb" | grep -qE '^ Package: quollc$' || fail "dpkg-deb -I does not show the package"
+depends=$(field Depends)
+grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "Depends lacks a versioned libc6: $depends"
+grep -qE '(^|, )libstdc\+\+6 \(>= [0-9.]+\)' <<<"$depends" || fail "Depends lacks libstdc++6: $depends"
+grep -qE '^ Package: quollc$' <<<"$(dpkg-deb -I "$deb")" || fail "dpkg-deb -I does not show the package"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-for path in ./usr/bin/quollc ./usr/bin/quolldump ./usr/share/man/man1/quollc.1.gz \
+for path in ./usr/bin/quollc ./usr/bin/quolldump ./usr/bin/quoll-lsp ./usr/share/man/man1/quollc.1.gz \
+            ./usr/share/man/man1/quoll-lsp.1.gz \
             ./usr/share/man/man1/quolldump.1.gz ./usr/share/doc/quollc/copyright ./usr/share/doc/quollc/guide.md; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done

@@ -227,3 +227,23 @@ TEST(Symbols, UnknownColourWordIsUndefinedAndCountsAsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SymbolScopes, ClosedLocalScopesAreKeptWhenAsked) {
+    QuietCompiler q(true);
+    std::vector<SymbolTable> scopes;
+    q.c.syms.keptScopes = &scopes;
+    ignore_unused_names(q.c);
+    ASSERT_TRUE(compile_unit_text(q, "scopes.s", "proc A(integer n)\n  integer k = n\nend\nproc B()\n  string s[4]\nend\n"));
+    std::vector<std::string> names;
+    for (const SymbolTable& scope : scopes) {
+        std::string list;
+        for (const Symbol* s = scope.first; s; s = s->next) list += (list.empty() ? "" : ",") + s->name + "@" + std::to_string(s->declLine);
+        names.push_back(list);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"n@1,k@2", "s@5"}));
+    EXPECT_EQ(q.c.syms.local.first, nullptr);
+}
+
+}  // namespace

@@ -90,6 +90,13 @@ std::string diagnostic_head(int number, int severity) {
     return std::string(LABELS[severity]) + " " + digits.substr(digits.size() - 4) + " ";
 }
 
+// Hands a diagnostic to the caller's record sink, if one is set.
+void record_diagnostic(Compiler& c, int number, int severity, int file, int line, int column, std::string_view text) {
+    if (!c.diag.sink) return;
+    int code = (10000 + number + 1000 * severity) % 10000;
+    c.diag.sink->push_back(DiagnosticRecord{number, severity, code, file, line, column, std::string(text)});
+}
+
 // The 12-character position field of a diagnostic line.
 std::string position_field(int line, int column) {
     std::string field = " (" + std::to_string(line) + "," + std::to_string(column) + ")";
@@ -228,10 +235,12 @@ int report_diagnostic(Compiler& c, int number, int file, int line, int column, s
     console_write(c, text);
     console_newline(c);
     c.diag.lineOpen = false;
+    record_diagnostic(c, number, severity, file, line, column, text);
     if (c.diag.diagnosticCount >= 256) {
         console_line(c, "Too many warnings/errors");
         number = 324;
         raise_exit_code(c, severity_of(c, number));
+        record_diagnostic(c, number, severity_of(c, number), file, line, column, "Too many warnings/errors");
     }
     if (number >= 300 && c.diag.mode == 2) exit_compiler(c);
     if (number >= 200) ++c.diag.errorCount;

@@ -33,6 +33,18 @@ struct FileTable {
 
 constexpr int WARNING_SWITCH_COUNT = 17;
 
+// One reported diagnostic as a record: its number, class (0 note, 1 warning, 2 error), the number shown for it,
+// the source file number, line, column and text.
+struct DiagnosticRecord {
+    int number = 0;
+    int severity = 0;
+    int code = 0;
+    int file = 0;
+    int line = 0;
+    int column = 0;
+    std::string text;
+};
+
 // Diagnostic counters, warning switches and the console's bookkeeping.
 struct DiagnosticState {
     int errorCount = 0;
@@ -43,5 +55,6 @@ struct DiagnosticState {
     bool lineOpen = false;
     int currentFileShown = 0;
     std::string* capture = nullptr;  // when set, console output is collected here instead of printed
+    std::vector<DiagnosticRecord>* sink = nullptr;  // when set, every diagnostic shown is also recorded here
     std::vector<std::string> sourceNames;  // every source opened, by file number
 };

@@ -52,6 +52,7 @@ struct SymbolState {
     bool declaringPublic = false;  // a public or protected declaration is being compiled
     bool definedKeyword = false;  // "defined" is a reserved word while an #if condition is read
     std::vector<std::uint8_t> publics;  // the publics block: 4-byte header, then the records
+    std::vector<SymbolTable>* keptScopes = nullptr;  // when set, each closed local scope is kept here
 };
 
 // What config blocks leave for the output: the unit's settings and whether the output is an interface.

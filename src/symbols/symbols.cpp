@@ -149,7 +149,9 @@ void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProc
             }
         }
     }
-    if (!global) table = SymbolTable{};
+    if (global) return;
+    if (c.syms.keptScopes) c.syms.keptScopes->push_back(std::move(table));
+    table = SymbolTable{};
 }
 
 void sym_collect_publics(Compiler& c, bool hasCode) {
