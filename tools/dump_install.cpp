@@ -131,10 +131,10 @@ std::size_t block_data_size(const std::vector<std::uint8_t>& block) {
 
 // The key tables, publics and code of an interface block, listed as a compiled file that holds the same blocks.
 bool list_block_contents(const std::vector<std::uint8_t>& block, std::string& out, std::string& error) {
-    std::vector<std::uint8_t> file(block.begin(), block.begin() + CONFIG_SHARED_END);
+    std::vector<std::uint8_t> file(HEADER_SIZE + (block.size() - CONFIG_HEAD_SIZE), 0);
+    std::copy(block.begin(), block.begin() + CONFIG_SHARED_END, file.begin());
+    std::copy(block.begin() + CONFIG_HEAD_SIZE, block.end(), file.begin() + HEADER_SIZE);
     file[CONFIG_KIND] = CONFIG_KIND_MACRO;
-    file.resize(HEADER_SIZE, 0);
-    file.insert(file.end(), block.begin() + CONFIG_HEAD_SIZE, block.end());
     std::string listing;
     if (!dump_compiled_file(file, listing, error)) return false;
     std::size_t keys = listing.find(KEYS_SECTION);
