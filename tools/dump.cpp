@@ -18,9 +18,6 @@ constexpr const char* PUBLIC_KINDS[] = {"public", "main", "protected"};
 constexpr const char* OPTION_NAMES[COMMAND_MAP_OPTIONS] = {"default", "prologue", "epilogue", "startup",
                                                            "cleanup", "flags",    "keydef"};
 
-// A 32-bit code offset as the listing shows it, or "none".
-std::string offset_text(std::uint32_t value) { return value == NO_OFFSET ? std::string("none") : text("%04x", value); }
-
 // A 16-bit offset that may be absent (FFFF).
 std::string word_offset_text(std::uint16_t value) { return value == OPTION_NONE ? std::string("none") : text("%04x", value); }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "symbols/config.h"
+#include "tools/format.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ struct Record {
     std::vector<Field> fields;
     std::string text;
 };
-
-// Formats like printf into a std::string.
-template <typename... Args>
-std::string text(const char* format, Args... args) {
-    char line[128];
-    std::snprintf(line, sizeof line, format, args...);
-    return line;
-}
 
 // A field as the listing shows it: through a format, or "*" for asterisks.
 std::string show(const Field& field, const char* format) { return field ? text(format, *field) : std::string("*"); }

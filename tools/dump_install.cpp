@@ -8,28 +8,18 @@
 #include "output/compiled_file.h"
 #include "symbols/config.h"
 #include "tools/dump.h"
+#include "tools/format.h"
 
 namespace {
 
 // The header of the compiled-file listing that stands for an interface block's contents.
 constexpr const char* KEYS_SECTION = "\nkeys\n";
-// The value of a code offset that is absent.
-constexpr std::uint32_t ABSENT = 0xFFFFFFFFu;
 // The names of the special offsets at the head of the area.
 constexpr const char* SPECIAL_NAMES[CONFIG_SPECIAL_COUNT] = {"Main", "WhenLoaded", "WhenPurged", "MainMenu"};
 // The names of the section table's entries.
 constexpr const char* SECTION_NAMES[CONFIG_SECTION_COUNT - 1] = {"keys", "publics", "code"};
 
-// Formats like printf into a std::string.
-template <typename... Args>
-std::string text(const char* format, Args... args) {
-    char line[512];
-    std::snprintf(line, sizeof line, format, args...);
-    return line;
-}
-
 // A code offset as the listing shows it, or "none".
-std::string offset_text(std::uint32_t value) { return value == ABSENT ? std::string("none") : text("%04x", value); }
 
 // A packed DOS date and time as year-month-day hour:minute:second, or "never" when both are 0.
 std::string dos_stamp_text(std::uint32_t date, std::uint32_t time) {

@@ -13,6 +13,9 @@ std::string text(const char* format, Args... args) {
     return line;
 }
 
+// A code offset as the listings show it, or "none" for the absent offset (all bits set).
+inline std::string offset_text(std::uint32_t value) { return value == 0xFFFFFFFFu ? std::string("none") : text("%04x", value); }
+
 // A string's bytes in quotes, escaping what does not print.
 std::string quoted(const std::uint8_t* data, std::size_t size);
 inline std::string quoted(std::string_view bytes) {
