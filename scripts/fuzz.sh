@@ -38,7 +38,7 @@ for f in "$corpus"/compile/*; do
   cp "$f" "$work/" && (cd "$work" && "$compiler" -q "$(basename "$f")" >/dev/null 2>&1) || true
 done
 cp "$work"/*.mac "$corpus/dump/" 2>/dev/null || true
-(cd "$work" && "$compiler" -q -v macros.s >/dev/null 2>&1 && cp macros.mac "$OLDPWD/$corpus/dump/macros-v.mac") || true
+(cd "$work" && "$compiler" -q -v macros.s >/dev/null 2>&1) && cp "$work/macros.mac" "$corpus/dump/macros-v.mac" || true
 rm -rf "$work"
 status=0
 for target in compile options dump lsp; do
