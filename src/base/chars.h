@@ -18,9 +18,13 @@ constexpr int compare_nocase(std::string_view a, std::string_view b) {
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
-// Whether two names are equal without regard to letter case.
+// Whether two names are equal without regard to letter case (names mostly match as written: letter case is
+// looked at only where the characters differ).
 constexpr bool equal_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && compare_nocase(a, b) == 0;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && to_upper(static_cast<unsigned char>(a[i])) != to_upper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
 }
 
 // The result of a number conversion: the value and how many characters were used.

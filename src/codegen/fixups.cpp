@@ -98,14 +98,16 @@ void keep_current(const FixupTable& table, std::vector<std::uint32_t>& list, std
 // The indices of the active entries whose destination is the given one, in the order they were added: from the
 // lists for a label or the highest offset (a label never listed and an offset above the highest have none), by a
 // search for anything else.
-std::vector<std::uint32_t> entries_to(FixupTable& table, std::int32_t destination) {
-    std::vector<std::uint32_t> found;
+// They are copied to the table's `found` list, which stays as it is while the entries are retargeted.
+const std::vector<std::uint32_t>& entries_to(FixupTable& table, std::int32_t destination) {
+    std::vector<std::uint32_t>& found = table.found;
+    found.clear();
     if (std::vector<std::uint32_t>* list = label_list(table, destination, false)) {
         keep_current(table, *list, destination);
-        found = *list;
+        found.assign(list->begin(), list->end());
     } else if (destination >= 0 && destination == table.highestOffset) {
         keep_current(table, table.atHighestOffset, destination);
-        found = table.atHighestOffset;
+        found.assign(table.atHighestOffset.begin(), table.atHighestOffset.end());
     } else if (destination > FIRST_LABEL && (destination < 0 || destination < table.highestOffset)) {
         for (std::uint32_t index = 0; index < table.entries.size(); ++index)
             if (table.entries[index].active && table.entries[index].destination == destination) found.push_back(index);
@@ -162,7 +164,8 @@ void shift_past_points(FixupTable& table, const std::vector<std::int32_t>& point
 // Marks every block jump whose displacement fits in a byte as short, in the order of the jumps, each seeing the
 // bytes the jumps before it gave up; then every record leaves those bytes in one pass.
 void shorten_jumps(Compiler& c) {
-    std::vector<std::int32_t> points;  // origins of the jumps made short, ascending
+    std::vector<std::int32_t>& points = c.code.shortened;  // origins of the jumps made short, ascending
+    points.clear();
     for (FixupEntry& entry : c.code.block.entries) {
         if (!entry.active || entry.origin == -1) continue;
         std::int64_t displacement = distance(entry.origin - count_below(points, entry.origin),

@@ -45,6 +45,7 @@ struct FixupTable {
     std::size_t labelsUsed = 0;
     std::int32_t highestOffset = -1;
     std::vector<std::uint32_t> atHighestOffset;
+    std::vector<std::uint32_t> found;  // the entries a search found, kept here so that searching allocates nothing
 };
 
 // The code buffer and the jump and fixup tables of the run.
@@ -57,6 +58,7 @@ struct CodeState {
     FixupTable program;  // absolute references to routines and definitions
     bool plainJumps = false;  // on: jumps are emitted without NOT folding or redirection
     int context = CONTEXT_GLOBAL;  // the declaration context, kept by the declaration parsers
+    std::vector<std::int32_t> shortened;  // origins of the block's jumps made short, kept from block to block
 };
 
 // The kinds of definition the map file lists and totals; where a symbol kind exists the number is the same.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "base/diagnostics.h"
 #include "codegen/debug_records.h"
@@ -87,6 +88,31 @@ bool current_in_buffer(const SourceReading& r) {
     return r.nextPos >= 1 && r.nextPos <= r.bufferCount && r.buffer[static_cast<std::size_t>(r.nextPos - 1)] == r.currentChar;
 }
 
+// Takes a word that lies whole in the read buffer in one scan, hashing it on the way; false when the word may
+// go on in the next block (or the current character is not in the buffer), and nothing was taken.
+bool read_buffered_word(Compiler& c, std::size_t limit) {
+    SourceReading& r = c.source.reading;
+    if (!current_in_buffer(r)) return false;
+    const unsigned char* start = r.buffer.data() + r.nextPos - 1;
+    const unsigned char* end = start;
+    std::uint32_t hash = FOLD_HASH_SEED;
+    while (WORD_CHARACTER[*end]) hash = fold_hash_step(hash, *end++);  // the 0 after the block stops it
+    auto stop = static_cast<int>(end - r.buffer.data());
+    if (stop == r.bufferCount && !r.lastBlock) return false;
+    auto length = static_cast<std::size_t>(end - start);
+    Token& t = c.lex.current;
+    t.text.clear();
+    t.text.append(reinterpret_cast<const char*>(start), std::min(length, limit));
+    t.length = static_cast<int>(t.text.size());
+    t.hash = length <= limit ? hash : fold_hash(t.text);
+    t.hashed = true;
+    if (length == 0) return true;
+    r.column += stop - r.nextPos;
+    r.nextPos = stop;
+    advance(c);
+    return true;
+}
+
 // The next character after the current one when it is already in the read buffer, else -1.
 int peek_buffered(const Compiler& c) {
     const SourceReading& r = c.source.reading;
@@ -96,7 +122,8 @@ int peek_buffered(const Compiler& c) {
 // Makes the current character a one-character token of the given code and consumes it.
 void lex_single(Compiler& c, int code) {
     Token& t = c.lex.current;
-    t.text.assign(1, static_cast<char>(current(c)));
+    t.text.clear();
+    t.text.push_back(static_cast<char>(current(c)));
     t.length = 1;
     t.code = code;
     advance(c);
@@ -228,7 +255,7 @@ void lex_identifier(Compiler& c) {
             report_here(c, Msg::UNKNOWN_KEYWORD, {t.text});
         return;
     }
-    t.code = classify_keyword(c, t.text);
+    t.code = classify_keyword(c, current_name(c));
 }
 
 // Runs the handler of the current character; false when it skipped a comment and wants another pass.
@@ -288,6 +315,7 @@ int next_token(Compiler& c) {
         t.column = r.column;
         t.debugFile = debug_current_file(c);
         t.value = 0;
+        t.hashed = false;
     } while (!lex_token(c));
     c.source.reading.lineStart = false;
     return t.code;
@@ -295,6 +323,9 @@ int next_token(Compiler& c) {
 
 void read_word(Compiler& c, std::size_t limit) {
     Token& t = c.lex.current;
+    t.value = 0;
+    t.code = TK_IDENT;
+    if (read_buffered_word(c, limit)) return;
     t.text.clear();
     SourceReading& r = c.source.reading;
     while (is_word_char(r.currentChar)) {
@@ -314,13 +345,21 @@ void read_word(Compiler& c, std::size_t limit) {
         advance(c);
     }
     t.length = static_cast<int>(t.text.size());
-    t.value = 0;
-    t.code = TK_IDENT;
+    t.hash = fold_hash(t.text);
+    t.hashed = true;
+}
+
+NameKey current_name(const Compiler& c) {
+    const Token& t = c.lex.current;
+    if (!t.hashed) return NameKey(t.text);
+    assert(t.hash == fold_hash(t.text));
+    return {t.text, t.hash};
 }
 
 void read_text_line(Compiler& c) {
     Token& t = c.lex.current;
     t.text.clear();
+    t.hashed = false;
     if (current(c) != '\r' && current(c) != '\n') advance(c);
     for (int ch = current(c); ch != '\r' && ch != '\n'; ch = current(c)) {
         if (t.text.size() < TOKEN_TEXT_LIMIT) t.text += static_cast<char>(ch);
@@ -333,6 +372,7 @@ void read_key_literal(Compiler& c) {
     Token& t = c.lex.current;
     bool afterLessEqual = t.code == TK_LE;
     t.text.clear();
+    t.hashed = false;
     if (afterLessEqual) t.text += '=';
     for (int ch = current(c); ch != '>' || (t.text.empty() && !afterLessEqual); ch = current(c)) {
         if (ch == '\r' || ch == '\n' || t.text.size() >= TOKEN_TEXT_LIMIT - 1) {

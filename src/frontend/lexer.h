@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "symbols/name_hash.h"
 #include "symbols/token_codes.h"
 
 struct Compiler;
@@ -13,6 +14,8 @@ int next_token(Compiler& c);
 void read_word(Compiler& c, std::size_t limit);
 // Passes over the current character (unless it ends the line) and reads the raw rest of the line.
 void read_text_line(Compiler& c);
+// The current token's text as a name to look up, with the hash the lexer made of it (a word's text only).
+NameKey current_name(const Compiler& c);
 // Reads the text of a key literal (at most 1023 characters) up to its closing '>'.
 void read_key_literal(Compiler& c);
 // Reports the current token as out of place: 346 for an invalid character, 326 at the end of the file, else 333.

@@ -9,6 +9,8 @@
 
 namespace {
 
+// A block leaves room for the 0 that follows the characters read, so that a scan for the end of a word or a
+// run of blanks stops in the buffer without counting.
 constexpr int READ_BUFFER_SIZE = 16384;
 constexpr int READ_BLOCK_SIZE = 16383;
 // The include-stack entry of a source held in memory, which has no file slot.
@@ -23,6 +25,7 @@ bool read_block(Compiler& c) {
     if (count < READ_BLOCK_SIZE) r.lastBlock = true;
     if (count <= 0) return false;
     r.bufferCount = static_cast<int>(count);
+    r.buffer[static_cast<std::size_t>(count)] = 0;
     r.currentChar = r.buffer[0];
     r.nextPos = 1;
     return true;
@@ -84,6 +87,7 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
     if (slot == MEMORY_SOURCE) {
         r.buffer.assign(held->second.begin(), held->second.end());
         r.bufferCount = static_cast<int>(r.buffer.size());
+        r.buffer.push_back(0);
         r.lastBlock = true;
     } else {
         r.buffer.resize(READ_BUFFER_SIZE);

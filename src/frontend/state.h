@@ -42,6 +42,8 @@ struct Token {
     int line = 0;
     int column = 0;
     int debugFile = 0;  // the debugger's number of the source file current when the token began
+    std::uint32_t hash = 0;  // a word's letter-case-folded hash (fold_hash of text), for the name look-ups
+    bool hashed = false;     // whether hash belongs to the text: set when a word is read, cleared by other text
 };
 
 // The lexer's state: the current token and the preprocessor's flags.

@@ -158,9 +158,9 @@ void parse_label(Compiler& c) {
 
 // identifier_statement: label ':' | call | assignment
 void parse_identifier_statement(Compiler& c) {
-    Symbol* symbol = sym_lookup_unmarked(c, c.lex.current.text);
+    Symbol* symbol = sym_lookup_unmarked(c, current_name(c));
     if (!symbol) {
-        if (const BuiltinCommand* row = builtin_lookup(c, c.lex.current.text)) compile_builtin_call(c, *row);
+        if (const BuiltinCommand* row = builtin_lookup(c, current_name(c))) compile_builtin_call(c, *row);
         else parse_unknown_name(c);
     } else if (symbol->kind == SYM_LABEL) {
         parse_label(c);

@@ -2,8 +2,8 @@
 
 #include "compiler.h"
 
-const BuiltinCommand* builtin_lookup(const Compiler& c, std::string_view name) {
-    if (!name.empty() && name[0] == '_') return nullptr;
+const BuiltinCommand* builtin_lookup(const Compiler& c, NameKey name) {
+    if (!name.text.empty() && name.text[0] == '_') return nullptr;
     const BuiltinCommand* row = find_builtin_command(name);
     if (row && row->restricted && !c.source.systemMode) return nullptr;
     return row;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/chars.h"
@@ -16,12 +17,27 @@ constexpr std::array<std::uint8_t, 256> FOLDED = [] {
     return table;
 }();
 
+// The hash of the empty name, and the step that takes one more character into a hash.
+constexpr std::uint32_t FOLD_HASH_SEED = 2166136261u;
+constexpr std::uint32_t fold_hash_step(std::uint32_t hash, unsigned char ch) { return (hash ^ FOLDED[ch]) * 16777619u; }
+
 // The hash of a name with its ASCII letters lower-cased.
 constexpr std::uint32_t fold_hash(std::string_view name) {
-    std::uint32_t hash = 2166136261u;
-    for (char ch : name) hash = (hash ^ FOLDED[static_cast<unsigned char>(ch)]) * 16777619u;
+    std::uint32_t hash = FOLD_HASH_SEED;
+    for (char ch : name) hash = fold_hash_step(hash, static_cast<unsigned char>(ch));
     return hash;
 }
+
+// A name and the hash of its letter-case-folded text: a name read from the source is hashed once, as the lexer
+// reads it, and every table it is looked up in takes that hash.
+struct NameKey {
+    std::string_view text;
+    std::uint32_t hash;
+    constexpr NameKey(std::string_view name) : text(name), hash(fold_hash(name)) {}
+    constexpr NameKey(const std::string& name) : NameKey(std::string_view(name)) {}
+    constexpr NameKey(const char* name) : NameKey(std::string_view(name)) {}
+    constexpr NameKey(std::string_view name, std::uint32_t folded) : text(name), hash(folded) {}
+};
 
 // The slots of a table of names: each holds the index of a row (or -1) and the hash of its name; rows with equal
 // names keep their order.
@@ -49,11 +65,10 @@ constexpr NameSlots<SLOTS> make_name_slots(std::span<const Row> rows) {
 
 // The first row whose name equals a name without regard to letter case, or null.
 template <std::size_t SLOTS, class Row>
-constexpr const Row* find_name(const NameSlots<SLOTS>& slots, std::span<const Row> rows, std::string_view name) {
-    std::uint32_t hash = fold_hash(name);
-    for (std::size_t at = hash & (SLOTS - 1); slots.row[at] >= 0; at = (at + 1) & (SLOTS - 1)) {
+constexpr const Row* find_name(const NameSlots<SLOTS>& slots, std::span<const Row> rows, NameKey name) {
+    for (std::size_t at = name.hash & (SLOTS - 1); slots.row[at] >= 0; at = (at + 1) & (SLOTS - 1)) {
         const Row& row = rows[static_cast<std::size_t>(slots.row[at])];
-        if (slots.hash[at] == hash && equal_nocase(row.name, name)) return &row;
+        if (slots.hash[at] == name.hash && equal_nocase(row.name, name.text)) return &row;
     }
     return nullptr;
 }

@@ -69,7 +69,6 @@ void register_variable(Compiler& c, const Symbol& symbol, int procedure) {
 
 }  // namespace
 
-// The place in the tree where a name hangs: the matching symbol, or the empty child to fill.
 // The slot of a name in a table's hash: the one that holds its symbol, or the empty one where it would go.
 static Symbol** hash_slot(SymbolTable& table, std::string_view name, std::uint32_t hash) {
     std::size_t mask = table.slots.size() - 1;
@@ -88,15 +87,14 @@ static void grow_slots(SymbolTable& table) {
         if (symbol) *hash_slot(table, symbol->name, symbol->hash) = symbol;
 }
 
-Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int options, int file, int line,
+Symbol* sym_declare(Compiler& c, NameKey name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found) {
-    if (builtin_lookup(c, name)) report_at(c, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name)});
+    if (builtin_lookup(c, name)) report_at(c, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
     grow_slots(table);
-    std::uint32_t hash = fold_hash(name);
-    Symbol** place = hash_slot(table, name, hash);
+    Symbol** place = hash_slot(table, name.text, name.hash);
     if (found) *found = *place != nullptr;
     if (*place != nullptr) {
-        if (!(options & DECLARE_QUIET)) report_at(c, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name)});
+        if (!(options & DECLARE_QUIET)) report_at(c, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name.text)});
         return *place;
     }
     auto symbol = std::make_unique<Symbol>();
@@ -105,8 +103,8 @@ Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int 
     symbol->declFile = file;
     symbol->declLine = line;
     symbol->declColumn = column;
-    symbol->name = name;
-    symbol->hash = hash;
+    symbol->name = name.text;
+    symbol->hash = name.hash;
     Symbol* added = symbol.get();
     table.owned.push_back(std::move(symbol));
     if (table.last) table.last->next = added;
@@ -116,18 +114,18 @@ Symbol* sym_declare(Compiler& c, std::string_view name, SymbolTable& table, int 
     return added;
 }
 
-Symbol* sym_find(Compiler& c, std::string_view name, SymbolTable& table) {
-    Symbol* symbol = table.slots.empty() ? nullptr : *hash_slot(table, name, fold_hash(name));
+Symbol* sym_find(Compiler& c, NameKey name, SymbolTable& table) {
+    Symbol* symbol = table.slots.empty() ? nullptr : *hash_slot(table, name.text, name.hash);
     if (symbol && c.syms.markUsed) symbol->flags |= SF_USED;
     return symbol;
 }
 
-Symbol* sym_lookup(Compiler& c, std::string_view name) {
+Symbol* sym_lookup(Compiler& c, NameKey name) {
     if (Symbol* local = sym_find(c, name, c.syms.local)) return local;
     return sym_find(c, name, c.syms.global);
 }
 
-Symbol* sym_lookup_unmarked(Compiler& c, std::string_view name) {
+Symbol* sym_lookup_unmarked(Compiler& c, NameKey name) {
     ScopedValue unmarked(c.syms.markUsed, false);
     return sym_lookup(c, name);
 }
