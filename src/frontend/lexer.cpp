@@ -178,9 +178,29 @@ void skip_block_comment(Compiler& c) {
     }
 }
 
+// Consumes the current character and the characters after it in the read buffer up to the first that `stops`
+// (which must stop at the 0 after the buffer's characters), at most `limit` in all; they are appended to `text`
+// when one is given. Without the current character in the buffer, it alone is consumed.
+template <class Stops>
+void take_run(Compiler& c, Stops stops, std::string* text = nullptr, std::size_t limit = TOKEN_TEXT_LIMIT) {
+    SourceReading& r = c.source.reading;
+    if (!current_in_buffer(r)) {
+        if (text) *text += static_cast<char>(r.currentChar);
+        advance(c);
+        return;
+    }
+    auto start = static_cast<std::size_t>(r.nextPos - 1), end = start + 1;
+    while (end - start < limit && !stops(r.buffer[end])) ++end;
+    if (text) text->append(reinterpret_cast<const char*>(r.buffer.data()) + start, end - start);
+    r.column += static_cast<int>(end - start) - 1;
+    r.nextPos = static_cast<int>(end);
+    advance(c);
+}
+
 // Skips a line comment after "//" up to and including its line end.
 void skip_line_comment(Compiler& c) {
-    while (current(c) != '\r' && current(c) != '\n' && current(c) != END_OF_FILE) advance(c);
+    while (current(c) != '\r' && current(c) != '\n' && current(c) != END_OF_FILE)
+        take_run(c, [](unsigned char ch) { return ch == '\r' || ch == '\n' || ch == 0; });
     if (current(c) != END_OF_FILE) take_line_end(c);
 }
 
@@ -216,14 +236,15 @@ void lex_string(Compiler& c) {
     t.text.clear();
     t.code = TK_STRING_LIT;
     advance(c);
+    auto stops = [quote](unsigned char next) { return next == quote || next == '\r' || next == '\n' || next == 0; };
     for (int ch = current(c); ch != quote; ch = current(c)) {
         bool lineEnd = ch == '\r' || ch == '\n';
-        if (lineEnd || t.text.size() >= TOKEN_TEXT_LIMIT - 1) {
-            if (!c.lex.skipping) report_here(c, Msg::STRING_NOT_TERMINATED);
-            if (lineEnd) break;
-        } else {
-            t.text += static_cast<char>(ch);
+        if (!lineEnd && t.text.size() < TOKEN_TEXT_LIMIT - 1) {
+            take_run(c, stops, &t.text, TOKEN_TEXT_LIMIT - 1 - t.text.size());
+            continue;
         }
+        if (!c.lex.skipping) report_here(c, Msg::STRING_NOT_TERMINATED);
+        if (lineEnd) break;
         advance(c);
     }
     if (current(c) == quote) advance(c);
@@ -294,11 +315,7 @@ void skip_white(Compiler& c) {
         } else if (cls != CLASS_WHITE) {
             return;
         } else {
-            int end = r.nextPos;
-            while (end < r.bufferCount && CHARACTER_CLASS[r.buffer[static_cast<std::size_t>(end)]] == CLASS_WHITE) ++end;
-            r.column += end - r.nextPos;
-            r.nextPos = end;
-            advance(c);
+            take_run(c, [](unsigned char ch) { return CHARACTER_CLASS[ch] != CLASS_WHITE; });
         }
     }
 }
