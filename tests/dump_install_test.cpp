@@ -118,7 +118,7 @@ TEST(DumpInstalled, DamagedInstallationsAreRefusedWithTheReason) {
         const char* reason;
     };
     const Row rows[] = {
-        {"block shorter than its sections", shortBlock, "does not match its section table"},
+        {"block shorter than its sections", shortBlock, "before its blocks end"},
         {"area cut short", cutArea, "runs past the end of the file"},
         {"recorded size inside the area", wrongSize, "does not fit the file"},
     };
