@@ -297,7 +297,7 @@ private:
         const auto target = static_cast<std::size_t>(ins.target);
         if (target < start || target >= end)
             add_fault(faults_, Area::Code, ins.at, FaultKind::LeavesProcedure,
-                      text("%s names %04zx, outside its procedure %04zx..%04zx", what.c_str(), target, start, end));
+                      text("%s names %04zx, outside its procedure %04zx..%04zx", what.c_str(), target, start, end - 1));
     }
 
     // Decodes a menu record and queues its code, bindings and key texts.

@@ -129,14 +129,14 @@ bool read_editor_records(std::span<const std::uint8_t> bytes, InstalledCheck& ch
     const std::size_t recorded = u32_at(area.data(), CONFIG_EXECUTABLE_SIZE), areaEnd = check.areaAt + CONFIG_AREA_SIZE;
     if (recorded != 0 && (recorded < areaEnd || recorded > bytes.size()))
         return add_fault(check.faults, Area::ConfigArea, CONFIG_EXECUTABLE_SIZE, FaultKind::Installation,
-                         text("the recorded editor size %zx does not fit the file: the area ends at %zx, the file at %zx",
+                         text("the recorded editor size %04zx does not fit the file: the area ends at %04zx, the file at %04zx",
                               recorded, areaEnd, bytes.size())),
                false;
     check.editorSize = recorded == 0 ? bytes.size() : recorded;
     const std::size_t appended = bytes.size() - check.editorSize, blockSize = u32_at(area.data(), CONFIG_INTERFACE_SIZE);
     if (blockSize != appended)
         add_fault(check.faults, Area::ConfigArea, CONFIG_INTERFACE_SIZE, FaultKind::Installation,
-                  text("the recorded interface block size %zx is not the %zx bytes after the editor's own %zx", blockSize,
+                  text("the recorded interface block size %04zx is not the %04zx bytes after the editor's own %04zx", blockSize,
                        appended, check.editorSize));
     return true;
 }
@@ -159,7 +159,7 @@ void read_editor(std::span<const std::uint8_t> bytes, InstalledCheck& check) {
         return add_fault(check.faults, Area::File, 0, FaultKind::Format, "no configuration area's signature in the file");
     if (bytes.size() - check.areaAt < static_cast<std::size_t>(CONFIG_AREA_SIZE))
         return add_fault(check.faults, Area::File, 0, FaultKind::Truncated,
-                         text("the configuration area at %zx runs past the end of the file at %zx", check.areaAt,
+                         text("the configuration area at %04zx runs past the end of the file at %04zx", check.areaAt,
                               bytes.size()));
     const auto area = bytes.subspan(check.areaAt, CONFIG_AREA_SIZE);
     check_area(area, EDITOR_RULE, settings_burned(area), check.faults);
