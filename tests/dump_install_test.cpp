@@ -130,6 +130,13 @@ TEST(DumpInstalled, DamagedInstallationsAreRefusedWithTheReason) {
     }
 }
 
+TEST(DumpInstalled, AnInterfaceFileWithBytesAfterItsCodeIsListedWithItsFault) {
+    std::vector<std::uint8_t> block = install_source().block;
+    block.push_back(0x97);
+    expect_parts(listing_of(block), {"interface file\n", "code\n  0000  BegLine\n  0001  RET\n",
+                                     "faults\n  file: trailing: 0001 bytes after the code block\n"});
+}
+
 TEST(DumpInstalled, CompiledFilesAndOtherBytesAreNotInstallations) {
     std::vector<std::uint8_t> settings = install_source().area;
     settings[CONFIG_KIND] = CONFIG_KIND_INTERFACE;
