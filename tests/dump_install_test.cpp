@@ -118,7 +118,7 @@ TEST(DumpInstalled, DamagedInstallationsAreRefusedWithTheReason) {
         const char* reason;
     };
     const Row rows[] = {
-        {"block shorter than its sections", shortBlock, "does not match its section table"},
+        {"block shorter than its sections", shortBlock, "before its blocks end"},
         {"area cut short", cutArea, "runs past the end of the file"},
         {"recorded size inside the area", wrongSize, "does not fit the file"},
     };
@@ -128,6 +128,13 @@ TEST(DumpInstalled, DamagedInstallationsAreRefusedWithTheReason) {
         EXPECT_FALSE(dump_installed_file(row.bytes, listing, error)) << row.what;
         EXPECT_NE(error.find(row.reason), std::string::npos) << row.what << ": " << error;
     }
+}
+
+TEST(DumpInstalled, AnInterfaceFileWithBytesAfterItsCodeIsListedWithItsFault) {
+    std::vector<std::uint8_t> block = install_source().block;
+    block.push_back(0x97);
+    expect_parts(listing_of(block), {"interface file\n", "code\n  0000  BegLine\n  0001  RET\n",
+                                     "faults\n  file: trailing: 0001 bytes after the code block\n"});
 }
 
 TEST(DumpInstalled, CompiledFilesAndOtherBytesAreNotInstallations) {

@@ -1,10 +1,12 @@
 // Runs the end-to-end cases of tests/cases: each case writes its files into a fresh directory, runs
 // the compiler there with its arguments and standard input, and compares the console, exit code and files.
-// Every compiled file a case leaves behind must pass the verifier, unless the case names it "unverified".
+// Every compiled file, separate interface file and editor executable a case leaves behind must pass the verifier,
+// unless the case names it "unverified".
 // A case whose commands end with exit code 77 (when it expects another) is skipped, its console saying why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +37,7 @@ struct Case {
     std::string contains;
     std::map<std::string, std::string> expectedFiles;
     std::vector<std::string> absentFiles;
-    std::vector<std::string> unverifiedFiles;  // compiled files the case damages or makes up on purpose
+    std::vector<std::string> unverifiedFiles;  // files the case damages or makes up on purpose
 };
 
 // Cases print as their name and origin.
@@ -115,10 +117,20 @@ std::string expand(std::string text, const std::string& dir) {
     return text;
 }
 
-// Verifies every compiled file (".mac") below the case's directory that the case does not name as unverified.
+// Whether the verifier reads a file a case leaves: a compiled file (".mac"), a separate interface or settings
+// file, or an editor executable (".exe" in any letter case) that a burn-in may have changed.
+bool verified_kind(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    const std::string name = path.filename().string();
+    return extension == ".mac" || extension == ".exe" || name == "kiteui.dat" || name == "kitecfg.dat";
+}
+
+// Verifies every compiled file and installed interface below the case's directory that the case does not name as
+// unverified.
 void verify_compiled_files(const fs::path& dir, const Case& c) {
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.path().extension() != ".mac" || !entry.is_regular_file()) continue;
+        if (!verified_kind(entry.path()) || !entry.is_regular_file()) continue;
         const std::string name = fs::relative(entry.path(), dir).string();
         if (std::find(c.unverifiedFiles.begin(), c.unverifiedFiles.end(), name) != c.unverifiedFiles.end()) continue;
         std::string faults;

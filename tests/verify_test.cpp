@@ -1,13 +1,18 @@
 // The verifier: silent on what the compiler writes, and one fault of the right kind for each way of damaging a
-// compiled file.
+// compiled file, a compiled file with a debug section, or an installed interface (a burned editor, kiteui.dat,
+// kitecfg.dat).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
+#include "base/little_endian.h"
 #include "output/compiled_file.h"
 #include "support.h"
+#include "symbols/config.h"
 #include "tools/file_check.h"
+#include "tools/installed_check.h"
 #include "tools/verify.h"
 
 namespace {
@@ -27,13 +32,29 @@ const char* GOOD_SOURCE =
     "string pad[16]\n"
     "public proc Tool()\n  integer j\n  j = n\n  lProcess(Map)\nend\n";
 
-// The good file and what reading it found, to find the places that rows damage.
+// An interface with settings, a loop, a menu and key bindings, to install.
+const char* GOOD_INTERFACE =
+    "config\n  TabWidth = 4\n  BackupExt = \".old\"\nendconfig\n"
+    "integer n\nforward menu Pick()\n"
+    "proc Main()\n  while n < 3\n    n = n + 1\n  endwhile\n  Pick()\nend\n"
+    "menu Pick()\n  \"&Open\", BegLine()\nend\n"
+    "<F2> Main()\n<F3> EndLine()\n";
+
+// The good files that rows damage: GOOD_SOURCE compiled plain and with a debug section, and GOOD_INTERFACE burned
+// into an editor and written as separate files.
+enum class Made { Compiled, Debug, Editor, InterfaceFile, Settings };
+
+// A good file and what reading it found, to find the places that rows damage.
 struct Good {
     std::vector<std::uint8_t> bytes;
-    FileCheck check;
+    FileCheck check;            // the compiled file, or an installed file's interface block
+    InstalledCheck installed;   // an installed file's area and block
+    std::size_t base = 0;       // where the bytes that `check` read begin in the file
 
     // The file offset of a code offset.
-    std::size_t file(std::size_t codeAt) const { return check.layout.code.at + codeAt; }
+    std::size_t file(std::size_t codeAt) const { return base + check.layout.code.at + codeAt; }
+    // The file offset of a field of the configuration area.
+    std::size_t area(std::size_t field) const { return installed.areaAt + field; }
     // The n-th reached instruction (in code order) with an opcode.
     const Instruction& nth(Opcode op, int n = 0) const {
         for (const auto& [at, ins] : check.walk.instructions)
@@ -57,15 +78,71 @@ struct Good {
     }
 };
 
-// The good file, compiled once.
-const Good& good() {
-    static const Good file = [] {
-        Good made;
-        made.bytes = compiled_file_bytes(GOOD_SOURCE, "good.si");
+// Runs the compiler with arguments; it must succeed.
+void run_compiler(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    Compiler c;
+    std::string out;
+    c.diag.capture = &out;
+    EXPECT_EQ(compiler_run(c, static_cast<int>(args.size()), argv.data()), 0) << out;
+}
+
+// A file's bytes.
+std::vector<std::uint8_t> bytes_of(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An editor executable: 1000 bytes of its own, the default configuration area (kind 5), 500 more bytes.
+std::string editor_bytes() {
+    const std::vector<std::uint8_t> area = default_config_area();
+    return std::string(1000, 'x') + std::string(area.begin(), area.end()) + std::string(500, 'y');
+}
+
+// The three installed files of GOOD_INTERFACE as the compiler writes them: a burned editor, kiteui.dat, kitecfg.dat.
+std::map<Made, std::vector<std::uint8_t>> installed_files() {
+    TempDir dir;
+    const std::string source = dir.write("good.ui", GOOD_INTERFACE), editor = dir.write("kiteg32.exe", editor_bytes());
+    run_compiler({"quollc", "-q", "-!", "-b" + editor, source});
+    run_compiler({"quollc", "-q", "-!", "-s" + dir.path.string() + "/", source});
+    return {{Made::Editor, bytes_of(editor)},
+            {Made::InterfaceFile, bytes_of(dir.path / "kiteui.dat")},
+            {Made::Settings, bytes_of(dir.path / "kitecfg.dat")}};
+}
+
+// GOOD_SOURCE compiled with a debug section (-v).
+std::vector<std::uint8_t> debug_file() {
+    TempDir dir;
+    run_compiler({"quollc", "-q", "-v", dir.write("good.si", GOOD_SOURCE)});
+    return bytes_of(dir.path / "good.mac");
+}
+
+// Reads a good file as the verifier does.
+Good read_good(std::vector<std::uint8_t> bytes) {
+    Good made;
+    made.bytes = std::move(bytes);
+    if (!is_installed_file(made.bytes)) {
         made.check = check_compiled_file(made.bytes);
         return made;
+    }
+    made.installed = check_installed_file(made.bytes);
+    made.check = made.installed.block;
+    made.base = made.installed.blockAt;
+    return made;
+}
+
+// Each good file, made once.
+const Good& good(Made which = Made::Compiled) {
+    static const std::map<Made, Good> files = [] {
+        std::map<Made, Good> made;
+        made[Made::Compiled] = read_good(compiled_file_bytes(GOOD_SOURCE, "good.si"));
+        made[Made::Debug] = read_good(debug_file());
+        for (auto& [kind, bytes] : installed_files()) made[kind] = read_good(bytes);
+        return made;
     }();
-    return file;
+    return files.at(which);
 }
 
 // Stores a 16-bit value at a file offset.
@@ -74,11 +151,24 @@ void put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) 
     bytes[at + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
 }
 
-// One way of damaging the good file and the one kind of fault it must give.
+// Stores a 32-bit value at a file offset.
+void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) {
+    put16(bytes, at, value & 0xFFFF);
+    put16(bytes, at + 2, value >> 16 & 0xFFFF);
+}
+
+// Makes the first JMPS (a relative jump) land on `target`, a code offset near it.
+void retarget_jump(std::vector<std::uint8_t>& bytes, const Good& g, std::size_t target) {
+    const Instruction& jump = g.nth(OP_JMPS);
+    bytes[g.file(jump.at + 1)] += static_cast<std::uint8_t>(static_cast<long long>(target) - jump.target);
+}
+
+// One way of damaging a good file and the one kind of fault it must give.
 struct FaultRow {
     const char* damage;
     std::function<void(std::vector<std::uint8_t>&, const Good&)> apply;
     FaultKind kind;
+    Made from = Made::Compiled;
 };
 
 const FaultRow FAULT_ROWS[] = {
@@ -135,6 +225,59 @@ const FaultRow FAULT_ROWS[] = {
          b[22] = static_cast<std::uint8_t>(at), b[23] = b[24] = b[25] = 0;
      },
      FaultKind::Overlap},
+    {"a jump from Main into Helper, with the debug section's procedures",
+     [](auto& b, auto& g) { retarget_jump(b, g, g.helper() + 3); }, FaultKind::LeavesProcedure, Made::Debug},
+    {"the jump into the middle of an instruction, with a debug section",
+     [](auto& b, auto& g) { b[g.file(g.nth(OP_JMPS).at + 1)] += 1; }, FaultKind::BadTarget, Made::Debug},
+    {"an editor's area of another version", [](auto& b, auto& g) { b[g.area(CONFIG_VERSION)] ^= 1; }, FaultKind::Header,
+     Made::Editor},
+    {"an editor's area of kind 01", [](auto& b, auto& g) { b[g.area(CONFIG_KIND)] = CONFIG_KIND_INTERFACE; },
+     FaultKind::Header, Made::Editor},
+    {"a recorded editor size inside its own area",
+     [](auto& b, auto& g) { put32(b, g.area(CONFIG_EXECUTABLE_SIZE), g.area(100)); }, FaultKind::Installation, Made::Editor},
+    {"a recorded block size that is not what the editor carries after its own bytes",
+     [](auto& b, auto& g) { b[g.area(CONFIG_INTERFACE_SIZE)] += 1; }, FaultKind::Installation, Made::Editor},
+    {"a recorded editor size that leaves the block's first byte to the editor",
+     [](auto& b, auto& g) {
+         put32(b, g.area(CONFIG_EXECUTABLE_SIZE), g.installed.blockAt + 1);
+         put32(b, g.area(CONFIG_INTERFACE_SIZE), b.size() - g.installed.blockAt - 1);
+     },
+     FaultKind::Format, Made::Editor},
+    {"a burned text setting without its terminating zero", [](auto& b, auto& g) { put16(b, g.area(3228 + 2), 3); },
+     FaultKind::Settings, Made::Editor},
+    {"a jump into the middle of an instruction in the appended block",
+     [](auto& b, auto& g) { b[g.file(g.nth(OP_JMPS).at + 1)] += 1; }, FaultKind::BadTarget, Made::Editor},
+    {"an appended block's WhenLoaded beyond its code",
+     [](auto& b, auto& g) { put32(b, g.base + CONFIG_SPECIAL_OFFSETS + 4, g.check.layout.code.size + 5); },
+     FaultKind::Outside, Made::Editor},
+    {"an interface file cut by a byte", [](auto& b, auto&) { b.pop_back(); }, FaultKind::Truncated, Made::InterfaceFile},
+    {"a byte after an interface file's code", [](auto& b, auto&) { b.push_back(0x97); }, FaultKind::Trailing,
+     Made::InterfaceFile},
+    {"an interface block whose publics offset is not the key block's size", [](auto& b, auto&) { b[34] ^= 1; },
+     FaultKind::Header, Made::InterfaceFile},
+    {"an interface block with a fourth section", [](auto& b, auto&) { b[44] = 1; }, FaultKind::Header, Made::InterfaceFile},
+    {"an interface block whose source name has no end",
+     [](auto& b, auto&) { std::fill_n(b.begin() + CONFIG_SOURCE_NAME, CONFIG_SOURCE_NAME_SIZE, 'a'); }, FaultKind::Header,
+     Made::InterfaceFile},
+    {"an interface block that records an installation", [](auto& b, auto&) { b[CONFIG_INTERFACE_DATE] = 1; },
+     FaultKind::Installation, Made::InterfaceFile},
+    {"an interface block's key table longer than its key block", [](auto& b, auto& g) { b[g.check.layout.keys.at + 2] += 1; },
+     FaultKind::KeyTable, Made::InterfaceFile},
+    {"an interface block's publics record that does not fit its name",
+     [](auto& b, auto& g) { b[g.check.layout.publics.at + 4] += 1; }, FaultKind::Publics, Made::InterfaceFile},
+    {"a settings file of another version", [](auto& b, auto&) { b[CONFIG_VERSION] ^= 1; }, FaultKind::Header,
+     Made::Settings},
+    {"a settings file cut by a byte", [](auto& b, auto&) { b.pop_back(); }, FaultKind::Truncated, Made::Settings},
+    {"a settings file whose section table does not chain", [](auto& b, auto&) { b[40] ^= 1; }, FaultKind::Header,
+     Made::Settings},
+    {"a settings file that records an installation", [](auto& b, auto&) { b[CONFIG_EXECUTABLE_SIZE] = 1; },
+     FaultKind::Installation, Made::Settings},
+    {"a text slot of another capacity", [](auto& b, auto&) { put16(b, CONFIG_STRINGS, 0x40); }, FaultKind::Settings,
+     Made::Settings},
+    {"a text slot whose length exceeds its capacity", [](auto& b, auto&) { put16(b, CONFIG_STRINGS + 2, 0x42); },
+     FaultKind::Settings, Made::Settings},
+    {"a non-zero word before the text slots", [](auto& b, auto&) { put16(b, CONFIG_HEAD_SIZE, 1); }, FaultKind::Settings,
+     Made::Settings},
 };
 
 // The kinds of the faults found, as names.
@@ -161,10 +304,32 @@ TEST(Verify, TheGoodFileHasEveryPartAndNoFault) {
     for (ItemKind kind : {ItemKind::Menu, ItemKind::CommandMap, ItemKind::KeyTableWord}) EXPECT_NO_THROW(g.item(kind));
 }
 
+TEST(Verify, TheGoodDebugAndInstalledFilesHaveEveryPartAndNoFault) {
+    const Good& debug = good(Made::Debug);
+    EXPECT_NE(debug.check.layout.debug.size, 0u);
+    EXPECT_EQ(lines_of(verify_bytes(debug.bytes)), "");
+    for (Made which : {Made::Editor, Made::InterfaceFile, Made::Settings}) {
+        const Good& g = good(which);
+        ASSERT_TRUE(is_installed_file(g.bytes));
+        EXPECT_TRUE(g.installed.located);
+        EXPECT_EQ(lines_of(verify_bytes(g.bytes)), "") << static_cast<int>(which);
+        EXPECT_EQ(g.installed.hasBlock, which != Made::Settings);
+    }
+    const Good& editor = good(Made::Editor);
+    EXPECT_EQ(editor.installed.areaAt, 1000u);
+    EXPECT_EQ(editor.installed.blockAt, editor_bytes().size());
+    EXPECT_EQ(std::vector<std::uint8_t>(editor.bytes.begin() + static_cast<long>(editor.installed.blockAt), editor.bytes.end()),
+              good(Made::InterfaceFile).bytes);
+    EXPECT_EQ(load_u16(editor.bytes, editor.area(3927)), 4u);
+    EXPECT_NO_THROW(editor.nth(OP_JMPS));
+    EXPECT_NO_THROW(editor.item(ItemKind::Menu));
+}
+
 TEST(Verify, EachDamageGivesItsOneKindOfFault) {
     for (const FaultRow& row : FAULT_ROWS) {
-        std::vector<std::uint8_t> bytes = good().bytes;
-        row.apply(bytes, good());
+        const Good& g = good(row.from);
+        std::vector<std::uint8_t> bytes = g.bytes;
+        row.apply(bytes, g);
         const Faults faults = verify_bytes(bytes);
         EXPECT_EQ(kinds_of(faults), std::set<std::string>{fault_kind_name(row.kind)}) << row.damage << "\n" << lines_of(faults);
     }
@@ -183,6 +348,13 @@ TEST(Verify, FaultLinesNameTheFileTheAreaTheOffsetAndTheKind) {
     const std::vector<std::string> lines = verify_file(path);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], path + expected);
+    std::vector<std::uint8_t> editor = good(Made::Editor).bytes;
+    editor[good(Made::Editor).area(CONFIG_INTERFACE_SIZE)] += 1;
+    const std::string editorPath = dir.write("kiteg32.exe", std::string(editor.begin(), editor.end()));
+    const std::vector<std::string> editorLines = verify_file(editorPath);
+    ASSERT_EQ(editorLines.size(), 1u);
+    EXPECT_EQ(editorLines[0].rfind(editorPath + ": area 0046: installation: the recorded interface block size ", 0), 0u)
+        << editorLines[0];
     EXPECT_EQ(verify_file(dir.path.string()),
               std::vector<std::string>{dir.path.string() + ": file: unreadable: is a directory, not a file"});
 }

@@ -278,13 +278,26 @@ private:
             follow(static_cast<long long>(ins.at + ins.size), Expect::Jump, ins.at, "the code after " + what);
         switch (ins.flow) {
             case Flow::Jump:
-            case Flow::Branch: return follow(ins.target, Expect::Jump, ins.at, what);
+            case Flow::Branch: return check_jump_bounds(ins, what), follow(ins.target, Expect::Jump, ins.at, what);
             case Flow::Call: return follow(ins.target, Expect::Block, ins.at, what);
             case Flow::MenuCall: return follow(ins.target, Expect::Menu, ins.at, what);
             case Flow::Library:
             case Flow::Global: return follow(ins.target, Expect::Data, ins.at, what, ins.width);
             default: return;
         }
+    }
+
+    // A jump inside a procedure of the debug section must land inside the same procedure (a target outside the
+    // code is reported when it is visited).
+    void check_jump_bounds(const Instruction& ins, const std::string& what) {
+        const auto& starts = in_.procedureStarts;
+        auto next = starts.upper_bound(ins.at);
+        if (next == starts.begin() || ins.target < 0 || ins.target >= static_cast<long long>(code_.size())) return;
+        const std::size_t start = *std::prev(next), end = next == starts.end() ? code_.size() : *next;
+        const auto target = static_cast<std::size_t>(ins.target);
+        if (target < start || target >= end)
+            add_fault(faults_, Area::Code, ins.at, FaultKind::LeavesProcedure,
+                      text("%s names %04zx, outside its procedure %04zx..%04zx", what.c_str(), target, start, end - 1));
     }
 
     // Decodes a menu record and queues its code, bindings and key texts.

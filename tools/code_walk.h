@@ -45,14 +45,16 @@ struct CodeItem {
     std::size_t size;
 };
 
-// What the walk is given: the code, the entries the file names, and the starts of the key tables (when the
-// key-definition block could be read; otherwise references to key tables are not checked). Procedure bounds,
-// once a file carries a debug section, are what the walk would be given next.
+// What the walk is given: the code, the entries the file names, the starts of the key tables (when the
+// key-definition block could be read; otherwise references to key tables are not checked) and, when the file
+// carries a debug section, where its procedures begin: each runs from its start to the next one's or to the end
+// of the code, and no jump may leave it (code before the first start belongs to no procedure).
 struct WalkInput {
     std::span<const std::uint8_t> code;
     std::vector<Entry> entries;
     std::set<std::size_t> keyTables;
     bool keyTablesKnown = true;
+    std::set<std::size_t> procedureStarts;
 };
 
 // What the walk found. Offsets never reached are data.

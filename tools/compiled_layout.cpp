@@ -36,7 +36,7 @@ bool has_mark(std::span<const std::uint8_t> bytes) {
 }
 
 // Reads the kind byte and the header size it implies; false with a fault when the file is no compiled file.
-// (The kinds of a burned editor's area and of the separate settings file belong to formats not read here.)
+// (A settings file and an installed interface block of kind 05 are read as installed interfaces, not here.)
 bool read_kind(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults& faults) {
     if (!has_mark(bytes))
         return add_fault(faults, Area::File, 0, FaultKind::Format, "not a compiled macro file (no signature)"), false;
@@ -45,7 +45,7 @@ bool read_kind(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults&
     const std::uint8_t kind = bytes[CONFIG_KIND];
     if (kind != CONFIG_KIND_MACRO && kind != CONFIG_KIND_INTERFACE)
         return add_fault(faults, Area::Header, CONFIG_KIND, FaultKind::Format,
-                         text("kind %02x is neither a compiled macro (00) nor an interface (01)", kind)),
+                         text("kind %02x is that of no compiled macro (00), interface (01) or interface block (05)", kind)),
                false;
     out.kind = kind == CONFIG_KIND_MACRO ? FileKind::Macro : FileKind::Interface;
     out.headerSize = out.kind == FileKind::Macro ? HEADER_SIZE : CONFIG_AREA_SIZE;
@@ -57,36 +57,37 @@ bool read_kind(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults&
 }
 
 // Checks that a header field of `width` bytes holds what the blocks say it must.
-void expect_field(Faults& faults, std::size_t at, int width, std::uint32_t value, std::uint32_t wanted, const char* what) {
+void expect_field(Faults& faults, Area area, std::size_t at, int width, std::uint32_t value, std::uint32_t wanted,
+                  const char* what) {
     if (value != wanted)
-        add_fault(faults, Area::Header, at, FaultKind::Header,
+        add_fault(faults, area, at, FaultKind::Header,
                   text("%s is %0*x, not %0*x", what, 2 * width, value, 2 * width, wanted));
 }
 
 // Reads the version, the special offsets and the block pairs, checking the offsets against the sizes.
 void read_shared_fields(const std::uint8_t* head, CompiledLayout& out, Faults& faults) {
     out.version = u16_at(head, CONFIG_VERSION);
-    expect_field(faults, CONFIG_VERSION, 2, out.version, u16_at(default_config_area().data(), CONFIG_VERSION), "the version");
+    expect_field(faults, out.head, CONFIG_VERSION, 2, out.version, u16_at(default_config_area().data(), CONFIG_VERSION), "the version");
     for (std::size_t i = 0; i < out.specials.size(); ++i) out.specials[i] = u32_at(head, special_field(i));
     out.keys.size = u16_at(head, KEY_PAIR);
     out.publics.size = u16_at(head, PUBLICS_PAIR);
     out.code.size = u16_at(head, CODE_PAIR);
     if (out.kind == FileKind::Interface)
-        expect_field(faults, PUBLICS_PAIR, 2, static_cast<std::uint32_t>(out.publics.size), 0,
+        expect_field(faults, out.head, PUBLICS_PAIR, 2, static_cast<std::uint32_t>(out.publics.size), 0,
                      "the publics size of an interface");
     if (out.kind == FileKind::Interface) out.publics.size = 0;
-    expect_field(faults, KEY_PAIR + 2, 4, u32_at(head, KEY_PAIR + 2), 0, "the key block's offset");
-    expect_field(faults, PUBLICS_PAIR + 2, 4, u32_at(head, PUBLICS_PAIR + 2), static_cast<std::uint32_t>(out.keys.size),
+    expect_field(faults, out.head, KEY_PAIR + 2, 4, u32_at(head, KEY_PAIR + 2), 0, "the key block's offset");
+    expect_field(faults, out.head, PUBLICS_PAIR + 2, 4, u32_at(head, PUBLICS_PAIR + 2), static_cast<std::uint32_t>(out.keys.size),
                  "the publics block's offset");
-    expect_field(faults, CODE_PAIR + 2, 4, u32_at(head, CODE_PAIR + 2),
+    expect_field(faults, out.head, CODE_PAIR + 2, 4, u32_at(head, CODE_PAIR + 2),
                  static_cast<std::uint32_t>(out.keys.size + out.publics.size), "the code block's offset");
 }
 
-// Reads the text sizes of a macro header, or checks that an interface leaves their bytes 0.
+// Reads the text sizes of a macro header, or checks that an area leaves their bytes (its fourth section) 0.
 void read_text_fields(const std::uint8_t* head, CompiledLayout& out, Faults& faults) {
-    if (out.kind == FileKind::Interface) {
+    if (out.kind != FileKind::Macro) {
         for (std::size_t at = TEXT_SIZE_FIELD; at < CONFIG_KEY_ASSIGNMENTS; ++at)
-            expect_field(faults, at, 1, head[at], 0, "a byte of the unused section");
+            expect_field(faults, out.head, at, 1, head[at], 0, "a byte of the unused section");
         out.keyAssignments = u32_at(head, CONFIG_KEY_ASSIGNMENTS);
         out.promptKeys = u32_at(head, CONFIG_PROMPT_KEYS);
         return;
@@ -104,7 +105,8 @@ void read_text_fields(const std::uint8_t* head, CompiledLayout& out, Faults& fau
 bool place_blocks(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults& faults) {
     const std::size_t fixed = out.headerSize + out.keys.size + out.publics.size + out.code.size;
     const std::vector<std::uint8_t> whole(bytes.begin(), bytes.end());
-    out.debug.size = trailing_debug_section(whole, out.kind == FileKind::Interface ? out.headerSize : fixed);
+    if (out.kind != FileKind::Block)
+        out.debug.size = trailing_debug_section(whole, out.kind == FileKind::Interface ? out.headerSize : fixed);
     const std::size_t filled = bytes.size() - out.debug.size;
     if (out.kind == FileKind::Interface) out.text.size = filled >= fixed ? filled - fixed : 0;
     out.text.at = out.headerSize;
@@ -202,6 +204,16 @@ void read_publics(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faul
         add_fault(faults, Area::Publics, at, FaultKind::Publics, text("%04zx bytes after the last record", block.size() - at));
 }
 
+// Places the blocks after the header, then reads the text, the key tables and the publics; false when the code
+// block cannot be located.
+bool read_blocks(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults& faults) {
+    if (!place_blocks(bytes, out, faults)) return false;
+    read_text(bytes, out, faults);
+    out.keysRead = out.keys.size == 0 || read_key_tables(bytes.subspan(out.keys.at, out.keys.size), out.keyTables, faults);
+    read_publics(bytes, out, faults);
+    return true;
+}
+
 }  // namespace
 
 std::size_t special_field(std::size_t index) { return CONFIG_SPECIAL_OFFSETS + 4 * index; }
@@ -213,9 +225,24 @@ bool read_layout(std::span<const std::uint8_t> bytes, CompiledLayout& out, Fault
     if (!read_kind(bytes, out, faults)) return false;
     read_shared_fields(bytes.data(), out, faults);
     read_text_fields(bytes.data(), out, faults);
-    if (!place_blocks(bytes, out, faults)) return false;
-    read_text(bytes, out, faults);
-    out.keysRead = out.keys.size == 0 || read_key_tables(bytes.subspan(out.keys.at, out.keys.size), out.keyTables, faults);
-    read_publics(bytes, out, faults);
-    return true;
+    return read_blocks(bytes, out, faults);
+}
+
+void read_area_head(std::span<const std::uint8_t> head, CompiledLayout& out, Faults& faults) {
+    read_shared_fields(head.data(), out, faults);
+    read_text_fields(head.data(), out, faults);
+}
+
+bool read_block_layout(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults& faults) {
+    out = CompiledLayout{};
+    out.kind = FileKind::Block, out.head = Area::InterfaceBlock, out.headerSize = CONFIG_HEAD_SIZE;
+    if (!has_mark(bytes))
+        return add_fault(faults, Area::InterfaceBlock, 0, FaultKind::Format, "the block does not begin with the area's signature"),
+               false;
+    if (bytes.size() < out.headerSize)
+        return add_fault(faults, Area::File, 0, FaultKind::Truncated,
+                         text("the interface block ends inside its head (%04zx of %04zx bytes)", bytes.size(), out.headerSize)),
+               false;
+    read_area_head(bytes, out, faults);
+    return read_blocks(bytes, out, faults);
 }

@@ -10,8 +10,9 @@
 #include "tools/faults.h"
 #include "tools/key_tables.h"
 
-// The kinds of compiled file: the 50-byte header of a macro, or the configuration area of an interface.
-enum class FileKind { Macro, Interface };
+// The kinds of compiled file: the 50-byte header of a macro, or the configuration area of an interface; and the
+// installed interface block, whose head is the first 329 bytes of a configuration area.
+enum class FileKind { Macro, Interface, Block };
 
 // A block's place in the file.
 struct Block {
@@ -37,6 +38,7 @@ constexpr std::uint8_t PUBLIC_MAIN = 1;
 // What the header and the blocks before the code hold.
 struct CompiledLayout {
     FileKind kind = FileKind::Macro;
+    Area head = Area::Header;  // the area that the header's fields count in
     std::uint32_t version = 0;
     std::array<std::uint32_t, 4> specials{};
     std::size_t headerSize = 0;
@@ -48,8 +50,8 @@ struct CompiledLayout {
     bool keysRead = false;
     std::vector<KeyTable> keyTables;
     std::vector<PublicRecord> publicRecords;
-    std::uint32_t keyAssignments = NO_OFFSET;  // interface only: the KeyAssignments help lines in the code
-    std::uint32_t promptKeys = NO_OFFSET;      // interface only: the PromptKeys table in the key block
+    std::uint32_t keyAssignments = NO_OFFSET;  // interface and block only: the KeyAssignments help lines in the code
+    std::uint32_t promptKeys = NO_OFFSET;      // interface and block only: the PromptKeys table in the key block
 };
 
 // Where the header keeps a special offset, and the interface its KeyAssignments and PromptKeys offsets.
@@ -60,3 +62,9 @@ std::size_t prompt_keys_field();
 // Reads the header and the blocks before the code. False, with a fault, when the file is no compiled file or
 // its code block cannot be located; otherwise true, with a fault for everything else that does not hold.
 bool read_layout(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults& faults);
+// Reads the fields of a configuration area's head that locate an interface's blocks (version, special offsets,
+// section table, KeyAssignments and PromptKeys) into `out`, with a fault in `out.head` for each that does not hold.
+void read_area_head(std::span<const std::uint8_t> head, CompiledLayout& out, Faults& faults);
+// Reads an installed interface block: its head, then the key, publics and code blocks, which must fill the rest
+// exactly. False, with a fault, when it is no block or its code block cannot be located.
+bool read_block_layout(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults& faults);

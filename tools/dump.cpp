@@ -210,15 +210,22 @@ std::string code_section(std::span<const std::uint8_t> code, const CodeWalk& wal
     return out + hex_rows(code.data(), covered, code.size(), "data", walk.data);
 }
 
-// The closing section of faults, when there are any.
-std::string faults_section(const Faults& faults) {
+}  // namespace
+
+std::string list_faults(const Faults& faults) {
     if (faults.empty()) return "";
     std::string out = "faults\n";
     for (const Fault& fault : faults) out += "  " + fault_text(fault) + "\n";
     return out;
 }
 
-}  // namespace
+std::string list_blocks(const std::vector<std::uint8_t>& bytes, const FileCheck& check) {
+    const CompiledLayout& layout = check.layout;
+    const std::span<const std::uint8_t> code(bytes.data() + layout.code.at, layout.code.size);
+    const std::string codeListing = code_section(code, check.walk);
+    return keys_section(bytes, layout) + publics_section(layout) + codeListing +
+           list_debug_section(bytes, layout.code.at + layout.code.size, codeListing);
+}
 
 std::string disassemble(const std::uint8_t* code, std::size_t size) {
     const std::span<const std::uint8_t> bytes(code, size);
@@ -242,11 +249,7 @@ bool dump_compiled_file(const std::vector<std::uint8_t>& bytes, std::string& lis
         error = check.faults.empty() ? "not a compiled macro file" : check.faults.back().text;
         return false;
     }
-    const CompiledLayout& layout = check.layout;
-    const std::span<const std::uint8_t> code(bytes.data() + layout.code.at, layout.code.size);
-    const std::string codeListing = code_section(code, check.walk);
-    listing = header_section(layout) + text_section(bytes, layout) + keys_section(bytes, layout) + publics_section(layout) +
-              codeListing + list_debug_section(bytes, layout.code.at + layout.code.size, codeListing) +
-              faults_section(check.faults);
+    listing = header_section(check.layout) + text_section(bytes, check.layout) + list_blocks(bytes, check) +
+              list_faults(check.faults);
     return true;
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// Whether the bytes are an installed interface rather than a compiled macro file: a whole configuration area
-// of kind 1 alone, an interface block, or a file that carries an area further in.
-bool is_installed_file(const std::vector<std::uint8_t>& bytes);
+#include "tools/installed_check.h"
+
 // Lists an installed interface: the area's fields, the settings by name, and the interface block's key tables,
-// publics and code; false with the reason in `error` when its structure does not hold.
+// publics and code, with a closing "faults" section when anything does not hold; false with the reason in
+// `error` when the area or the block cannot be located.
 bool dump_installed_file(const std::vector<std::uint8_t>& bytes, std::string& listing, std::string& error);

@@ -15,8 +15,8 @@ struct FaultKindRow {
 
 constexpr FaultKindRow FAULT_KINDS[] = {
     {FaultKind::Unreadable, "unreadable", "the file cannot be read"},
-    {FaultKind::Format, "format", "not a compiled macro or interface file"},
-    {FaultKind::Header, "header", "a header field does not match the blocks"},
+    {FaultKind::Format, "format", "not a compiled macro or interface file, nor an installed interface"},
+    {FaultKind::Header, "header", "a header or area field does not match the blocks or the format"},
     {FaultKind::Truncated, "truncated", "the file ends inside a block"},
     {FaultKind::Trailing, "trailing", "bytes after the last block"},
     {FaultKind::Text, "text", "the text blocks do not decode"},
@@ -36,6 +36,9 @@ constexpr FaultKindRow FAULT_KINDS[] = {
     {FaultKind::Reference, "reference", "a definition reference does not reach what it names"},
     {FaultKind::Global, "global", "a global variable lies on code or a record"},
     {FaultKind::Overlap, "overlap", "two things the file names share bytes"},
+    {FaultKind::LeavesProcedure, "leaves-procedure", "a jump leaves the procedure it is in"},
+    {FaultKind::Installation, "installation", "an area's record of an installation does not match the file"},
+    {FaultKind::Settings, "settings", "a setting's slot in the configuration area is malformed"},
 };
 static_assert(std::size(FAULT_KINDS) == static_cast<std::size_t>(FaultKind::Count));
 
@@ -56,6 +59,8 @@ const char* area_name(Area area) {
         case Area::Keys: return "keys";
         case Area::Publics: return "publics";
         case Area::Code: return "code";
+        case Area::ConfigArea: return "area";
+        case Area::InterfaceBlock: return "interface";
     }
     return "file";
 }

@@ -1,9 +1,10 @@
-// What is wrong with a compiled file, where: the faults the verifier reports and the listing shows.
+// What is wrong with a compiled file or an installed interface, where: the faults the verifier reports and the listing shows.
 //
 // A fault line reads "FILE: AREA OFFSET: KIND: what is wrong", for example
 //   a.mac: code 0012: bad-target: JMP target 0015 lies inside the instruction at 0014
-// AREA is the block the offset counts in (header, text, keys, publics, code; "file" for the file as a whole, which
-// has no offset); OFFSET is hexadecimal, from the start of that block, as the listing shows it; KIND is one of the
+// AREA is the block the offset counts in (header, text, keys, publics, code; "area" for the configuration area of a
+// settings file or an editor, "interface" for the head of an installed interface block; "file" for the file as a
+// whole, which has no offset); OFFSET is hexadecimal, from the start of that block, as the listing shows it; KIND is one of the
 // short names of FAULT_KINDS below.
 #pragma once
 #include <cstddef>
@@ -11,7 +12,7 @@
 #include <vector>
 
 // The block of the file that a fault's offset counts in.
-enum class Area { File, Header, Text, Keys, Publics, Code };
+enum class Area { File, Header, Text, Keys, Publics, Code, ConfigArea, InterfaceBlock };
 
 // The kinds of fault, one row each in FAULT_KINDS.
 enum class FaultKind {
@@ -37,6 +38,9 @@ enum class FaultKind {
     Reference,
     Global,
     Overlap,
+    LeavesProcedure,
+    Installation,
+    Settings,
     Count,
 };
 

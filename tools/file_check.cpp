@@ -11,7 +11,7 @@ void add_special_entries(const CompiledLayout& layout, std::vector<Entry>& entri
         if (layout.specials[i] == NO_OFFSET) continue;
         const Expect expect = i == SPECIAL_MAIN_MENU ? Expect::Menu : Expect::Block;
         entries.push_back(
-            {layout.specials[i], expect, Area::Header, special_field(i), std::string("the header's ") + SPECIAL_NAMES[i], 0});
+            {layout.specials[i], expect, layout.head, special_field(i), std::string("the header's ") + SPECIAL_NAMES[i], 0});
     }
 }
 
@@ -36,21 +36,24 @@ void add_key_entries(const std::vector<KeyEntry>& list, const std::string& table
 
 // The interface's KeyAssignments help lines in the code and its PromptKeys table in the key block.
 void add_interface_entries(const CompiledLayout& layout, std::vector<Entry>& entries) {
-    if (layout.kind != FileKind::Interface) return;
+    if (layout.kind == FileKind::Macro) return;
     if (layout.keyAssignments != NO_OFFSET)
         entries.push_back(
-            {layout.keyAssignments, Expect::Lines, Area::Header, key_assignments_field(), "the KeyAssignments lines", 0});
+            {layout.keyAssignments, Expect::Lines, layout.head, key_assignments_field(), "the KeyAssignments lines", 0});
     if (layout.promptKeys != NO_OFFSET)
-        entries.push_back({layout.promptKeys, Expect::KeyTable, Area::Header, prompt_keys_field(), "the PromptKeys table", 0});
+        entries.push_back({layout.promptKeys, Expect::KeyTable, layout.head, prompt_keys_field(), "the PromptKeys table", 0});
 }
 
-// The procedures the debug section names, each the start of a block.
-void add_debug_entries(std::span<const std::uint8_t> bytes, const CompiledLayout& layout, std::vector<Entry>& entries) {
+// The procedures the debug section names, each the start of a block and of the bounds its jumps stay in.
+void add_debug_entries(std::span<const std::uint8_t> bytes, const CompiledLayout& layout, WalkInput& input) {
     if (layout.debug.size == 0) return;
     const std::vector<std::uint8_t> whole(bytes.begin(), bytes.end());
     std::size_t number = 0;
-    for (std::uint32_t start : debug_procedure_starts(whole, layout.debug.at))
-        entries.push_back({start, Expect::Block, Area::File, layout.debug.at, text("the debug section's procedure %zu", ++number)});
+    for (std::uint32_t start : debug_procedure_starts(whole, layout.debug.at)) {
+        input.entries.push_back(
+            {start, Expect::Block, Area::File, layout.debug.at, text("the debug section's procedure %zu", ++number)});
+        input.procedureStarts.insert(start);
+    }
 }
 
 // Everything the walk is given: the code, every entry the file names and the key tables' starts.
@@ -64,7 +67,7 @@ WalkInput walk_input(std::span<const std::uint8_t> bytes, const CompiledLayout& 
         input.keyTables.insert(layout.keyTables[i].at);
     }
     add_interface_entries(layout, input.entries);
-    add_debug_entries(bytes, layout, input.entries);
+    add_debug_entries(bytes, layout, input);
     input.keyTablesKnown = layout.keysRead;
     return input;
 }
@@ -74,6 +77,14 @@ WalkInput walk_input(std::span<const std::uint8_t> bytes, const CompiledLayout& 
 FileCheck check_compiled_file(std::span<const std::uint8_t> bytes) {
     FileCheck check;
     check.located = read_layout(bytes, check.layout, check.faults);
+    if (!check.located) return check;
+    check.walk = walk_code(walk_input(bytes, check.layout, check.faults), check.faults);
+    return check;
+}
+
+FileCheck check_interface_block(std::span<const std::uint8_t> bytes) {
+    FileCheck check;
+    check.located = read_block_layout(bytes, check.layout, check.faults);
     if (!check.located) return check;
     check.walk = walk_code(walk_input(bytes, check.layout, check.faults), check.faults);
     return check;

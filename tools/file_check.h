@@ -1,4 +1,4 @@
-// A compiled file read as a whole: its layout, the walk through its code from every entry it names, and every
+// A compiled file (or an installed interface block) read as a whole: its layout, the walk through its code from every entry it names, and every
 // fault found on the way. The listing and the verifier both start here.
 #pragma once
 #include <cstdint>
@@ -18,3 +18,6 @@ struct FileCheck {
 
 // Reads a compiled macro file or interface: its blocks, then its code from every entry it names.
 FileCheck check_compiled_file(std::span<const std::uint8_t> bytes);
+// Reads an installed interface block (the whole of kiteui.dat, or what an editor carries after its own bytes):
+// its head and blocks, then its code from every entry it names, as a compiled file's.
+FileCheck check_interface_block(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,5 @@
 // quolldump: prints a compiled macro file or an installed interface as a readable listing, or verifies compiled
-// files.
+// files and installed interfaces.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,7 +17,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: quolldump <file.mac>            list a compiled file (every number hexadecimal)\n"
-                 "       quolldump --verify <file>...    check compiled files; one line per fault:\n"
+                 "       quolldump --verify <file>...    check compiled files and installed interfaces; one line\n"
+                 "                                       per fault:\n"
                  "                                       FILE: AREA OFFSET: KIND: what is wrong\n"
                  "kinds of fault:\n");
     for (int kind = 0; kind < static_cast<int>(FaultKind::Count); ++kind)

@@ -2,10 +2,13 @@
 
 #include "tools/file_bytes.h"
 #include "tools/file_check.h"
+#include "tools/installed_check.h"
 
-// Compiled macro files and their interface variant are the only formats so far: a burned editor's appended
-// block, the separate interface files and the debug section will each be recognised and checked here.
-Faults verify_bytes(std::span<const std::uint8_t> bytes) { return check_compiled_file(bytes).faults; }
+// Installed interfaces (a settings file, an interface file, an editor with its area) are told apart from compiled
+// files as the listing tells them apart.
+Faults verify_bytes(std::span<const std::uint8_t> bytes) {
+    return is_installed_file(bytes) ? check_installed_file(bytes).faults : check_compiled_file(bytes).faults;
+}
 
 std::vector<std::string> verify_file(const std::string& path) {
     std::vector<std::uint8_t> bytes;

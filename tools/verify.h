@@ -1,4 +1,4 @@
-// The verifier: checks compiled files without listing them, one fault line for everything that does not hold.
+// The verifier: checks compiled files and installed interfaces without listing them, one fault line for everything that does not hold.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -7,7 +7,8 @@
 
 #include "tools/faults.h"
 
-// Checks the bytes of a compiled macro file or interface; every fault found, none for a good file.
+// Checks the bytes of a compiled macro file or interface, or of an installed interface (kitecfg.dat, kiteui.dat,
+// an editor with its configuration area); every fault found, none for a good file.
 Faults verify_bytes(std::span<const std::uint8_t> bytes);
 
 // Checks a file by name: one line per fault, "NAME: AREA OFFSET: KIND: what is wrong" (faults.h), none when
