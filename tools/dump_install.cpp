@@ -24,18 +24,6 @@ std::string dos_stamp_text(std::uint32_t date, std::uint32_t time) {
                 (time & 31) * 2);
 }
 
-// A string slot's text as the listing shows it: quoted, escaping what does not print.
-std::string quoted(const std::uint8_t* data, std::size_t size) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < size; ++i) {
-        std::uint8_t ch = data[i];
-        if (ch == '"' || ch == '\\') out += text("\\%c", ch);
-        else if (ch >= 32 && ch < 127) out += static_cast<char>(ch);
-        else out += text("\\x%02x", ch);
-    }
-    return out + "\"";
-}
-
 // The members of a 32-byte bit set as ranges of numbers.
 std::string bit_set_text(const std::uint8_t* set) {
     std::string out;
