@@ -15,7 +15,6 @@
 #include "parser/parser.h"
 #include "parser/statements.h"
 #include "parser/variables.h"
-#include "platform/platform.h"
 #include "symbols/builtins.h"
 #include "symbols/symbols.h"
 
@@ -194,7 +193,6 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
                             procedure->name});
         console_progress(c);
     }
-    platform::yield_processor();
     return procedure;
 }
 

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <csignal>
 #include <cstring>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -448,8 +447,6 @@ bool flush_directory_of(const std::string& name) {
 }
 
 int process_id() { return static_cast<int>(getpid()); }
-
-void yield_processor() { sched_yield(); }
 
 std::string get_env(const char* name) {
     const char* value = std::getenv(name);

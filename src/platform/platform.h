@@ -93,7 +93,6 @@ void keep_on_interrupt(int key);
 void install_interrupt_cleanup();
 
 int process_id();
-void yield_processor();
 std::string get_env(const char* name);
 // The user's home directory: USERPROFILE, else HOMEDRIVE followed by HOMEPATH, else HOME; empty when none is set.
 std::string home_directory();
