@@ -61,24 +61,26 @@ std::int32_t emit_jump_operand(Compiler& c, int emitted, int kind, std::int32_t 
 // The first label id; label ids count down from it.
 constexpr std::int32_t FIRST_LABEL = -4;
 
-// The list of the entries given a label id, or null for any other destination.
-std::vector<std::uint32_t>* label_list(FixupTable& table, std::int32_t label, bool create) {
+// The head of the chain of entries given a label id (made when `create` asks), or null for any other destination.
+std::int32_t* label_chain(FixupTable& table, std::int32_t label, bool create) {
     if (label > FIRST_LABEL) return nullptr;
     auto slot = static_cast<std::size_t>(static_cast<std::int64_t>(FIRST_LABEL) - label);
     if (slot >= table.labelsUsed) {
         if (!create) return nullptr;
-        if (slot >= table.byLabel.size()) table.byLabel.resize(slot + 1);
-        for (std::size_t fresh = table.labelsUsed; fresh <= slot; ++fresh) table.byLabel[fresh].clear();
+        if (slot >= table.labelHead.size()) table.labelHead.resize(slot + 1);
+        std::fill(table.labelHead.begin() + static_cast<std::ptrdiff_t>(table.labelsUsed),
+                  table.labelHead.begin() + static_cast<std::ptrdiff_t>(slot + 1), -1);
         table.labelsUsed = slot + 1;
     }
-    return &table.byLabel[slot];
+    return &table.labelHead[slot];
 }
 
 // Lists an entry under its present destination: a label, or the highest offset given so far.
 void note_destination(FixupTable& table, std::uint32_t index) {
     std::int32_t destination = table.entries[index].destination;
-    if (std::vector<std::uint32_t>* list = label_list(table, destination, true)) {
-        list->push_back(index);
+    if (std::int32_t* head = label_chain(table, destination, true)) {
+        table.listed.push_back({index, *head});
+        *head = static_cast<std::int32_t>(table.listed.size() - 1);
     } else if (destination >= 0 && destination >= table.highestOffset) {
         if (destination > table.highestOffset) table.atHighestOffset.clear();
         table.highestOffset = destination;
@@ -102,9 +104,10 @@ void keep_current(const FixupTable& table, std::vector<std::uint32_t>& list, std
 const std::vector<std::uint32_t>& entries_to(FixupTable& table, std::int32_t destination) {
     std::vector<std::uint32_t>& found = table.found;
     found.clear();
-    if (std::vector<std::uint32_t>* list = label_list(table, destination, false)) {
-        keep_current(table, *list, destination);
-        found.assign(list->begin(), list->end());
+    if (const std::int32_t* head = label_chain(table, destination, false)) {
+        for (std::int32_t node = *head; node >= 0; node = table.listed[static_cast<std::size_t>(node)].before)
+            found.push_back(table.listed[static_cast<std::size_t>(node)].entry);
+        keep_current(table, found, destination);
     } else if (destination >= 0 && destination == table.highestOffset) {
         keep_current(table, table.atHighestOffset, destination);
         found.assign(table.atHighestOffset.begin(), table.atHighestOffset.end());
@@ -217,6 +220,7 @@ void patch_block_jumps(Compiler& c) {
 void fixup_reset(FixupTable& table) {
     table.entries.clear();
     table.labelsUsed = 0;
+    table.listed.clear();
     table.highestOffset = -1;
     table.atHighestOffset.clear();
     table.labelCounter = -3;
@@ -230,7 +234,6 @@ std::int32_t fixup_new_label(Compiler& c, FixupTable& table) {
 
 std::int32_t fixup_add(Compiler& c, FixupTable& table, int kind, std::int32_t origin, std::int32_t destination) {
     if (destination == NEW_LABEL) destination = fixup_new_label(c, table);
-    if (table.entries.size() == table.entries.capacity()) table.entries.reserve(table.entries.capacity() + 64);
     const Token& token = c.lex.current;
     table.entries.push_back({true, kind, origin, destination, token.file, token.line, token.column});
     note_destination(table, static_cast<std::uint32_t>(table.entries.size() - 1));

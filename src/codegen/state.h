@@ -34,15 +34,23 @@ struct FixupEntry {
     int column = 0;
 };
 
+// A node of a label's chain of entries: an entry's index and the node listed before it under the label (-1 none).
+struct ListedEntry {
+    std::uint32_t entry;
+    std::int32_t before;
+};
+
 // The entries in the order they were added, and the counter that hands out label ids -4, -5, ...
 struct FixupTable {
     std::vector<FixupEntry> entries;
     std::int32_t labelCounter = -3;
     // The entries given each label and the highest offset, so that placing a label or redirecting the jumps that
     // land at the end of the code visits only them; a listed entry counts while it is active and still has that
-    // destination. The lists keep their room from one block to the next.
-    std::vector<std::vector<std::uint32_t>> byLabel;  // by label id, -4 first
+    // destination. A label's entries are a chain through `listed`, newest first; the vectors keep their room from
+    // one block to the next.
+    std::vector<std::int32_t> labelHead;  // by label id, -4 first: the newest node of its chain, or -1
     std::size_t labelsUsed = 0;
+    std::vector<ListedEntry> listed;
     std::int32_t highestOffset = -1;
     std::vector<std::uint32_t> atHighestOffset;
     std::vector<std::uint32_t> found;  // the entries a search found, kept here so that searching allocates nothing
