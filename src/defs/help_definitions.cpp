@@ -102,7 +102,7 @@ void skip_option_value(Compiler& c) {
 
 // text: constant_string of at most 255 characters (longer ones are truncated with warning 105); its code is removed
 std::string read_text(Compiler& c) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     std::string text;
     parse_constant_string_copy(c, text);
     if (text.size() > TEXT_LIMIT) {
@@ -114,7 +114,7 @@ std::string read_text(Compiler& c) {
 
 // byte_value: constant_expression from 0 to 255 (223 otherwise; the low byte is kept)
 std::int32_t read_byte_value(Compiler& c) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     std::int32_t value = parse_constant_expression(c);
     if (value < 0 || value > BYTE_LIMIT) report_at(c, Msg::VALUE_OUT_OF_RANGE, start.file, start.line, start.column);
     return value & 0xFF;

@@ -197,7 +197,7 @@ void parse_menu_option(Compiler& c, int kind, MenuHeader& header) {
 
 // item_text: constant_string (212 otherwise); false when it is not constant
 bool parse_item_text(Compiler& c, std::string& text) {
-    const Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     const std::int32_t mark = c.code.size;
     ExprValue v;
     parse_string_expression(c, v);

@@ -84,7 +84,7 @@ void compile_forward(Compiler& c) {
 
 // text_line: '$' raw-text line-end
 void compile_text_line(Compiler& c) {
-    Token dollar = c.lex.current;
+    const SourcePlace dollar = token_place(c);
     read_text_line(c);
     std::string_view text = c.lex.current.text;
     if (c.text.haveFirst && text.size() > TEXT_RECORD_LIMIT) {

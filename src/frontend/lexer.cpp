@@ -366,6 +366,8 @@ void read_word(Compiler& c, std::size_t limit) {
     t.hashed = true;
 }
 
+SourcePlace token_place(const Compiler& c) { return {c.lex.current.file, c.lex.current.line, c.lex.current.column}; }
+
 NameKey current_name(const Compiler& c) {
     const Token& t = c.lex.current;
     if (!t.hashed) return NameKey(t.text);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/state.h"
 #include "symbols/name_hash.h"
 #include "symbols/token_codes.h"
 
@@ -14,6 +15,8 @@ int next_token(Compiler& c);
 void read_word(Compiler& c, std::size_t limit);
 // Passes over the current character (unless it ends the line) and reads the raw rest of the line.
 void read_text_line(Compiler& c);
+// Where the current token began.
+SourcePlace token_place(const Compiler& c);
 // The current token's text as a name to look up, with the hash the lexer made of it (a word's text only).
 NameKey current_name(const Compiler& c);
 // Reads the text of a key literal (at most 1023 characters) up to its closing '>'.

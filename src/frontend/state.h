@@ -32,6 +32,13 @@ struct SourceState {
     std::string editorBaseName = "kiteg32";
 };
 
+// Where a token began: what a construct keeps of its first token for reports after reading past it.
+struct SourcePlace {
+    int file = 0;
+    int line = 0;
+    int column = 0;
+};
+
 // A token: its text, code, value and the position of its first character.
 struct Token {
     std::string text;

@@ -54,7 +54,7 @@ std::int32_t parse_mouse_block_type(Compiler& c) {
 // number_value: constant_expression, reported with its range when outside it
 std::int32_t parse_number_value(Compiler& c, const ConfigVariable& row) {
     if (row.name == MOUSE_BLOCK_TYPE) return parse_mouse_block_type(c);
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     std::int32_t value = parse_constant_expression(c);
     const ConfigRange& range = row.range;
     if (range.present && (value < range.minimum || value > range.maximum)) {
@@ -77,7 +77,7 @@ void store_number(Compiler& c, const ConfigVariable& row, std::int32_t value) {
 
 // text_value: constant string; KbdPath gains a closing backslash, DefaultExt is lower-cased
 std::string parse_text_value(Compiler& c, const ConfigVariable& row) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     std::string text;
     parse_constant_string_copy(c, text);
     if (row.name == KBD_PATH && !text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
@@ -126,7 +126,7 @@ void compile_config_item(Compiler& c) {
 }  // namespace
 
 void compile_config_block(Compiler& c) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     c.config.hasBlock = true;
     if (!(c.source.systemMode && c.options.configNotInterface)) {
         c.config.interfaceUnit = true;

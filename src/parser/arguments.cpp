@@ -161,7 +161,7 @@ void push_argument(Compiler& c, const Argument& arg) {
 
 // reference: name, its code offset loaded through the program table (347 where far offsets are checked)
 void compile_reference(Compiler& c, Symbol& target, const char* offsetName) {
-    Token name = c.lex.current;
+    const SourcePlace name = token_place(c);
     std::int32_t operand = 0;
     if (code_room(c, 3)) {
         emit_opcode(c, OP_LDLITINT);

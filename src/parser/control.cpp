@@ -203,7 +203,7 @@ void parse_loop(Compiler& c) {
     c.parse.exitMark = false;
     int top = mark_loop_top(c, OP_JMP);
     LoopContext outer = enter_loop(c, 0, top);
-    Token keyword = c.lex.current;
+    const SourcePlace keyword = token_place(c);
     next_token(c);
     parse_statements(c);
     if (!c.parse.exitMark) report_at(c, Msg::INFINITE_LOOP, keyword.file, keyword.line, keyword.column);
@@ -228,7 +228,7 @@ void parse_for(Compiler& c) {
     store_slot(c, limitSlot);
     bool hasStep = c.lex.current.code == TK_BY;
     if (hasStep) {
-        Token by = c.lex.current;
+        const SourcePlace by = token_place(c);
         next_token(c);
         ExprValue step;
         parse_numeric_expression(c, step);

@@ -299,7 +299,7 @@ int parse_expression(Compiler& c, ExprValue& v) {
 }
 
 int parse_numeric_expression(Compiler& c, ExprValue& v) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     parse_expression(c, v);
     if (mismatched(v.type, is_numeric)) report_at(c, Msg::NUMERIC_EXPRESSION_EXPECTED, start.file, start.line, start.column);
     return v.type;
@@ -316,14 +316,14 @@ std::int32_t parse_constant_expression(Compiler& c) {
 }
 
 std::int32_t parse_string_length(Compiler& c) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     std::int32_t length = parse_constant_expression(c);
     if (length < 0 || length > 255) report_at(c, Msg::INVALID_STRING_LENGTH, start.file, start.line, start.column);
     return length;
 }
 
 std::int32_t parse_string_expression(Compiler& c, ExprValue& v) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     parse_expression(c, v);
     if (mismatched(v.type, is_stringish)) report_at(c, Msg::TYPE_MISMATCH, start.file, start.line, start.column);
     to_string(c, v);
@@ -331,7 +331,7 @@ std::int32_t parse_string_expression(Compiler& c, ExprValue& v) {
 }
 
 std::int32_t parse_constant_string(Compiler& c, std::string& text) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     ExprValue v;
     parse_string_expression(c, v);
     if (!v.constant) report_at(c, Msg::CONSTANT_STRING_REQUIRED, start.file, start.line, start.column);
@@ -348,14 +348,14 @@ std::int32_t parse_constant_string_copy(Compiler& c, std::string& text) {
 }
 
 void parse_character_expression(Compiler& c, ExprValue& v) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     parse_expression(c, v);
     if (mismatched(v.type, is_stringish)) report_at(c, Msg::TYPE_MISMATCH, start.file, start.line, start.column);
     to_character(c, v);
 }
 
 int parse_string_or_numeric(Compiler& c, ExprValue& v) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     parse_expression(c, v);
     if (v.type != 0 && !is_numeric(v.type) && !is_stringish(v.type))
         report_at(c, Msg::EXPRESSION_EXPECTED, start.file, start.line, start.column);
@@ -364,7 +364,7 @@ int parse_string_or_numeric(Compiler& c, ExprValue& v) {
 }
 
 void parse_condition(Compiler& c, ExprValue& v) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     parse_numeric_expression(c, v);
     if (!c.parse.comparisonMark) report_at(c, Msg::COMPARISON_REQUIRED, start.file, start.line, start.column);
 }

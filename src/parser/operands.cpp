@@ -64,8 +64,8 @@ Symbol* expect_class_variable(Compiler& c, bool (*wanted)(int), const char* desc
 
 // unary: ('~' | not | '-' | '+') operand
 void parse_unary(Compiler& c, ExprValue& v) {
-    Token at = c.lex.current;
-    int token = at.code;
+    const SourcePlace at = token_place(c);
+    int token = c.lex.current.code;
     next_token(c);
     parse_operand(c, v);
     if (v.type != 0 && !is_numeric(v.type)) report_at(c, Msg::TYPE_MISMATCH, at.file, at.line, at.column);
@@ -166,7 +166,7 @@ void load_string_variable(Compiler& c, ExprValue& v, const Symbol& var) {
 
 // variable_operand: name ['.' member] (['[' selection ']'] | '=' expression)
 void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
-    Token name = c.lex.current;
+    const SourcePlace name = token_place(c);
     Symbol* var = resolve_member(c, found);
     if (!var || var->kind != SYM_DATA) {
         report_here(c, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});

@@ -56,7 +56,7 @@ void compile_text_item(Compiler& c) {
 
 // output_item: number_item | text_item | string_expression (345 for a call without a result)
 void compile_output_item(Compiler& c) {
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     ExprValue value;
     int type = parse_string_or_numeric(c, value);
     if (type == T_NONE && !value.constant) report_at(c, Msg::EXPRESSION_EXPECTED, start.file, start.line, start.column);

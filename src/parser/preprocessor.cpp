@@ -71,7 +71,7 @@ std::string read_file_name(Compiler& c) {
 // include_directive: include file_name
 void include_file(Compiler& c) {
     next_token(c);
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     std::string name = read_file_name(c);
     open_source(c, name, start.file, start.line, start.column);
     next_token(c);

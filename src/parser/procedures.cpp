@@ -252,7 +252,7 @@ void patch_frame_size(Compiler& c) {
 }
 
 void parse_public(Compiler& c, bool isProtected) {
-    Token keyword = c.lex.current;
+    const SourcePlace keyword = token_place(c);
     bool systemSource = c.source.systemMode;  // the source may end while the procedure is read
     c.syms.declaringPublic = true;
     next_token(c);

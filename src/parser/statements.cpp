@@ -270,7 +270,7 @@ void debug_line_here(Compiler& c) {
 
 void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {
     ScopedValue plain(c.code.plainJumps, true);
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     bool indexed = indexAllowed && c.lex.current.code == TK_LBRACKET && (is_stringish(target.type) || (target.type & TYPE_ARRAY));
     if (indexed && is_stringish(target.type)) parse_target_selection(c);
     else if (indexed) parse_target_element(c, target);

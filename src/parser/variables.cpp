@@ -164,7 +164,7 @@ void declare_global_string(Compiler& c, Symbol& variable) {
     expect_punctuation(c, TK_RBRACKET);
     std::string text;
     bool initialised = test_next(c, TK_ASSIGN);
-    Token start = c.lex.current;
+    const SourcePlace start = token_place(c);
     if (initialised) parse_constant_string(c, text);
     else if (capacity < 0) report_here(c, Msg::CONSTANT_EXPRESSION_EXPECTED), capacity = 0;
     if (capacity < 0) {
@@ -264,7 +264,7 @@ void declare_constant_value(Compiler& c) { declare_constant(c, 1, false); }
 void declare_register(Compiler& c) {
     next_token(c);
     bool global = declaring_global(c);
-    Token name = c.lex.current;
+    const SourcePlace name = token_place(c);
     Symbol& record = declare_variable(c, T_REGISTER);
     record.size = 40;
     record.offset = global ? c.code.size : -(c.parse.block.localSize + 40);
