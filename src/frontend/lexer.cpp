@@ -83,9 +83,12 @@ constexpr std::array<bool, 257> WORD_CHARACTER = [] {
 bool is_word_char(int ch) { return WORD_CHARACTER[static_cast<std::size_t>(ch)]; }
 
 // Whether the current character is the one before the read position in the buffer, so that a run of
-// characters can be taken from the buffer at once.
+// characters can be taken from the buffer at once: every character but the end of the file is.
 bool current_in_buffer(const SourceReading& r) {
-    return r.nextPos >= 1 && r.nextPos <= r.bufferCount && r.buffer[static_cast<std::size_t>(r.nextPos - 1)] == r.currentChar;
+    const bool inBuffer = r.currentChar != END_OF_FILE;
+    assert(!inBuffer || (r.nextPos >= 1 && r.nextPos <= r.bufferCount &&
+                         r.buffer[static_cast<std::size_t>(r.nextPos - 1)] == r.currentChar));
+    return inBuffer;
 }
 
 // Takes a word that lies whole in the read buffer in one scan, hashing it on the way; false when the word may

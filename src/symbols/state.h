@@ -1,5 +1,6 @@
 // The state records of the symbols: the symbol tables, the keyword table and the unit's settings.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,12 +35,17 @@ struct Symbol {
     std::string name;
 };
 
-// The symbols of a scope in declaration order, found by name without regard to case through a hash.
+// The symbols a block of a table's storage holds.
+constexpr std::size_t SYMBOL_BLOCK = 32;
+
+// The symbols of a scope in declaration order, found by name without regard to case through a hash. They live
+// in blocks that an emptied table keeps for the next scope, so that declaring a symbol seldom allocates.
 struct SymbolTable {
     std::vector<Symbol*> slots;  // open addressing; a power of two, at most half full
     Symbol* first = nullptr;
     Symbol* last = nullptr;
-    std::vector<std::unique_ptr<Symbol>> owned;
+    std::size_t count = 0;  // symbols in use
+    std::vector<std::unique_ptr<Symbol[]>> blocks;
 };
 
 

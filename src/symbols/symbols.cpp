@@ -80,11 +80,27 @@ static Symbol** hash_slot(SymbolTable& table, std::string_view name, std::uint32
 
 // Doubles a table's hash when one more symbol would fill it beyond half.
 static void grow_slots(SymbolTable& table) {
-    if ((table.owned.size() + 1) * 2 <= table.slots.size()) return;
+    if ((table.count + 1) * 2 <= table.slots.size()) return;
     std::vector<Symbol*> old = std::move(table.slots);
     table.slots.assign(old.empty() ? 64 : old.size() * 2, nullptr);
     for (Symbol* symbol : old)
         if (symbol) *hash_slot(table, symbol->name, symbol->hash) = symbol;
+}
+
+// A fresh symbol from the table's storage, a new block added when the ones it has are full.
+static Symbol* new_symbol(SymbolTable& table) {
+    const std::size_t block = table.count / SYMBOL_BLOCK;
+    if (block == table.blocks.size()) table.blocks.push_back(std::make_unique<Symbol[]>(SYMBOL_BLOCK));
+    Symbol* symbol = &table.blocks[block][table.count++ % SYMBOL_BLOCK];
+    *symbol = Symbol{};
+    return symbol;
+}
+
+// Empties a table for the next scope, keeping its storage and the room of its hash.
+static void empty_table(SymbolTable& table) {
+    std::fill(table.slots.begin(), table.slots.end(), nullptr);
+    table.first = table.last = nullptr;
+    table.count = 0;
 }
 
 Symbol* sym_declare(Compiler& c, NameKey name, SymbolTable& table, int options, int file, int line,
@@ -97,7 +113,7 @@ Symbol* sym_declare(Compiler& c, NameKey name, SymbolTable& table, int options, 
         if (!(options & DECLARE_QUIET)) report_at(c, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name.text)});
         return *place;
     }
-    auto symbol = std::make_unique<Symbol>();
+    Symbol* symbol = new_symbol(table);
     symbol->global = (options & DECLARE_GLOBAL) != 0;
     symbol->sourceFile = c.lex.current.debugFile;
     symbol->declFile = file;
@@ -105,13 +121,11 @@ Symbol* sym_declare(Compiler& c, NameKey name, SymbolTable& table, int options, 
     symbol->declColumn = column;
     symbol->name = name.text;
     symbol->hash = name.hash;
-    Symbol* added = symbol.get();
-    table.owned.push_back(std::move(symbol));
-    if (table.last) table.last->next = added;
-    else table.first = added;
-    table.last = added;
-    *place = added;
-    return added;
+    if (table.last) table.last->next = symbol;
+    else table.first = symbol;
+    table.last = symbol;
+    *place = symbol;
+    return symbol;
 }
 
 Symbol* sym_find(Compiler& c, NameKey name, SymbolTable& table) {
@@ -148,8 +162,12 @@ void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProc
         }
     }
     if (global) return;
-    if (c.syms.keptScopes) c.syms.keptScopes->push_back(std::move(table));
-    table = SymbolTable{};
+    if (c.syms.keptScopes) {
+        c.syms.keptScopes->push_back(std::move(table));
+        table = SymbolTable{};
+    } else {
+        empty_table(table);
+    }
 }
 
 void sym_collect_publics(Compiler& c, bool hasCode) {

@@ -49,8 +49,9 @@ constexpr std::size_t KEYWORD_SHORTEST = std::string_view(KEYWORDS.front().name)
 constexpr std::size_t KEYWORD_LONGEST = std::string_view(KEYWORDS.back().name).size();
 static_assert(KEYWORD_SHORTEST <= 7 && KEYWORD_LONGEST >= 7, "the length of \"defined\" lies between them");
 
-// The reserved words hashed by name.
-constexpr NameSlots<256> KEYWORD_SLOTS = make_name_slots<256>(std::span<const Keyword>(KEYWORDS));
+// The reserved words hashed by name, in a table mostly empty so that a name that is no keyword is turned away at
+// the first probe.
+constexpr NameSlots<1024> KEYWORD_SLOTS = make_name_slots<1024>(std::span<const Keyword>(KEYWORDS));
 
 }  // namespace
 
