@@ -1,5 +1,8 @@
 #include "parser/statements.h"
 
+#include <array>
+#include <cstdint>
+
 #include "base/diagnostics.h"
 #include "base/scoped_value.h"
 #include "codegen/codegen.h"
@@ -41,6 +44,13 @@ constexpr ListEnd LIST_ENDS[] = {
     {TK_STRING, IN_KEYDEF},   {TK_INTEGER, IN_KEYDEF}, {TK_CONSTANT, IN_KEYDEF}, {TK_DATADEF, IN_KEYDEF},
     {TK_HELPDEF, IN_KEYDEF},  {TK_FORWARD, IN_KEYDEF}, {TK_KEY, IN_KEYDEF},
 };
+
+// The contexts in which each token code ends a statement list (0: in none), looked up once per statement.
+constexpr std::array<std::uint8_t, 128> LIST_END_CONTEXTS = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (const ListEnd& end : LIST_ENDS) table[static_cast<std::size_t>(end.token)] = static_cast<std::uint8_t>(end.contexts);
+    return table;
+}();
 
 // selection: '[' index (':' length | '..' end | ) ']', pushing the index and the length
 void parse_target_selection(Compiler& c) {
@@ -250,9 +260,8 @@ void parse_statement(Compiler& c) {
 }  // namespace
 
 bool ends_statement_list(const Compiler& c) {
-    for (const ListEnd& end : LIST_ENDS)
-        if (end.token == c.lex.current.code) return (end.contexts >> c.code.context) & 1;
-    return false;
+    const auto code = static_cast<std::size_t>(c.lex.current.code);
+    return code < LIST_END_CONTEXTS.size() && ((LIST_END_CONTEXTS[code] >> c.code.context) & 1);
 }
 
 void parse_statements(Compiler& c) {
