@@ -72,20 +72,17 @@ WalkInput walk_input(std::span<const std::uint8_t> bytes, const CompiledLayout& 
     return input;
 }
 
+// Locates the blocks with a layout reader, then walks the code from every entry the file names.
+FileCheck check_with(std::span<const std::uint8_t> bytes,
+                     bool (*read)(std::span<const std::uint8_t>, CompiledLayout&, Faults&)) {
+    FileCheck check;
+    check.located = read(bytes, check.layout, check.faults);
+    if (check.located) check.walk = walk_code(walk_input(bytes, check.layout, check.faults), check.faults);
+    return check;
+}
+
 }  // namespace
 
-FileCheck check_compiled_file(std::span<const std::uint8_t> bytes) {
-    FileCheck check;
-    check.located = read_layout(bytes, check.layout, check.faults);
-    if (!check.located) return check;
-    check.walk = walk_code(walk_input(bytes, check.layout, check.faults), check.faults);
-    return check;
-}
+FileCheck check_compiled_file(std::span<const std::uint8_t> bytes) { return check_with(bytes, read_layout); }
 
-FileCheck check_interface_block(std::span<const std::uint8_t> bytes) {
-    FileCheck check;
-    check.located = read_block_layout(bytes, check.layout, check.faults);
-    if (!check.located) return check;
-    check.walk = walk_code(walk_input(bytes, check.layout, check.faults), check.faults);
-    return check;
-}
+FileCheck check_interface_block(std::span<const std::uint8_t> bytes) { return check_with(bytes, read_block_layout); }
