@@ -39,26 +39,30 @@ struct NameKey {
     constexpr NameKey(std::string_view name, std::uint32_t folded) : text(name), hash(folded) {}
 };
 
-// The slots of a table of names: each holds the index of a row (or -1) and the hash of its name; rows with equal
-// names keep their order.
+// A slot of a table of names: the hash and length of a row's name, and the row's index (-1: the slot is empty).
+struct NameSlot {
+    std::uint32_t hash = 0;
+    std::int16_t row = -1;
+    std::uint16_t length = 0;
+};
+
+// The slots of a table of names; rows with equal names keep their order.
 template <std::size_t SLOTS>
 struct NameSlots {
     static_assert((SLOTS & (SLOTS - 1)) == 0, "the slot count is a power of two");
-    std::array<std::int16_t, SLOTS> row{};
-    std::array<std::uint32_t, SLOTS> hash{};
+    std::array<NameSlot, SLOTS> slot{};
 };
 
 // Places every row's name in the slots by open addressing; the table must stay at most half full.
 template <std::size_t SLOTS, class Row>
 constexpr NameSlots<SLOTS> make_name_slots(std::span<const Row> rows) {
     NameSlots<SLOTS> slots;
-    slots.row.fill(-1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::uint32_t hash = fold_hash(rows[i].name);
+        const std::string_view name = rows[i].name;
+        std::uint32_t hash = fold_hash(name);
         std::size_t at = hash & (SLOTS - 1);
-        while (slots.row[at] >= 0) at = (at + 1) & (SLOTS - 1);
-        slots.row[at] = static_cast<std::int16_t>(i);
-        slots.hash[at] = hash;
+        while (slots.slot[at].row >= 0) at = (at + 1) & (SLOTS - 1);
+        slots.slot[at] = {hash, static_cast<std::int16_t>(i), static_cast<std::uint16_t>(name.size())};
     }
     return slots;
 }
@@ -66,9 +70,12 @@ constexpr NameSlots<SLOTS> make_name_slots(std::span<const Row> rows) {
 // The first row whose name equals a name without regard to letter case, or null.
 template <std::size_t SLOTS, class Row>
 constexpr const Row* find_name(const NameSlots<SLOTS>& slots, std::span<const Row> rows, NameKey name) {
-    for (std::size_t at = name.hash & (SLOTS - 1); slots.row[at] >= 0; at = (at + 1) & (SLOTS - 1)) {
-        const Row& row = rows[static_cast<std::size_t>(slots.row[at])];
-        if (slots.hash[at] == name.hash && equal_nocase(row.name, name.text)) return &row;
+    for (std::size_t at = name.hash & (SLOTS - 1); slots.slot[at].row >= 0; at = (at + 1) & (SLOTS - 1)) {
+        const NameSlot& slot = slots.slot[at];
+        const Row& row = rows[static_cast<std::size_t>(slot.row)];
+        if (slot.hash == name.hash && slot.length == name.text.size() &&
+            equal_nocase(std::string_view(row.name, slot.length), name.text))
+            return &row;
     }
     return nullptr;
 }
