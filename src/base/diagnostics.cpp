@@ -1,5 +1,6 @@
 #include "base/diagnostics.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/files.h"
@@ -131,11 +132,13 @@ std::string format_message(std::string_view format, FormatArgs args) {
     const FormatArg* next = args.begin();
     std::size_t pos = 0;
     while (pos < format.size()) {
-        char ch = format[pos++];
-        if (ch != '%') {
-            result += ch;
+        if (format[pos] != '%') {
+            const std::size_t end = std::min(format.find('%', pos), format.size());
+            result.append(format, pos, end - pos);
+            pos = end;
             continue;
         }
+        ++pos;
         bool hasWidth = pos < format.size() && ((format[pos] >= '0' && format[pos] <= '9') || format[pos] == '-');
         char pad = ' ';
         int width = hasWidth ? read_width(format, pos, pad) : 0;

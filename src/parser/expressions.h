@@ -17,6 +17,16 @@ struct ExprValue {
     std::string text;  // bytes of a constant string
 };
 
+// Starts a value afresh for an operand whose code begins at `start`, as a new ExprValue would (every field
+// above), but the text keeps its room.
+inline void restart_value(ExprValue& v, std::int32_t start) {
+    v.start = start;
+    v.type = 0;
+    v.pending = v.constant = false;
+    v.length = v.value = 0;
+    v.text.clear();
+}
+
 // The temporary space as it was before an allocation, to undo it.
 struct TempMark {
     std::int32_t size = 0;

@@ -278,8 +278,7 @@ void parse_number(Compiler& c, ExprValue& v) {
 
 void parse_operand(Compiler& c, ExprValue& v) {
     NestingGuard guard(c);
-    v = ExprValue{};
-    v.start = c.code.size;
+    restart_value(v, c.code.size);
     c.parse.inTemp = 0;
     switch (c.lex.current.code) {
         case TK_TILDE: case TK_NOT: case TK_MINUS: case TK_PLUS: parse_unary(c, v); break;

@@ -51,12 +51,12 @@ void collect_public_procedures(Compiler& c, const SymbolTable& table, int& count
 // The end-of-scope messages of one symbol.
 void check_symbol(Compiler& c, const Symbol& symbol) {
     if ((symbol.flags & SF_CONST) || c.syms.declaringForward) return;
-    std::string name = sym_qualified_name(symbol);
     if (!(symbol.flags & SF_USED)) {
         Msg id = (symbol.flags & SF_ASSIGNED) && symbol.kind == SYM_DATA ? Msg::ASSIGNED_NOT_USED : Msg::DECLARED_NOT_USED;
-        report_at(c, id, symbol.declFile, symbol.declLine, symbol.declColumn, {name});
+        report_at(c, id, symbol.declFile, symbol.declLine, symbol.declColumn, {sym_qualified_name(symbol)});
     } else if (!(symbol.flags & SF_ASSIGNED)) {
-        report_at(c, Msg::DECLARED_NOT_DEFINED, symbol.declFile, symbol.declLine, symbol.declColumn, {name});
+        report_at(c, Msg::DECLARED_NOT_DEFINED, symbol.declFile, symbol.declLine, symbol.declColumn,
+                  {sym_qualified_name(symbol)});
     }
 }
 
