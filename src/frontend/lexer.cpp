@@ -279,7 +279,7 @@ void lex_identifier(Compiler& c) {
             report_here(c, Msg::UNKNOWN_KEYWORD, {t.text});
         return;
     }
-    t.code = classify_keyword(c, current_name(c));
+    t.code = classify_keyword(c, NameKey(t.text, t.hash));
 }
 
 // Runs the handler of the current character; false when it skipped a comment and wants another pass.
