@@ -1,4 +1,5 @@
 // Jumps, labels and fixups: emission, redirection, shortening, patching and their diagnostics.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -41,7 +42,7 @@ struct Block : QuietCompiler {
     }
     void pad(int n) { emit_bytes(c, std::string(static_cast<std::size_t>(n), static_cast<char>(OP_POP))); }
     void go(const char* name) {
-        c.lex.current.text = name;
+        c.lex.current.text.assign(name, std::strlen(name));
         goto_label(c, OP_JMP);
     }
     void label(const char* name) { place_label(c, name, 0, 3, 7); }

@@ -40,7 +40,7 @@ struct Preprocessing : QuietCompiler {
     void step() {
         if (c.lex.current.code == TK_HASH) return do_directive(c);
         if (c.lex.current.code == TK_REGISTER) return declare_register(c);
-        seen += (seen.empty() ? "" : " ") + c.lex.current.text;
+        seen += (seen.empty() ? "" : " ") + c.lex.current.text.str();
         codes.push_back(c.lex.current.code);
         next_token(c);
     }

@@ -202,7 +202,7 @@ TEST(VarConstants, LocalConstantsAndTheDirectiveForm) {
         code_init(c);
         open_source(c, path.string(), 0, 0, 0);
         next_token(c);
-        std::string name = c.lex.current.text;
+        std::string name = c.lex.current.text.str();
         declare_constant_value(c);
         Symbol* constant = sym_find(c, name, c.syms.global);
         ASSERT_NE(constant, nullptr) << text;

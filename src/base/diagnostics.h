@@ -1,5 +1,6 @@
 // The face every layer reports through: message formatting, console output, prompts and diagnostics.
 #pragma once
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -155,7 +156,12 @@ struct FormatArg {
         requires std::is_integral_v<T>
     FormatArg(T value) : number(static_cast<std::int32_t>(value)) {}
     FormatArg(const char* value) : text(value) {}
-    FormatArg(const std::string& value) : text(value.c_str()) {}
+    // A string, or any text that keeps a terminating zero and hands it out through c_str().
+    template <typename Text>
+        requires requires(const Text& value) {
+            { value.c_str() } -> std::convertible_to<const char*>;
+        }
+    FormatArg(const Text& value) : text(value.c_str()) {}
 };
 
 using FormatArgs = std::initializer_list<FormatArg>;

@@ -105,7 +105,7 @@ void emit_cmdmap_table(Compiler& c, Symbol& symbol, const CommandMap& map) {
 }  // namespace
 
 int read_command_number(Compiler& c) {
-    const BuiltinCommand* row = builtin_lookup(c, c.lex.current.text);
+    const BuiltinCommand* row = builtin_lookup(c, c.lex.current.text.view());
     int number = row ? row->code : -1;
     if (number < 0 || number >= COMMAND_NUMBER_LIMIT) {
         report_here(c, Msg::UNKNOWN_COMMAND, {c.lex.current.text});
@@ -118,7 +118,7 @@ int read_command_number(Compiler& c) {
 void compile_cmdmap(Compiler& c) {
     next_token(c);
     c.code.context = CONTEXT_CMDMAP;
-    const std::string name = c.lex.current.text;
+    const std::string name = c.lex.current.text.str();
     Symbol* symbol = sym_declare_routine(c, SYM_CMDMAP, T_NONE);
     const std::int32_t start = c.code.size;
     c.parse.largestFrame = 0;

@@ -148,7 +148,7 @@ void compile_key_line(Compiler& c) {
 void compile_keydef_block(Compiler& c) {
     next_token(c);
     c.code.context = CONTEXT_KEYDEF;
-    const std::string name = c.lex.current.text;
+    const std::string name = c.lex.current.text.str();
     Symbol* keydef = sym_declare_routine(c, SYM_KEYDEF, T_NONE);
     key_tree_of(c.keys, *keydef).clear();
     c.keys.current = keydef;

@@ -386,7 +386,7 @@ std::vector<std::uint8_t> menu_record(Compiler& c, const Menu& menu, std::int32_
     out[5] = static_cast<std::uint8_t>(h.history);
     store_u16(out, 6, static_cast<std::uint32_t>(h.x));
     store_u16(out, 8, static_cast<std::uint32_t>(h.y));
-    put_text(out, menu.name.text);
+    put_text(out, menu.name.text.str());
     put_text(out, h.title);
     for (const MenuItem& item : menu.items) out.push_back(static_cast<std::uint8_t>(item.quickKey));
     if (menu.kind == MENU_KIND_BAR)
@@ -436,7 +436,7 @@ void compile_menu(Compiler& c) {
     else menu.header.flags = MENU_START_FLAGS;
     parse_menu_options(c, menu.kind, menu.header);
     parse_menu_items(c, menu);
-    expect_end(c, menu.name.text);
+    expect_end(c, menu.name.text.str());
     if (!menu.selectable)
         report_at(c, Msg::NO_SELECTABLE_OPTIONS, menu.name.file, menu.name.line, menu.name.column);
     write_menu_record(c, menu);

@@ -185,7 +185,7 @@ void skip_block_comment(Compiler& c) {
 // (which must stop at the 0 after the buffer's characters), at most `limit` in all; they are appended to `text`
 // when one is given. Without the current character in the buffer, it alone is consumed.
 template <class Stops>
-void take_run(Compiler& c, Stops stops, std::string* text = nullptr, std::size_t limit = TOKEN_TEXT_LIMIT) {
+void take_run(Compiler& c, Stops stops, TokenText* text = nullptr, std::size_t limit = TOKEN_TEXT_LIMIT) {
     SourceReading& r = c.source.reading;
     if (!current_in_buffer(r)) {
         if (text) *text += static_cast<char>(r.currentChar);
@@ -225,7 +225,8 @@ bool lex_slash(Compiler& c) {
 void lex_invalid(Compiler& c) {
     int ch = current(c);
     Token& t = c.lex.current;
-    t.text.assign(1, static_cast<char>(ch));
+    t.text.clear();
+    t.text.push_back(static_cast<char>(ch));
     t.length = 1;
     t.code = TK_INVALID;
     if (c.lex.reportUnknown && !c.lex.skipping) report_here(c, Msg::INVALID_CHARACTER, {t.text, ch});
@@ -270,7 +271,7 @@ void lex_identifier(Compiler& c) {
     read_word(c, 64);
     Token& t = c.lex.current;
     if (t.text.front() == '_' && t.text.back() == '_') {
-        std::string name = t.text;
+        std::string name = t.text.str();
         std::erase(name, '_');
         t.code = TK_NUMBER;
         t.length = 0;

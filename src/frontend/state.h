@@ -1,8 +1,13 @@
 // The state records of the front end: the sources being read and the lexer's tokens.
 #pragma once
+#include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "symbols/token_codes.h"
@@ -39,9 +44,62 @@ struct SourcePlace {
     int column = 0;
 };
 
+// A token's text, kept in the token itself (at most TOKEN_TEXT_LIMIT characters and a terminating zero) so that
+// the lexer fills it with plain copies. It reads like a string view; `str()` makes a string of it.
+class TokenText {
+public:
+    TokenText() { bytes_[0] = 0; }
+    TokenText(const TokenText& other) : size_(other.size_) { std::memcpy(bytes_.data(), other.bytes_.data(), size_ + 1u); }
+    TokenText& operator=(const TokenText& other) {
+        size_ = other.size_;
+        std::memmove(bytes_.data(), other.bytes_.data(), size_ + 1u);
+        return *this;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const char* data() const { return bytes_.data(); }
+    const char* c_str() const { return bytes_.data(); }
+    char operator[](std::size_t at) const { return bytes_[at]; }
+    char front() const { return bytes_[0]; }
+    char back() const { return bytes_[size_ - 1u]; }
+    const char* begin() const { return bytes_.data(); }
+    const char* end() const { return bytes_.data() + size_; }
+    std::string_view view() const { return {bytes_.data(), size_}; }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    friend bool operator==(const TokenText& text, std::string_view other) { return text.view() == other; }
+
+    void clear() {
+        size_ = 0;
+        bytes_[0] = 0;
+    }
+    // The text becomes the bytes (cut to the room there is).
+    void assign(const char* bytes, std::size_t count) {
+        size_ = 0;
+        append(bytes, count);
+    }
+    // Adds bytes at the end (cut to the room there is).
+    void append(const char* bytes, std::size_t count) {
+        assert(count <= TOKEN_TEXT_LIMIT - size_);
+        count = std::min<std::size_t>(count, TOKEN_TEXT_LIMIT - size_);
+        std::memcpy(bytes_.data() + size_, bytes, count);
+        size_ = static_cast<std::uint16_t>(size_ + count);
+        bytes_[size_] = 0;
+    }
+    void push_back(char ch) { append(&ch, 1); }
+    TokenText& operator+=(char ch) {
+        push_back(ch);
+        return *this;
+    }
+
+private:
+    std::uint16_t size_ = 0;
+    std::array<char, TOKEN_TEXT_LIMIT + 1> bytes_;
+};
+
 // A token: its text, code, value and the position of its first character.
 struct Token {
-    std::string text;
+    TokenText text;
     int length = 0;  // characters of text; 0 for numbers
     int code = TK_INVALID;
     std::int32_t value = 0;

@@ -34,7 +34,7 @@ constexpr std::string_view DEFAULT_EXT = "DefaultExt";
 
 // Whether a token is one of the named constants a MouseBlockType value must begin with.
 bool is_mouse_block_name(const Token& t) {
-    std::string name = t.text;
+    std::string name = t.text.str();
     std::erase(name, '_');
     return t.code == TK_NUMBER && std::any_of(std::begin(MOUSE_BLOCK_NAMES), std::end(MOUSE_BLOCK_NAMES),
                                               [&](const char* known) { return equal_nocase(name, known); });

@@ -31,7 +31,7 @@ void expect_keyword(Compiler& c, int code) {
         return;
     }
     const Token& t = c.lex.current;
-    bool isKeyword = !t.text.empty() && classify_keyword(c, t.text) != TK_IDENT;
+    bool isKeyword = !t.text.empty() && classify_keyword(c, t.text.view()) != TK_IDENT;
     if (isKeyword) report_here(c, Msg::KEYWORD_EXPECTED, {t.text});
     else report_here(c, Msg::UNKNOWN_KEYWORD_INTERNAL);
 }

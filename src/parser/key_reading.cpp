@@ -43,7 +43,7 @@ bool read_key_and_advance(Compiler& c, KeyCode& code) {
 
 bool read_key(Compiler& c, KeyCode& code) {
     read_key_literal(c);
-    const std::string text = c.lex.current.text;
+    const std::string text = c.lex.current.text.str();
     KeyText parsed = parse_key_text(text);
     if (!parsed.error) {
         code = parsed.code;

@@ -45,7 +45,7 @@ Symbol* sym_lookup_current(Compiler& c, bool allowMembers) {
     next_token(c);
     if (c.lex.current.code == TK_DOT) next_token(c);
     else report_here(c, Msg::EXPECTED, {"'.'"});
-    return sym_find(c, c.lex.current.text, *symbol->members);
+    return sym_find(c, current_name(c), *symbol->members);
 }
 
 std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol) {

@@ -42,7 +42,7 @@ Symbol* select_member(Compiler& c, Symbol& record) {
     next_token(c);
     expect_punctuation(c, TK_DOT);
     if (!record.members || c.lex.current.code != TK_IDENT) return nullptr;
-    return sym_find(c, c.lex.current.text, *record.members);
+    return sym_find(c, current_name(c), *record.members);
 }
 
 // The data symbol a looked-up name leads to: itself, or for a register record the member selected.
@@ -220,7 +220,7 @@ void parse_identifier_operand(Compiler& c, ExprValue& v) {
 
 // string_literal: a character constant (one character in code) or a string constant
 void parse_string_literal(Compiler& c, ExprValue& v) {
-    const std::string& text = c.lex.current.text;
+    const std::string text = c.lex.current.text.str();
     bool code = c.code.context >= CONTEXT_PROCEDURE && c.code.context <= CONTEXT_CMDMAP;
     if (code && text.size() == 1) {
         std::int32_t value = static_cast<unsigned char>(text[0]);
@@ -241,7 +241,7 @@ void parse_string_literal(Compiler& c, ExprValue& v) {
 void parse_defined(Compiler& c, ExprValue& v) {
     next_token(c);
     expect_punctuation(c, TK_LPAREN);
-    std::int32_t found = sym_lookup_unmarked(c, c.lex.current.text) != nullptr;
+    std::int32_t found = sym_lookup_unmarked(c, current_name(c)) != nullptr;
     next_token(c);
     expect_punctuation(c, TK_RPAREN);
     emit_load_int(c, found);

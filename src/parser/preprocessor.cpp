@@ -61,7 +61,7 @@ bool opens_section(Directive directive) { return directive >= DIR_IFDEF && direc
 std::string read_file_name(Compiler& c) {
     bool bracketed = test_next(c, TK_LBRACKET);
     if (c.lex.current.code != TK_STRING_LIT) report_here(c, Msg::FILENAME_EXPECTED);
-    std::string name = c.lex.current.text;
+    std::string name = c.lex.current.text.str();
     if (!bracketed) return name;
     next_token(c);
     if (c.lex.current.code != TK_RBRACKET) report_here(c, Msg::FILENAME_EXPECTED);

@@ -147,7 +147,7 @@ LibraryEntry parse_library_procedure(Compiler& c) {
 // binary_file: ['['] string, the file a binary block names ("" when it names none); the string stays current
 std::string binary_file_name(Compiler& c) {
     test_next(c, TK_LBRACKET);
-    return c.lex.current.code == TK_STRING_LIT ? c.lex.current.text : "";
+    return c.lex.current.code == TK_STRING_LIT ? c.lex.current.text.str() : "";
 }
 
 // Emits a name with its terminating NUL.

@@ -137,7 +137,7 @@ std::int32_t word_index_of(const ConfigVariable& row) {
 
 const ConfigVariable& expect_config_variable(Compiler& c) {
     const Token& name = c.lex.current;
-    bool word = name.code == classify_keyword(c, name.text);
+    bool word = name.code == classify_keyword(c, name.text.view());
     const ConfigVariable* row = word ? config_lookup(c, name.text) : nullptr;
     if (!row) {
         report_here(c, Msg::CONFIG_VARIABLE_EXPECTED);

@@ -302,7 +302,7 @@ void data_size(Compiler& c, ExprValue& v, const Symbol& data, const Token& name)
 // sizeof_function: sizeof '(' (variable | menu) ')'
 void parse_sizeof(Compiler& c, ExprValue& v) {
     Token name = c.lex.current;
-    Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c, name.text) : nullptr;
+    Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c, name.text.view()) : nullptr;
     bool sized = symbol ? symbol->kind == SYM_DATA || symbol->kind == SYM_MENU : name.code == TK_IDENT;
     if (!sized) report_expected(c, "Variable or Menu identifier");
     next_token(c);
@@ -311,7 +311,7 @@ void parse_sizeof(Compiler& c, ExprValue& v) {
     } else if (symbol && menu_compiled(c, *symbol)) {
         fold_integer(c, v, c.code.bytes[static_cast<std::size_t>(symbol->offset + MENU_COUNT_BYTE)], T_INT);
     } else {
-        report_at(c, Msg::NOT_YET_DECLARED, name.file, name.line, name.column, {symbol ? symbol->name : name.text});
+        report_at(c, Msg::NOT_YET_DECLARED, name.file, name.line, name.column, {symbol ? symbol->name : name.text.str()});
         fold_integer(c, v, 0, T_INT);
     }
 }
