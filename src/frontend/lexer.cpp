@@ -182,7 +182,7 @@ void skip_block_comment(Compiler& c) {
 }
 
 // Consumes the current character and the characters after it in the read buffer up to the first that `stops`
-// (which must stop at the 0 after the buffer's characters), at most `limit` in all; they are appended to `text`
+// (which must stop at the 0 after the buffer's characters); they are appended, at most `limit` of them, to `text`
 // when one is given. Without the current character in the buffer, it alone is consumed.
 template <class Stops>
 void take_run(Compiler& c, Stops stops, TokenText* text = nullptr, std::size_t limit = TOKEN_TEXT_LIMIT) {
@@ -193,8 +193,12 @@ void take_run(Compiler& c, Stops stops, TokenText* text = nullptr, std::size_t l
         return;
     }
     auto start = static_cast<std::size_t>(r.nextPos - 1), end = start + 1;
-    while (end - start < limit && !stops(r.buffer[end])) ++end;
-    if (text) text->append(reinterpret_cast<const char*>(r.buffer.data()) + start, end - start);
+    if (text) {
+        while (end - start < limit && !stops(r.buffer[end])) ++end;
+        text->append(reinterpret_cast<const char*>(r.buffer.data()) + start, end - start);
+    } else {
+        while (!stops(r.buffer[end])) ++end;
+    }
     r.column += static_cast<int>(end - start) - 1;
     r.nextPos = static_cast<int>(end);
     advance(c);

@@ -86,11 +86,19 @@ bool mismatched(int type, bool (*wanted)(int)) { return type != 0 && !wanted(typ
 // The value of a 32-bit shift count: modulo 32, and 0 for a count above 32.
 int shift_count(std::int32_t count) { return count > 32 ? 0 : count & 31; }
 
+// An operator as a binary operation keeps it: its token code and where it stands.
+struct OperatorToken {
+    int code;
+    SourcePlace place;
+};
+
 // Reports a diagnostic at an operator's token.
-void report_at_token(Compiler& c, Msg id, const Token& at) { report_at(c, id, at.file, at.line, at.column); }
+void report_at_token(Compiler& c, Msg id, const OperatorToken& at) {
+    report_at(c, id, at.place.file, at.place.line, at.place.column);
+}
 
 // Truncating division and remainder with the sign of the dividend; 0 and warning 103 for a zero divisor.
-std::int32_t fold_division(Compiler& c, const Token& at, std::int32_t a, std::int32_t b) {
+std::int32_t fold_division(Compiler& c, const OperatorToken& at, std::int32_t a, std::int32_t b) {
     int op = at.code == TK_SLASH ? OP_DIV : OP_MOD;
     if (b == 0) {
         report_at_token(c, Msg::DIVISION_BY_ZERO, at);
@@ -101,7 +109,7 @@ std::int32_t fold_division(Compiler& c, const Token& at, std::int32_t a, std::in
 }
 
 // The compile-time value of a binary operator on two constants; 347 for one that cannot be folded.
-std::int32_t fold(Compiler& c, const Token& at, std::int32_t a, std::int32_t b) {
+std::int32_t fold(Compiler& c, const OperatorToken& at, std::int32_t a, std::int32_t b) {
     auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
     switch (at.code) {
         case TK_STAR: return static_cast<std::int32_t>(ua * ub);
@@ -137,7 +145,7 @@ void make_constant(Compiler& c, ExprValue& v, std::int32_t value, int type) {
 }
 
 // Emits the code of a numeric operator for two operands that are not both constant.
-void emit_numeric_operator(Compiler& c, const Token& at, ExprValue& left, const ExprValue& right, std::int32_t label) {
+void emit_numeric_operator(Compiler& c, const OperatorToken& at, ExprValue& left, const ExprValue& right, std::int32_t label) {
     int token = at.code;
     const OperatorInfo& info = OPERATORS[token];
     int type = (info.flags & OPF_BOOLEAN) ? T_BOOL : T_INT;
@@ -172,7 +180,7 @@ void emit_numeric_operator(Compiler& c, const Token& at, ExprValue& left, const 
 
 // numeric_operator: left op right, with and/or as jumps and both constant sides folded.
 void parse_numeric_operator(Compiler& c, ExprValue& left) {
-    Token at = c.lex.current;
+    const OperatorToken at{c.lex.current.code, token_place(c)};
     int token = at.code;
     bool logical = token == TK_AND || token == TK_OR;
     std::int32_t label = 0;

@@ -27,7 +27,7 @@ void make_string_constant(Compiler& c, ExprValue& v, const std::string& text) {
 }
 
 // Reports, at the operator, an operand that is not of the string class (a failed one was reported already).
-void check_string_operand(Compiler& c, const ExprValue& v, const Token& at) {
+void check_string_operand(Compiler& c, const ExprValue& v, const SourcePlace& at) {
     if (v.type != 0 && !is_stringish(v.type)) report_at(c, Msg::TYPE_MISMATCH, at.file, at.line, at.column);
 }
 
@@ -57,7 +57,7 @@ static_assert(TK_GE == TK_GT + 1 && TK_LE == TK_GT + 2 && TK_LT == TK_GT + 3 && 
 // concatenation: left '+' operand {'+' operand}, built in a temporary of 255 characters
 void parse_concatenation(Compiler& c, ExprValue& left) {
     while (c.lex.current.code == TK_PLUS) {
-        Token at = c.lex.current;
+        const SourcePlace at = token_place(c);
         emit_push(c);
         bool reuse = left.type == T_STRING && c.parse.inTemp == CONCAT_CAPACITY;
         TempMark mark;
@@ -87,7 +87,7 @@ void parse_concatenation(Compiler& c, ExprValue& left) {
 
 // string_comparison: left compare_operator operand
 void parse_string_comparison(Compiler& c, ExprValue& left, int token) {
-    Token at = c.lex.current;
+    const SourcePlace at = token_place(c);
     emit_push(c);
     next_token(c);
     ExprValue right;
