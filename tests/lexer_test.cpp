@@ -94,6 +94,23 @@ TEST(Lexer, IdentifiersAreCutAtSixtyFourCharacters) {
     EXPECT_EQ(lex.c.lex.current.text, "x");
 }
 
+TEST(Lexer, WordsRunningOverTheEndOfAReadBlockAreWholeAndCut) {
+    const std::size_t blockEnd = 16383;  // the characters one read of a source file takes
+    for (std::size_t length : {std::size_t{10}, std::size_t{80}}) {
+        std::string word;
+        for (std::size_t i = 0; i < length; ++i) word += static_cast<char>('a' + i % 26);
+        const std::size_t start = blockEnd - length / 2;
+        Lexing lex(std::string(start, ' ') + word + " x");
+        EXPECT_EQ(next_token(lex.c), TK_IDENT);
+        EXPECT_EQ(lex.c.lex.current.text, word.substr(0, 64)) << length;
+        EXPECT_EQ(lex.c.lex.current.column, static_cast<int>(start + 1)) << length;
+        EXPECT_EQ(current_name(lex.c).hash, fold_hash(word.substr(0, 64))) << length;
+        EXPECT_EQ(next_token(lex.c), TK_IDENT);
+        EXPECT_EQ(lex.c.lex.current.text, "x");
+        EXPECT_EQ(lex.c.lex.current.column, static_cast<int>(start + length + 2)) << length;
+    }
+}
+
 TEST(Lexer, Numbers) {
     const std::pair<const char*, std::int32_t> cases[] = {
         {"12", 12}, {"0x1F", 31}, {"1Fh", 31}, {"0FFh", 255}, {"1010b", 10}, {"4294967295", -1},

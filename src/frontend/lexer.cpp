@@ -351,23 +351,13 @@ void read_word(Compiler& c, std::size_t limit) {
     t.value = 0;
     t.code = TK_IDENT;
     if (read_buffered_word(c, limit)) return;
+    // A word that goes on in the next block: taken a run of the buffer at a time, its characters past the limit
+    // passed over.
     t.text.clear();
-    SourceReading& r = c.source.reading;
-    while (is_word_char(r.currentChar)) {
-        std::size_t room = limit > t.text.size() ? limit - t.text.size() : 0;
-        if (!current_in_buffer(r)) {
-            if (room > 0) t.text += static_cast<char>(r.currentChar);
-            advance(c);
-            continue;
-        }
-        // The current character and the word characters after it in the read buffer, taken at once.
-        int end = r.nextPos;
-        while (end < r.bufferCount && is_word_char(r.buffer[static_cast<std::size_t>(end)])) ++end;
-        std::size_t run = static_cast<std::size_t>(end - r.nextPos + 1);
-        t.text.append(reinterpret_cast<const char*>(r.buffer.data()) + r.nextPos - 1, std::min(run, room));
-        r.column += end - r.nextPos;
-        r.nextPos = end;
-        advance(c);
+    auto wordEnds = [](unsigned char ch) { return !WORD_CHARACTER[ch]; };
+    while (is_word_char(current(c))) {
+        if (t.text.size() < limit) take_run(c, wordEnds, &t.text, limit - t.text.size());
+        else take_run(c, wordEnds);
     }
     t.length = static_cast<int>(t.text.size());
     t.hash = fold_hash(t.text);
