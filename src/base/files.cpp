@@ -41,17 +41,17 @@ struct CloseOutcome {
     bool renamed = true;
 };
 
-// Closes a slot's handle: an output complete by then is first written through to the disk, then renamed into
-// place; an output that did not make it is marked for deletion.
+// Closes a slot's handle: an output complete by then is renamed into place (a durable one written through to the
+// disk first, and its directory after); an output that did not make it is marked for deletion.
 CloseOutcome close_handle(FileSlot& entry) {
     CloseOutcome outcome;
     bool commit = !entry.workName.empty() && !entry.deleteOnClose;
-    if (commit) outcome.flushed = platform::flush_file(entry.handle);
+    if (commit && entry.durable) outcome.flushed = platform::flush_file(entry.handle);
     outcome.closed = platform::close_file(entry.handle);
     if (!commit) return outcome;
     if (outcome.flushed && outcome.closed) outcome.renamed = platform::rename_file(entry.workName, entry.name);
-    if (outcome.flushed && outcome.closed && outcome.renamed) platform::flush_directory_of(entry.name);
-    else entry.deleteOnClose = true;
+    if (!(outcome.flushed && outcome.closed && outcome.renamed)) entry.deleteOnClose = true;
+    else if (entry.durable) platform::flush_directory_of(entry.name);
     return outcome;
 }
 
@@ -116,13 +116,14 @@ void claim_output(Compiler& c, const std::string& name) {
     }
 }
 
-int make_work_file(Compiler& c, const std::string& name, bool keepAttributes) {
+int make_work_file(Compiler& c, const std::string& name, bool installed) {
     if (!slot_free(c)) return -1;
     std::string workName;
     int key = c.files.topSlot + 1;
-    int slot = take_slot(c, name, platform::create_work_file(name, workName, key, keepAttributes));
+    int slot = take_slot(c, name, platform::create_work_file(name, workName, key, installed));
     if (slot < 0) return -1;
     c.files.slots[slot].workName = workName;
+    c.files.slots[slot].durable = installed;
     set_delete_on_close(c, slot, true);
     return slot;
 }

@@ -21,9 +21,11 @@ void claim_output(Compiler& c, const std::string& name);
 // Creates an output: its bytes go to a new work file beside the name, marked for deletion; closing the slot
 // once the mark is cleared puts the complete file under its name in one step. A failure is 306.
 int create_output_file(Compiler& c, const std::string& name);
-// The same without the report: -1 when no work file could be made. With keepAttributes the file that the output
-// replaces lends its permission bits (and its owner where the process may set it).
-int make_work_file(Compiler& c, const std::string& name, bool keepAttributes);
+// The same without the report: -1 when no work file could be made. An installed file (the editor, the interface
+// and settings files) takes the permission bits of the file it replaces (and its owner where the process may set
+// it) and is written through to the disk before the rename. A compiled output, made again from its sources, is
+// renamed into place without waiting for the disk.
+int make_work_file(Compiler& c, const std::string& name, bool installed);
 // Closes a slot, deleting the file when marked; true when all went well.
 bool close_slot(Compiler& c, int slot);
 bool write_slot(Compiler& c, int slot, const void* data, std::size_t length);

@@ -11,6 +11,7 @@ struct FileSlot {
     int handle = -1;
     bool deleteOnClose = false;
     std::string workName;  // an output's work file, renamed to the name when it is closed complete
+    bool durable = false;  // the work file reaches the disk before it is renamed over the name
 };
 
 constexpr int FILE_SLOT_COUNT = 10;
