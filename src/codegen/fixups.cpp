@@ -148,19 +148,39 @@ void check_entries(Compiler& c, const FixupTable& table) {
     }
 }
 
-// How many of the ascending points lie below an offset: the bytes given up before it.
-std::int32_t count_below(const std::vector<std::int32_t>& points, std::int32_t offset) {
-    return static_cast<std::int32_t>(std::lower_bound(points.begin(), points.end(), offset) - points.begin());
+// How many of the ascending points lie below an offset, searched outward from `near` (a count found for a nearby
+// offset) in steps that double, so that counts asked for offsets in order cost little more than a step each.
+std::size_t count_below(const std::vector<std::int32_t>& points, std::int32_t offset, std::size_t near) {
+    const std::size_t count = points.size();
+    std::size_t low = 0, high = count, step = 1;
+    near = std::min(near, count);
+    if (near < count && points[near] < offset) {
+        low = near + 1;
+        while (low + step <= count && points[low + step - 1] < offset) low += step, step *= 2;
+        high = std::min(count, low + step);
+    } else {
+        high = near;
+        while (high >= step && points[high - step] >= offset) high -= step, step *= 2;
+        low = high >= step ? high - step : 0;
+    }
+    return static_cast<std::size_t>(std::lower_bound(points.begin() + static_cast<std::ptrdiff_t>(low),
+                                                     points.begin() + static_cast<std::ptrdiff_t>(high), offset) -
+                                    points.begin());
 }
 
-// Moves every record of a table that lies past some of the points back by one byte for each of them.
-void shift_past_points(FixupTable& table, const std::vector<std::int32_t>& points) {
+// Moves every active record of a table back by one byte for each point below it; `relist` lists the moved
+// destinations again, for a table that is searched later.
+void shift_past_points(FixupTable& table, const std::vector<std::int32_t>& points, bool relist) {
+    std::size_t originBelow = 0;
     for (std::uint32_t index = 0; index < table.entries.size(); ++index) {
         FixupEntry& entry = table.entries[index];
         if (!entry.active) continue;
-        entry.origin -= count_below(points, entry.origin);
-        std::int32_t moved = count_below(points, entry.destination);
-        if (moved != 0) retarget(table, index, entry.destination - moved);
+        originBelow = count_below(points, entry.origin, originBelow);
+        entry.origin -= static_cast<std::int32_t>(originBelow);
+        auto moved = static_cast<std::int32_t>(count_below(points, entry.destination, originBelow));
+        if (moved == 0) continue;
+        if (relist) retarget(table, index, entry.destination - moved);
+        else entry.destination -= moved;
     }
 }
 
@@ -169,21 +189,25 @@ void shift_past_points(FixupTable& table, const std::vector<std::int32_t>& point
 void shorten_jumps(Compiler& c) {
     std::vector<std::int32_t>& points = c.code.shortened;  // origins of the jumps made short, ascending
     points.clear();
+    std::size_t originBelow = 0;
     for (FixupEntry& entry : c.code.block.entries) {
         if (!entry.active || entry.origin == -1) continue;
-        std::int64_t displacement = distance(entry.origin - count_below(points, entry.origin),
-                                             entry.destination - count_below(points, entry.destination));
+        originBelow = count_below(points, entry.origin, originBelow);
+        std::size_t destinationBelow = count_below(points, entry.destination, originBelow);
+        std::int64_t displacement = distance(entry.origin - static_cast<std::int32_t>(originBelow),
+                                             entry.destination - static_cast<std::int32_t>(destinationBelow));
         if (displacement < -128 || displacement > 127) continue;
         if (short_form(entry.kind) < 0) {
             report_at(c, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
             continue;
         }
         entry.kind = short_form(entry.kind);
-        points.insert(std::upper_bound(points.begin(), points.end(), entry.origin), entry.origin);
+        if (points.empty() || points.back() <= entry.origin) points.push_back(entry.origin);
+        else points.insert(std::upper_bound(points.begin(), points.end(), entry.origin), entry.origin);
     }
     if (points.empty()) return;
-    shift_past_points(c.code.block, points);
-    shift_past_points(c.code.program, points);
+    shift_past_points(c.code.block, points, false);
+    shift_past_points(c.code.program, points, true);
     debug_code_squeezed(c, points);
 }
 
@@ -304,6 +328,7 @@ void fixup_resolve_block(Compiler& c) {
     check_entries(c, c.code.block);
     shorten_jumps(c);
     patch_block_jumps(c);
+    fixup_reset(c.code.block);  // written: nothing later moves or searches the block's jumps
 }
 
 void fixup_resolve_program(Compiler& c) {
