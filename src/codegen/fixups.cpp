@@ -67,7 +67,7 @@ std::int32_t* label_chain(FixupTable& table, std::int32_t label, bool create) {
     auto slot = static_cast<std::size_t>(static_cast<std::int64_t>(FIRST_LABEL) - label);
     if (slot >= table.labelsUsed) {
         if (!create) return nullptr;
-        if (slot >= table.labelHead.size()) table.labelHead.resize(slot + 1);
+        if (slot >= table.labelHead.size()) table.labelHead.resize(std::max(slot + 1, 2 * table.labelHead.size()));
         std::fill(table.labelHead.begin() + static_cast<std::ptrdiff_t>(table.labelsUsed),
                   table.labelHead.begin() + static_cast<std::ptrdiff_t>(slot + 1), -1);
         table.labelsUsed = slot + 1;
@@ -90,7 +90,7 @@ void note_destination(FixupTable& table, std::uint32_t index) {
 
 // Keeps the listed entries that are active and still have the destination, in the order they were added.
 void keep_current(const FixupTable& table, std::vector<std::uint32_t>& list, std::int32_t destination) {
-    std::sort(list.begin(), list.end());
+    if (!std::is_sorted(list.begin(), list.end())) std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
     std::erase_if(list, [&](std::uint32_t index) {
         return index >= table.entries.size() || !table.entries[index].active || table.entries[index].destination != destination;
@@ -107,6 +107,7 @@ const std::vector<std::uint32_t>& entries_to(FixupTable& table, std::int32_t des
     if (const std::int32_t* head = label_chain(table, destination, false)) {
         for (std::int32_t node = *head; node >= 0; node = table.listed[static_cast<std::size_t>(node)].before)
             found.push_back(table.listed[static_cast<std::size_t>(node)].entry);
+        std::reverse(found.begin(), found.end());  // oldest first, mostly in the order of the entries already
         keep_current(table, found, destination);
     } else if (destination >= 0 && destination == table.highestOffset) {
         keep_current(table, table.atHighestOffset, destination);
@@ -154,6 +155,7 @@ std::size_t count_below(const std::vector<std::int32_t>& points, std::int32_t of
     const std::size_t count = points.size();
     std::size_t low = 0, high = count, step = 1;
     near = std::min(near, count);
+    if ((near == count || points[near] >= offset) && (near == 0 || points[near - 1] < offset)) return near;
     if (near < count && points[near] < offset) {
         low = near + 1;
         while (low + step <= count && points[low + step - 1] < offset) low += step, step *= 2;

@@ -259,13 +259,22 @@ void lex_string(Compiler& c) {
     t.length = static_cast<int>(t.text.size());
 }
 
-// A number: a word of up to 33 characters converted with the automatic base.
+// A number: a word of up to 33 characters converted with the automatic base; a word of decimal digits alone,
+// which that conversion reads as decimal to its end, is converted on the spot.
 void lex_number(Compiler& c) {
     read_word(c, 33);
     Token& t = c.lex.current;
-    ConvertedNumber n = convert_number(t.text, 0);
-    if (n.usedCount != static_cast<int>(t.text.size()) && !c.lex.skipping) report_here(c, Msg::INVALID_NUMBER);
-    t.value = n.value;
+    std::uint32_t decimal = 0;
+    const char* digit = t.text.begin();
+    for (; digit != t.text.end() && *digit >= '0' && *digit <= '9'; ++digit)
+        decimal = decimal * 10 + static_cast<std::uint32_t>(*digit - '0');
+    if (digit == t.text.end()) {
+        t.value = static_cast<std::int32_t>(decimal);
+    } else {
+        ConvertedNumber n = convert_number(t.text, 0);
+        if (n.usedCount != static_cast<int>(t.text.size()) && !c.lex.skipping) report_here(c, Msg::INVALID_NUMBER);
+        t.value = n.value;
+    }
     t.length = 0;
     t.code = TK_NUMBER;
 }

@@ -129,7 +129,7 @@ Symbol* sym_declare(Compiler& c, NameKey name, SymbolTable& table, int options, 
 }
 
 Symbol* sym_find(Compiler& c, NameKey name, SymbolTable& table) {
-    Symbol* symbol = table.slots.empty() ? nullptr : *hash_slot(table, name.text, name.hash);
+    Symbol* symbol = table.count == 0 ? nullptr : *hash_slot(table, name.text, name.hash);
     if (symbol && c.syms.markUsed) symbol->flags |= SF_USED;
     return symbol;
 }
