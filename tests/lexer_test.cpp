@@ -111,6 +111,34 @@ TEST(Lexer, WordsRunningOverTheEndOfAReadBlockAreWholeAndCut) {
     }
 }
 
+TEST(Lexer, TokensAcrossTheEndOfAReadBlockAreAsAnywhereElse) {
+    const std::size_t blockEnd = 16383;  // the characters one read of a source file takes
+    const std::string snippet = "ab==12 0x1F\r\n1Fh>=x ..\n_ON_ = 'str' // c\n(y)>z.w";
+    struct Seen {
+        int code, line, column;
+        std::int32_t value;
+        std::string text;
+        bool operator==(const Seen&) const = default;
+    };
+    auto lex_all = [](const std::string& text, std::size_t shift) {
+        Lexing lex(text);
+        std::vector<Seen> seen;
+        while (next_token(lex.c) != TK_EOF) {
+            const Token& t = lex.c.lex.current;
+            const int column = t.line == 1 ? t.column - static_cast<int>(shift) : t.column;
+            seen.push_back({t.code, t.line, column, t.value, t.text.str()});
+        }
+        EXPECT_EQ(lex.out, "");
+        return seen;
+    };
+    const std::vector<Seen> expected = lex_all(snippet, 0);
+    ASSERT_EQ(expected.size(), 18u);
+    for (std::size_t before = 0; before <= snippet.size(); ++before) {
+        const std::size_t shift = blockEnd - before;
+        EXPECT_EQ(lex_all(std::string(shift, ' ') + snippet, shift), expected) << before << " characters in the first block";
+    }
+}
+
 TEST(Lexer, Numbers) {
     const std::pair<const char*, std::int32_t> cases[] = {
         {"12", 12}, {"0x1F", 31}, {"1Fh", 31}, {"0FFh", 255}, {"1010b", 10}, {"4294967295", -1},

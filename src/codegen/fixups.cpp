@@ -90,11 +90,12 @@ void note_destination(FixupTable& table, std::uint32_t index) {
 
 // Keeps the listed entries that are active and still have the destination, in the order they were added.
 void keep_current(const FixupTable& table, std::vector<std::uint32_t>& list, std::int32_t destination) {
-    if (!std::is_sorted(list.begin(), list.end())) std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
     std::erase_if(list, [&](std::uint32_t index) {
         return index >= table.entries.size() || !table.entries[index].active || table.entries[index].destination != destination;
     });
+    if (list.size() < 2) return;
+    if (!std::is_sorted(list.begin(), list.end())) std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
 // The indices of the active entries whose destination is the given one, in the order they were added: from the
@@ -107,7 +108,6 @@ const std::vector<std::uint32_t>& entries_to(FixupTable& table, std::int32_t des
     if (const std::int32_t* head = label_chain(table, destination, false)) {
         for (std::int32_t node = *head; node >= 0; node = table.listed[static_cast<std::size_t>(node)].before)
             found.push_back(table.listed[static_cast<std::size_t>(node)].entry);
-        std::reverse(found.begin(), found.end());  // oldest first, mostly in the order of the entries already
         keep_current(table, found, destination);
     } else if (destination >= 0 && destination == table.highestOffset) {
         keep_current(table, table.atHighestOffset, destination);

@@ -259,10 +259,9 @@ void lex_string(Compiler& c) {
     t.length = static_cast<int>(t.text.size());
 }
 
-// A number: a word of up to 33 characters converted with the automatic base; a word of decimal digits alone,
-// which that conversion reads as decimal to its end, is converted on the spot.
-void lex_number(Compiler& c) {
-    read_word(c, 33);
+// Gives a number's word its value, converted with the automatic base; a word of decimal digits alone, which that
+// conversion reads as decimal to its end, is converted on the spot.
+void finish_number(Compiler& c) {
     Token& t = c.lex.current;
     std::uint32_t decimal = 0;
     const char* digit = t.text.begin();
@@ -279,21 +278,38 @@ void lex_number(Compiler& c) {
     t.code = TK_NUMBER;
 }
 
-// An identifier, a keyword, or a reference to a named constant written _NAME_.
-void lex_identifier(Compiler& c) {
-    read_word(c, 64);
+// A word written _NAME_: the value of the predefined constant NAME (its underscores dropped).
+void finish_named_constant(Compiler& c) {
     Token& t = c.lex.current;
-    if (t.text.front() == '_' && t.text.back() == '_') {
-        std::string name = t.text.str();
-        std::erase(name, '_');
-        t.code = TK_NUMBER;
-        t.length = 0;
-        t.value = 0;
-        if (!find_builtin_constant(name, t.value) && c.lex.reportUnknown)
-            report_here(c, Msg::UNKNOWN_KEYWORD, {t.text});
-        return;
-    }
-    t.code = classify_keyword(c, NameKey(t.text, t.hash));
+    std::string name = t.text.str();
+    std::erase(name, '_');
+    t.code = TK_NUMBER;
+    t.length = 0;
+    t.value = 0;
+    if (!find_builtin_constant(name, t.value) && c.lex.reportUnknown) report_here(c, Msg::UNKNOWN_KEYWORD, {t.text});
+}
+
+// Makes a word a keyword, an identifier, or a reference to a named constant.
+void finish_name(Compiler& c) {
+    Token& t = c.lex.current;
+    if (t.text.front() == '_' && t.text.back() == '_') finish_named_constant(c);
+    else t.code = classify_keyword(c, NameKey(t.text, t.hash));
+}
+
+// The characters a number's word keeps, and a name's.
+constexpr std::size_t NUMBER_LIMIT = 33;
+constexpr std::size_t NAME_LIMIT = 64;
+
+// A number: a word of up to 33 characters.
+void lex_number(Compiler& c) {
+    read_word(c, NUMBER_LIMIT);
+    finish_number(c);
+}
+
+// An identifier, a keyword, or a named constant: a word of up to 64 characters.
+void lex_identifier(Compiler& c) {
+    read_word(c, NAME_LIMIT);
+    finish_name(c);
 }
 
 // Runs the handler of the current character; false when it skipped a comment and wants another pass.
@@ -337,10 +353,110 @@ void skip_white(Compiler& c) {
     }
 }
 
+// Goes on reading at a character of the read buffer whose column is given (the end of the buffer reads on).
+void resume_at(Compiler& c, const unsigned char* here, int column) {
+    SourceReading& r = c.source.reading;
+    const auto at = static_cast<int>(here - r.buffer.data());
+    if (at < r.bufferCount) {
+        r.currentChar = *here;
+        r.nextPos = at + 1;
+        r.column = column;
+        return;
+    }
+    r.nextPos = at;
+    r.column = column - 1;
+    next_char(c);
+}
+
+// The common tokens, taken straight from the read buffer: the blanks and line ends before the token are passed,
+// then a word, a number, or an operator of one character or a pair is read in one scan. False when the token
+// needs the full lexer (another kind, or one that may go on in the next block), reading then stopping at it.
+bool lex_in_buffer(Compiler& c) {
+    SourceReading& r = c.source.reading;
+    if (!current_in_buffer(r)) return false;
+    const unsigned char* const buffer = r.buffer.data();
+    const unsigned char* const end = buffer + r.bufferCount;  // the 0 after the characters read stops every scan
+    const unsigned char* p = buffer + r.nextPos - 1;
+    int column = r.column;
+    for (;; ++p, ++column) {
+        const int cls = CHARACTER_CLASS[*p];
+        if (cls == CLASS_WHITE) continue;
+        if (cls != CLASS_LINE_END || p + 1 >= end) break;  // a '\r' needs the next character
+        if (p[0] == '\r' && p[1] == '\n') ++p;
+        ++r.line;
+        r.lineStart = true;
+        column = 0;
+    }
+    const CharClass& cls = CLASSES[CHARACTER_CLASS[*p]];
+    const unsigned char* next = p + 1;
+    const bool nextKnown = next < end || r.lastBlock;
+    Token& t = c.lex.current;
+    switch (p < end ? cls.handler : H_EOF) {
+        case H_IDENT: {
+            std::uint32_t hash = fold_hash_step(FOLD_HASH_SEED, *p);
+            while (WORD_CHARACTER[*next]) hash = fold_hash_step(hash, *next++);
+            if (next == end && !r.lastBlock) break;
+            const auto length = static_cast<std::size_t>(next - p);
+            t.text.assign(reinterpret_cast<const char*>(p), std::min(length, NAME_LIMIT));
+            t.length = static_cast<int>(t.text.size());
+            t.hash = length <= NAME_LIMIT ? hash : fold_hash(t.text);
+            t.hashed = true;
+            t.value = 0;
+            t.file = r.fileNumber, t.line = r.line, t.column = column, t.debugFile = debug_current_file(c);
+            resume_at(c, next, column + static_cast<int>(length));
+            finish_name(c);
+            return true;
+        }
+        case H_NUMBER: {
+            std::uint32_t decimal = static_cast<std::uint32_t>(*p - '0');
+            for (; *next >= '0' && *next <= '9'; ++next) decimal = decimal * 10 + static_cast<std::uint32_t>(*next - '0');
+            const bool digitsAlone = !WORD_CHARACTER[*next];
+            while (WORD_CHARACTER[*next]) ++next;
+            if (next == end && !r.lastBlock) break;
+            const auto length = static_cast<std::size_t>(next - p);
+            t.text.assign(reinterpret_cast<const char*>(p), std::min(length, NUMBER_LIMIT));
+            t.hashed = false;
+            t.file = r.fileNumber, t.line = r.line, t.column = column, t.debugFile = debug_current_file(c);
+            resume_at(c, next, column + static_cast<int>(length));
+            if (!digitsAlone || length > NUMBER_LIMIT) {
+                finish_number(c);
+                return true;
+            }
+            t.value = static_cast<std::int32_t>(decimal);
+            t.length = 0;
+            t.code = TK_NUMBER;
+            return true;
+        }
+        case H_SINGLE:
+        case H_EQUAL:
+        case H_DOT:
+        case H_GREATER: {
+            if (cls.handler != H_SINGLE && !nextKnown) break;
+            const char pair = cls.handler == H_EQUAL ? '=' : cls.handler == H_DOT ? '.' : '=';
+            const bool paired = cls.handler != H_SINGLE && *next == pair;
+            t.text.assign(reinterpret_cast<const char*>(p), paired ? 2 : 1);
+            t.length = paired ? 2 : 1;
+            t.code = !paired ? cls.code : cls.handler == H_EQUAL ? TK_EQEQ : cls.handler == H_DOT ? TK_DOTDOT : TK_GE;
+            t.hashed = false;
+            t.value = 0;
+            t.file = r.fileNumber, t.line = r.line, t.column = column, t.debugFile = debug_current_file(c);
+            resume_at(c, next + (paired ? 1 : 0), column + (paired ? 2 : 1));
+            return true;
+        }
+        default: break;
+    }
+    resume_at(c, p, column);
+    return false;
+}
+
 }  // namespace
 
 int next_token(Compiler& c) {
     Token& t = c.lex.current;
+    if (lex_in_buffer(c)) {
+        c.source.reading.lineStart = false;
+        return t.code;
+    }
     do {
         skip_white(c);
         const SourceReading& r = c.source.reading;
