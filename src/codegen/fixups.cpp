@@ -61,26 +61,31 @@ std::int32_t emit_jump_operand(Compiler& c, int emitted, int kind, std::int32_t 
 // The first label id; label ids count down from it.
 constexpr std::int32_t FIRST_LABEL = -4;
 
-// The head of the chain of entries given a label id (made when `create` asks), or null for any other destination.
-std::int32_t* label_chain(FixupTable& table, std::int32_t label, bool create) {
-    if (label > FIRST_LABEL) return nullptr;
-    auto slot = static_cast<std::size_t>(static_cast<std::int64_t>(FIRST_LABEL) - label);
-    if (slot >= table.labelsUsed) {
-        if (!create) return nullptr;
-        if (slot >= table.labelHead.size()) table.labelHead.resize(std::max(slot + 1, 2 * table.labelHead.size()));
-        std::fill(table.labelHead.begin() + static_cast<std::ptrdiff_t>(table.labelsUsed),
-                  table.labelHead.begin() + static_cast<std::ptrdiff_t>(slot + 1), -1);
-        table.labelsUsed = slot + 1;
-    }
-    return &table.labelHead[slot];
+// The head of the chain of entries given a label id, or null for any other destination and a label never listed.
+std::int32_t* label_chain(FixupTable& table, std::int32_t label) {
+    const auto slot = static_cast<std::uint64_t>(static_cast<std::int64_t>(FIRST_LABEL) - label);
+    return slot < table.labelsUsed ? &table.labelHead[slot] : nullptr;
+}
+
+// The head of a label's chain, made empty for a label never listed before.
+std::int32_t& made_label_chain(FixupTable& table, std::int32_t label) {
+    const auto slot = static_cast<std::size_t>(static_cast<std::int64_t>(FIRST_LABEL) - label);
+    if (slot < table.labelsUsed) return table.labelHead[slot];
+    if (slot >= table.labelHead.size()) table.labelHead.resize(std::max(slot + 1, 2 * table.labelHead.size()));
+    if (slot == table.labelsUsed) table.labelHead[slot] = -1;  // labels are mostly listed in the order they were made
+    else std::fill(table.labelHead.begin() + static_cast<std::ptrdiff_t>(table.labelsUsed),
+                   table.labelHead.begin() + static_cast<std::ptrdiff_t>(slot + 1), -1);
+    table.labelsUsed = slot + 1;
+    return table.labelHead[slot];
 }
 
 // Lists an entry under its present destination: a label, or the highest offset given so far.
 void note_destination(FixupTable& table, std::uint32_t index) {
     std::int32_t destination = table.entries[index].destination;
-    if (std::int32_t* head = label_chain(table, destination, true)) {
-        table.listed.push_back({index, *head});
-        *head = static_cast<std::int32_t>(table.listed.size() - 1);
+    if (destination <= FIRST_LABEL) {
+        std::int32_t& head = made_label_chain(table, destination);
+        table.listed.push_back({index, head});
+        head = static_cast<std::int32_t>(table.listed.size() - 1);
     } else if (destination >= 0 && destination >= table.highestOffset) {
         if (destination > table.highestOffset) table.atHighestOffset.clear();
         table.highestOffset = destination;
@@ -105,7 +110,7 @@ void keep_current(const FixupTable& table, std::vector<std::uint32_t>& list, std
 const std::vector<std::uint32_t>& entries_to(FixupTable& table, std::int32_t destination) {
     std::vector<std::uint32_t>& found = table.found;
     found.clear();
-    if (const std::int32_t* head = label_chain(table, destination, false)) {
+    if (const std::int32_t* head = label_chain(table, destination)) {
         for (std::int32_t node = *head; node >= 0; node = table.listed[static_cast<std::size_t>(node)].before)
             found.push_back(table.listed[static_cast<std::size_t>(node)].entry);
         keep_current(table, found, destination);
@@ -267,6 +272,18 @@ std::int32_t fixup_add(Compiler& c, FixupTable& table, int kind, std::int32_t or
 }
 
 std::int32_t fixup_place(FixupTable& table, std::int32_t label, std::int32_t offset) {
+    if (const std::int32_t* head = offset >= 0 ? label_chain(table, label) : nullptr) {
+        // A label's chain is walked as it stands: an entry (still in the table) moves to the offset once, however
+        // often it was listed under the label, and listing it at an offset leaves the chains alone.
+        for (std::int32_t node = *head; node >= 0;) {
+            const ListedEntry listed = table.listed[static_cast<std::size_t>(node)];
+            if (listed.entry < table.entries.size() && table.entries[listed.entry].active &&
+                table.entries[listed.entry].destination == label)
+                retarget(table, listed.entry, offset);
+            node = listed.before;
+        }
+        return offset;
+    }
     for (std::uint32_t index : entries_to(table, label)) retarget(table, index, offset);
     return offset;
 }

@@ -278,8 +278,9 @@ void finish_number(Compiler& c) {
     t.code = TK_NUMBER;
 }
 
-// A word written _NAME_: the value of the predefined constant NAME (its underscores dropped).
-void finish_named_constant(Compiler& c) {
+// A word written _NAME_: the value of the predefined constant NAME (its underscores dropped). Kept out of line,
+// so that reading a name stays a short call.
+[[gnu::cold]] void finish_named_constant(Compiler& c) {
     Token& t = c.lex.current;
     std::string name = t.text.str();
     std::erase(name, '_');
