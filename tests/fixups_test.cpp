@@ -122,6 +122,31 @@ TEST(JumpResolve, LongJumpsOverAShortenedJumpLoseItsByte) {
     }
 }
 
+TEST(JumpResolve, LongJumpsAcrossManyShortenedOnesLandOnTheirTargets) {
+    Block b;
+    b.label("top");
+    b.go("far");
+    const int shortened = 40;
+    for (int i = 0; i < shortened; ++i) {
+        const std::string name = "L" + std::to_string(i);
+        b.go(name.c_str());
+        b.pad(1);
+        b.label(name.c_str());
+        b.pad(1);  // so that no jump lands on the next one and is redirected
+    }
+    b.pad(200);
+    b.go("top");
+    b.label("far");
+    b.close();
+    // JMP far, then each short jump with its padding in 4 bytes, the padding, JMP top; "far" is the final RET.
+    const int backOperand = 3 + 4 * shortened + 200 + 1, far = backOperand + 2;
+    Bytes expected = {OP_JMP, (far - 1) & 0xFF, (far - 1) >> 8};
+    for (int i = 0; i < shortened; ++i) expected = join({expected, {OP_JMPS, 2}, pads(2)});
+    expected = join({expected, pads(200), {OP_JMP, -backOperand & 0xFF, (-backOperand >> 8) & 0xFF, OP_RET}});
+    EXPECT_EQ(b.bytes(), expected);
+    EXPECT_EQ(b.out, "");
+}
+
 TEST(JumpResolve, FinalReturnTakesOverTheJumpsToTheEnd) {
     {
         Block b;

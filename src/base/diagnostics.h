@@ -214,10 +214,11 @@ void report_nowhere(Compiler& c, int number, std::string_view text);
 // Reports an internal consistency error (347).
 void report_internal(Compiler& c, std::string_view text);
 
-// The same, taking a message of the table and its arguments.
-void report_here(Compiler& c, Msg id, FormatArgs args = {});
-void report_nowhere(Compiler& c, Msg id, FormatArgs args = {});
-void report_at(Compiler& c, Msg id, int file, int line, int column, FormatArgs args = {});
+// The same, taking a message of the table and its arguments. Marked cold: a clean compile reports little, so the
+// code around a report is laid out and kept in registers for the path that does not report.
+[[gnu::cold]] void report_here(Compiler& c, Msg id, FormatArgs args = {});
+[[gnu::cold]] void report_nowhere(Compiler& c, Msg id, FormatArgs args = {});
+[[gnu::cold]] void report_at(Compiler& c, Msg id, int file, int line, int column, FormatArgs args = {});
 
 // Records the name of a source file as it is opened; returns its file number.
 int record_source_name(Compiler& c, const std::string& name);

@@ -156,11 +156,9 @@ void check_entries(Compiler& c, const FixupTable& table) {
 
 // How many of the ascending points lie below an offset, searched outward from `near` (a count found for a nearby
 // offset) in steps that double, so that counts asked for offsets in order cost little more than a step each.
-std::size_t count_below(const std::vector<std::int32_t>& points, std::int32_t offset, std::size_t near) {
+std::size_t count_below_from(const std::vector<std::int32_t>& points, std::int32_t offset, std::size_t near) {
     const std::size_t count = points.size();
     std::size_t low = 0, high = count, step = 1;
-    near = std::min(near, count);
-    if ((near == count || points[near] >= offset) && (near == 0 || points[near - 1] < offset)) return near;
     if (near < count && points[near] < offset) {
         low = near + 1;
         while (low + step <= count && points[low + step - 1] < offset) low += step, step *= 2;
@@ -173,6 +171,16 @@ std::size_t count_below(const std::vector<std::int32_t>& points, std::int32_t of
     return static_cast<std::size_t>(std::lower_bound(points.begin() + static_cast<std::ptrdiff_t>(low),
                                                      points.begin() + static_cast<std::ptrdiff_t>(high), offset) -
                                     points.begin());
+}
+
+// The same, at once when the count is `near` itself or one more.
+std::size_t count_below(const std::vector<std::int32_t>& points, std::int32_t offset, std::size_t near) {
+    const std::size_t count = points.size();
+    near = std::min(near, count);
+    if (near > 0 && points[near - 1] >= offset) return count_below_from(points, offset, near);
+    if (near == count || points[near] >= offset) return near;
+    if (near + 1 == count || points[near + 1] >= offset) return near + 1;
+    return count_below_from(points, offset, near + 1);
 }
 
 // Moves every active record of a table back by one byte for each point below it; `relist` lists the moved
