@@ -938,6 +938,6 @@ constexpr NameSlots<2048> SLOTS = make_name_slots<2048>(std::span<const BuiltinC
 }  // namespace
 
 std::span<const BuiltinCommand> builtin_commands() { return COMMANDS; }
-const BuiltinCommand* find_builtin_command(NameKey name) {
+const BuiltinCommand* find_builtin_command(const NameKey& name) {
     return find_name(SLOTS, std::span<const BuiltinCommand>(COMMANDS), name);
 }

@@ -52,7 +52,7 @@ struct BuiltinCommand {
 // The table rows in name order.
 std::span<const BuiltinCommand> builtin_commands();
 // The row of a command's name in any letter case, restricted ones included; null when there is none.
-const BuiltinCommand* find_builtin_command(NameKey name);
+const BuiltinCommand* find_builtin_command(const NameKey& name);
 
 // The command's parameter descriptor as a span (empty without descriptor).
 inline std::span<const ParamEntry> builtin_params(const BuiltinCommand& row) {
@@ -60,7 +60,7 @@ inline std::span<const ParamEntry> builtin_params(const BuiltinCommand& row) {
 }
 
 // Finds a built-in command by name without regard to case; restricted ones only in system source mode.
-const BuiltinCommand* builtin_lookup(const Compiler& c, NameKey name);
+const BuiltinCommand* builtin_lookup(const Compiler& c, const NameKey& name);
 
 // Whether rows are sorted by name without regard to case (equal names side by side), each name starting with a
 // letter, as the tables are kept.

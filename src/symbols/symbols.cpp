@@ -103,7 +103,7 @@ static void empty_table(SymbolTable& table) {
     table.count = 0;
 }
 
-Symbol* sym_declare(Compiler& c, NameKey name, SymbolTable& table, int options, int file, int line,
+Symbol* sym_declare(Compiler& c, const NameKey& name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found) {
     if (builtin_lookup(c, name)) report_at(c, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
     grow_slots(table);
@@ -128,18 +128,18 @@ Symbol* sym_declare(Compiler& c, NameKey name, SymbolTable& table, int options, 
     return symbol;
 }
 
-Symbol* sym_find(Compiler& c, NameKey name, SymbolTable& table) {
+Symbol* sym_find(Compiler& c, const NameKey& name, SymbolTable& table) {
     Symbol* symbol = table.count == 0 ? nullptr : *hash_slot(table, name.text, name.hash);
     if (symbol && c.syms.markUsed) symbol->flags |= SF_USED;
     return symbol;
 }
 
-Symbol* sym_lookup(Compiler& c, NameKey name) {
+Symbol* sym_lookup(Compiler& c, const NameKey& name) {
     if (Symbol* local = sym_find(c, name, c.syms.local)) return local;
     return sym_find(c, name, c.syms.global);
 }
 
-Symbol* sym_lookup_unmarked(Compiler& c, NameKey name) {
+Symbol* sym_lookup_unmarked(Compiler& c, const NameKey& name) {
     ScopedValue unmarked(c.syms.markUsed, false);
     return sym_lookup(c, name);
 }

@@ -19,14 +19,14 @@ constexpr int DECLARE_GLOBAL = 1;
 constexpr int DECLARE_QUIET = 2;
 
 // Declares a name; an existing one is returned with `found` set (and 327 unless DECLARE_QUIET).
-Symbol* sym_declare(Compiler& c, NameKey name, SymbolTable& table, int options, int file, int line,
+Symbol* sym_declare(Compiler& c, const NameKey& name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found = nullptr);
 // Finds a name in one table, marking it used when the switch is on.
-Symbol* sym_find(Compiler& c, NameKey name, SymbolTable& table);
+Symbol* sym_find(Compiler& c, const NameKey& name, SymbolTable& table);
 // Finds a name in the local table, then in the global one.
-Symbol* sym_lookup(Compiler& c, NameKey name);
+Symbol* sym_lookup(Compiler& c, const NameKey& name);
 // Finds a name in the local table, then in the global one, without marking it used.
-Symbol* sym_lookup_unmarked(Compiler& c, NameKey name);
+Symbol* sym_lookup_unmarked(Compiler& c, const NameKey& name);
 // The name of a symbol for messages: a register member is named "register.member".
 std::string sym_qualified_name(const Symbol& symbol);
 // Reports the names never used, assigned but never used, or used but never defined; empties a local table.

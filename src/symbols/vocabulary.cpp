@@ -59,7 +59,7 @@ std::span<const Keyword> keyword_list() { return KEYWORDS; }
 
 void start_vocabulary(Compiler& c) { declare_predefined(c); }
 
-int classify_keyword(const Compiler& c, NameKey text) {
+int classify_keyword(const Compiler& c, const NameKey& text) {
     if (text.text.size() < KEYWORD_SHORTEST || text.text.size() > KEYWORD_LONGEST) return TK_IDENT;
     if (const Keyword* row = find_name(KEYWORD_SLOTS, std::span<const Keyword>(KEYWORDS), text)) return row->code;
     return c.syms.definedKeyword && equal_nocase(text.text, "defined") ? TK_DEFINED : TK_IDENT;
