@@ -15,21 +15,23 @@ namespace {
 
 // What the lexer does with a character of a class.
 enum Handler : std::uint8_t {
-    H_SINGLE, H_EQUAL, H_INVALID, H_NUMBER, H_DOT, H_GREATER, H_IDENT, H_LESS,
-    H_STRING, H_SKIP, H_SLASH, H_EOF, H_LINE_END,
+    H_SINGLE, H_PAIR, H_INVALID, H_NUMBER, H_IDENT, H_LESS, H_STRING, H_SKIP, H_SLASH, H_EOF, H_LINE_END,
 };
 
-// One character class: its handler and the token code it gives by default (-1 for none).
+// One character class: its handler and the token code it gives by default (-1 for none); for a character that
+// a second one may extend to a two-character operator, that character and the operator's code.
 struct CharClass {
     Handler handler;
     int code;
+    char second = 0;
+    int pairCode = 0;
 };
 
 // The 28 character classes, by class number.
 constexpr CharClass CLASSES[] = {
-    {H_SINGLE, TK_AMP},         {H_EQUAL, TK_ASSIGN},     {H_INVALID, TK_INVALID},  {H_SINGLE, TK_CARET},
+    {H_SINGLE, TK_AMP},         {H_PAIR, TK_ASSIGN, '=', TK_EQEQ}, {H_INVALID, TK_INVALID},  {H_SINGLE, TK_CARET},
     {H_SINGLE, TK_COMMA},       {H_NUMBER, TK_NUMBER},    {H_SINGLE, TK_HASH},      {H_SINGLE, TK_DOLLAR},
-    {H_DOT, TK_DOT},            {H_GREATER, TK_GT},       {H_IDENT, TK_IDENT},      {H_SINGLE, TK_COLON},
+    {H_PAIR, TK_DOT, '.', TK_DOTDOT}, {H_PAIR, TK_GT, '=', TK_GE}, {H_IDENT, TK_IDENT}, {H_SINGLE, TK_COLON},
     {H_SINGLE, TK_LBRACKET},    {H_SINGLE, TK_LPAREN},    {H_LESS, TK_LT},          {H_SINGLE, TK_MINUS},
     {H_SINGLE, TK_PLUS},        {H_STRING, TK_STRING_LIT}, {H_SINGLE, TK_RBRACKET}, {H_SINGLE, TK_RPAREN},
     {H_SINGLE, TK_SEMICOLON},   {H_SKIP, -1},             {H_SINGLE, TK_TILDE},     {H_SINGLE, TK_BAR},
@@ -91,28 +93,48 @@ bool current_in_buffer(const SourceReading& r) {
     return inBuffer;
 }
 
-// Takes a word that lies whole in the read buffer in one scan, hashing it on the way; false when the word may
-// go on in the next block (or the current character is not in the buffer), and nothing was taken.
+// Goes on reading at a character of the read buffer whose column is given (the end of the buffer reads on).
+void resume_at(Compiler& c, const unsigned char* here, int column) {
+    SourceReading& r = c.source.reading;
+    const auto at = static_cast<int>(here - r.buffer.data());
+    if (at < r.bufferCount) {
+        r.currentChar = *here;
+        r.nextPos = at + 1;
+        r.column = column;
+        return;
+    }
+    r.nextPos = at;
+    r.column = column - 1;
+    next_char(c);
+}
+
+// Scans the word that starts at a character of the read buffer, hashing it on the way, and gives the token its text
+// (at most `limit` characters) and hash; returns the end of the word, or null (and the token is left alone) when
+// the word may go on in the next block.
+inline const unsigned char* take_buffered_word(Compiler& c, const unsigned char* start, std::size_t limit) {
+    const SourceReading& r = c.source.reading;
+    const unsigned char* end = start;
+    std::uint32_t hash = FOLD_HASH_SEED;
+    while (WORD_CHARACTER[*end]) hash = fold_hash_step(hash, *end++);  // the 0 after the block stops it
+    if (end == r.buffer.data() + r.bufferCount && !r.lastBlock) return nullptr;
+    const auto length = static_cast<std::size_t>(end - start);
+    Token& t = c.lex.current;
+    t.text.assign(reinterpret_cast<const char*>(start), std::min(length, limit));
+    t.length = static_cast<int>(t.text.size());
+    t.hash = length <= limit ? hash : fold_hash(t.text);
+    t.hashed = true;
+    return end;
+}
+
+// Takes a word that lies whole in the read buffer in one scan; false when the word may go on in the next block (or
+// the current character is not in the buffer), and nothing was taken.
 bool read_buffered_word(Compiler& c, std::size_t limit) {
     SourceReading& r = c.source.reading;
     if (!current_in_buffer(r)) return false;
     const unsigned char* start = r.buffer.data() + r.nextPos - 1;
-    const unsigned char* end = start;
-    std::uint32_t hash = FOLD_HASH_SEED;
-    while (WORD_CHARACTER[*end]) hash = fold_hash_step(hash, *end++);  // the 0 after the block stops it
-    auto stop = static_cast<int>(end - r.buffer.data());
-    if (stop == r.bufferCount && !r.lastBlock) return false;
-    auto length = static_cast<std::size_t>(end - start);
-    Token& t = c.lex.current;
-    t.text.clear();
-    t.text.append(reinterpret_cast<const char*>(start), std::min(length, limit));
-    t.length = static_cast<int>(t.text.size());
-    t.hash = length <= limit ? hash : fold_hash(t.text);
-    t.hashed = true;
-    if (length == 0) return true;
-    r.column += stop - r.nextPos;
-    r.nextPos = stop;
-    advance(c);
+    const unsigned char* end = take_buffered_word(c, start, limit);
+    if (end == nullptr) return false;
+    if (end != start) resume_at(c, end, r.column + static_cast<int>(end - start));
     return true;
 }
 
@@ -259,21 +281,12 @@ void lex_string(Compiler& c) {
     t.length = static_cast<int>(t.text.size());
 }
 
-// Gives a number's word its value, converted with the automatic base; a word of decimal digits alone, which that
-// conversion reads as decimal to its end, is converted on the spot.
+// Gives a number's word its value, converted with the automatic base.
 void finish_number(Compiler& c) {
     Token& t = c.lex.current;
-    std::uint32_t decimal = 0;
-    const char* digit = t.text.begin();
-    for (; digit != t.text.end() && *digit >= '0' && *digit <= '9'; ++digit)
-        decimal = decimal * 10 + static_cast<std::uint32_t>(*digit - '0');
-    if (digit == t.text.end()) {
-        t.value = static_cast<std::int32_t>(decimal);
-    } else {
-        ConvertedNumber n = convert_number(t.text, 0);
-        if (n.usedCount != static_cast<int>(t.text.size()) && !c.lex.skipping) report_here(c, Msg::INVALID_NUMBER);
-        t.value = n.value;
-    }
+    ConvertedNumber n = convert_number(t.text, 0);
+    if (n.usedCount != static_cast<int>(t.text.size()) && !c.lex.skipping) report_here(c, Msg::INVALID_NUMBER);
+    t.value = n.value;
     t.length = 0;
     t.code = TK_NUMBER;
 }
@@ -319,9 +332,7 @@ bool lex_token(Compiler& c) {
     const CharClass& cls = CLASSES[CHARACTER_CLASS[ch]];
     switch (cls.handler) {
         case H_SINGLE: lex_single(c, cls.code); break;
-        case H_EQUAL: lex_pair(c, TK_ASSIGN, '=', TK_EQEQ); break;
-        case H_DOT: lex_pair(c, TK_DOT, '.', TK_DOTDOT); break;
-        case H_GREATER: lex_pair(c, TK_GT, '=', TK_GE); break;
+        case H_PAIR: lex_pair(c, cls.code, cls.second, cls.pairCode); break;
         case H_LESS: lex_less(c); break;
         case H_SLASH: return !lex_slash(c);
         case H_INVALID: lex_invalid(c); break;
@@ -354,19 +365,14 @@ void skip_white(Compiler& c) {
     }
 }
 
-// Goes on reading at a character of the read buffer whose column is given (the end of the buffer reads on).
-void resume_at(Compiler& c, const unsigned char* here, int column) {
-    SourceReading& r = c.source.reading;
-    const auto at = static_cast<int>(here - r.buffer.data());
-    if (at < r.bufferCount) {
-        r.currentChar = *here;
-        r.nextPos = at + 1;
-        r.column = column;
-        return;
-    }
-    r.nextPos = at;
-    r.column = column - 1;
-    next_char(c);
+// Marks the current token as beginning in the current file and line, at a column.
+void mark_token_start(Compiler& c, int column) {
+    Token& t = c.lex.current;
+    const SourceReading& r = c.source.reading;
+    t.file = r.fileNumber;
+    t.line = r.line;
+    t.column = column;
+    t.debugFile = debug_current_file(c);
 }
 
 // The common tokens, taken straight from the read buffer: the blanks and line ends before the token are passed,
@@ -390,21 +396,14 @@ bool lex_in_buffer(Compiler& c) {
     }
     const CharClass& cls = CLASSES[CHARACTER_CLASS[*p]];
     const unsigned char* next = p + 1;
-    const bool nextKnown = next < end || r.lastBlock;
     Token& t = c.lex.current;
     switch (p < end ? cls.handler : H_EOF) {
         case H_IDENT: {
-            std::uint32_t hash = fold_hash_step(FOLD_HASH_SEED, *p);
-            while (WORD_CHARACTER[*next]) hash = fold_hash_step(hash, *next++);
-            if (next == end && !r.lastBlock) break;
-            const auto length = static_cast<std::size_t>(next - p);
-            t.text.assign(reinterpret_cast<const char*>(p), std::min(length, NAME_LIMIT));
-            t.length = static_cast<int>(t.text.size());
-            t.hash = length <= NAME_LIMIT ? hash : fold_hash(t.text);
-            t.hashed = true;
+            const unsigned char* wordEnd = take_buffered_word(c, p, NAME_LIMIT);
+            if (wordEnd == nullptr) break;
             t.value = 0;
-            t.file = r.fileNumber, t.line = r.line, t.column = column, t.debugFile = debug_current_file(c);
-            resume_at(c, next, column + static_cast<int>(length));
+            mark_token_start(c, column);
+            resume_at(c, wordEnd, column + static_cast<int>(wordEnd - p));
             finish_name(c);
             return true;
         }
@@ -417,7 +416,7 @@ bool lex_in_buffer(Compiler& c) {
             const auto length = static_cast<std::size_t>(next - p);
             t.text.assign(reinterpret_cast<const char*>(p), std::min(length, NUMBER_LIMIT));
             t.hashed = false;
-            t.file = r.fileNumber, t.line = r.line, t.column = column, t.debugFile = debug_current_file(c);
+            mark_token_start(c, column);
             resume_at(c, next, column + static_cast<int>(length));
             if (!digitsAlone || length > NUMBER_LIMIT) {
                 finish_number(c);
@@ -429,18 +428,15 @@ bool lex_in_buffer(Compiler& c) {
             return true;
         }
         case H_SINGLE:
-        case H_EQUAL:
-        case H_DOT:
-        case H_GREATER: {
-            if (cls.handler != H_SINGLE && !nextKnown) break;
-            const char pair = cls.handler == H_EQUAL ? '=' : cls.handler == H_DOT ? '.' : '=';
-            const bool paired = cls.handler != H_SINGLE && *next == pair;
+        case H_PAIR: {
+            if (cls.handler == H_PAIR && next == end && !r.lastBlock) break;  // the second may be in the next block
+            const bool paired = cls.handler == H_PAIR && *next == cls.second;
             t.text.assign(reinterpret_cast<const char*>(p), paired ? 2 : 1);
             t.length = paired ? 2 : 1;
-            t.code = !paired ? cls.code : cls.handler == H_EQUAL ? TK_EQEQ : cls.handler == H_DOT ? TK_DOTDOT : TK_GE;
+            t.code = paired ? cls.pairCode : cls.code;
             t.hashed = false;
             t.value = 0;
-            t.file = r.fileNumber, t.line = r.line, t.column = column, t.debugFile = debug_current_file(c);
+            mark_token_start(c, column);
             resume_at(c, next + (paired ? 1 : 0), column + (paired ? 2 : 1));
             return true;
         }
@@ -460,11 +456,7 @@ int next_token(Compiler& c) {
     }
     do {
         skip_white(c);
-        const SourceReading& r = c.source.reading;
-        t.file = r.fileNumber;
-        t.line = r.line;
-        t.column = r.column;
-        t.debugFile = debug_current_file(c);
+        mark_token_start(c, c.source.reading.column);
         t.value = 0;
         t.hashed = false;
     } while (!lex_token(c));
