@@ -221,9 +221,7 @@ void take_run(Compiler& c, Stops stops, TokenText* text = nullptr, std::size_t l
     } else {
         while (!stops(r.buffer[end])) ++end;
     }
-    r.column += static_cast<int>(end - start) - 1;
-    r.nextPos = static_cast<int>(end);
-    advance(c);
+    resume_at(c, r.buffer.data() + end, r.column + static_cast<int>(end - start));
 }
 
 // Skips a line comment after "//" up to and including its line end.
