@@ -107,7 +107,7 @@ std::string position_field(int line, int column) {
 
 // The severity index of a diagnostic number: 0 note, 1 warning, 2 error (1 for errors in the lenient mode).
 int severity_of(const Compiler& c, int number) {
-    return number < 100 ? 0 : number < 200 ? 1 : (c.diag.mode == 2 ? 2 : 1);
+    return number < 100 ? 0 : number < 200 ? 1 : (c.diag.mode == DIAGNOSTICS_NORMAL ? 2 : 1);
 }
 
 // Raises the exit code to a severity index; it is never lowered.
@@ -115,14 +115,22 @@ void raise_exit_code(Compiler& c, int severity) {
     if (c.exitCode < severity) c.exitCode = severity;
 }
 
-// Deletes a stale compiled file left by an earlier run when this compile failed (the new one, written to a
-// work file, never took its name).
-void remove_stale_output(Compiler& c) {
-    if (!c.files.mainSourceOpened || c.options.burnIn || c.exitCode != 2 || c.files.outputRefused) return;
-    if (c.options.outputName.empty()) return;
+// Deletes a file of an earlier run that this run's output would have replaced; a missing one is no failure.
+void remove_stale_file(Compiler& c, const std::string& name) {
     bool missing = false;
-    if (!platform::delete_file(c.options.outputName, &missing) && !missing)
-        report_nowhere(c, Msg::ERROR_ERASING, {c.options.outputName});
+    if (!name.empty() && !platform::delete_file(name, &missing) && !missing)
+        report_nowhere(c, Msg::ERROR_ERASING, {name});
+}
+
+// Deletes the stale outputs left by an earlier run when this compile failed (the new ones, written to work
+// files, never took their names): the compiled file, with the header of a C binding, and a map file that this
+// run created but did not finish.
+void remove_stale_output(Compiler& c) {
+    if (!c.files.mainSourceOpened || c.exitCode != 2 || c.files.outputRefused) return;
+    if (c.files.mapSlot >= 0 && !c.files.mapKept) remove_stale_file(c, c.options.mapName);
+    if (c.options.burnIn) return;
+    remove_stale_file(c, c.options.outputName);
+    if (c.options.cBinding) remove_stale_file(c, c.options.headerName);
 }
 
 }  // namespace
@@ -245,7 +253,7 @@ int report_diagnostic(Compiler& c, int number, int file, int line, int column, s
         raise_exit_code(c, severity_of(c, number));
         record_diagnostic(c, number, severity_of(c, number), file, line, column, "Too many warnings/errors");
     }
-    if (number >= 300 && c.diag.mode == 2) exit_compiler(c);
+    if (number >= 300 && c.diag.mode == DIAGNOSTICS_NORMAL) exit_compiler(c);
     if (number >= 200) ++c.diag.errorCount;
     ++c.diag.diagnosticCount;
     return 0;

@@ -4,6 +4,7 @@
 
 #include "base/diagnostics.h"
 #include "base/file_names.h"
+#include "base/scoped_value.h"
 #include "compiler.h"
 #include "platform/platform.h"
 
@@ -41,17 +42,25 @@ struct CloseOutcome {
     bool renamed = true;
 };
 
+// Flushes (when durable) and closes a complete work file's handle; the handle is gone afterwards.
+CloseOutcome finish_handle(FileSlot& entry, bool commit) {
+    CloseOutcome outcome;
+    if (entry.handle < 0) return outcome;
+    if (commit && entry.durable) outcome.flushed = platform::flush_file(entry.handle);
+    outcome.closed = platform::close_file(entry.handle);
+    entry.handle = -1;
+    return outcome;
+}
+
 // Closes a slot's handle: an output complete by then is renamed into place (a durable one written through to the
 // disk first, and its directory after); an output that did not make it is marked for deletion.
 CloseOutcome close_handle(FileSlot& entry) {
-    CloseOutcome outcome;
     bool commit = !entry.workName.empty() && !entry.deleteOnClose;
-    if (commit && entry.durable) outcome.flushed = platform::flush_file(entry.handle);
-    outcome.closed = platform::close_file(entry.handle);
+    CloseOutcome outcome = finish_handle(entry, commit);
     if (!commit) return outcome;
-    if (outcome.flushed && outcome.closed) outcome.renamed = platform::rename_file(entry.workName, entry.name);
+    if (outcome.flushed && outcome.closed) outcome.renamed = platform::rename_file(entry.workName, entry.target);
     if (!(outcome.flushed && outcome.closed && outcome.renamed)) entry.deleteOnClose = true;
-    else if (entry.durable) platform::flush_directory_of(entry.name);
+    else if (entry.durable) platform::flush_directory_of(entry.target);
     return outcome;
 }
 
@@ -59,7 +68,7 @@ CloseOutcome close_handle(FileSlot& entry) {
 bool report_close(Compiler& c, const FileSlot& entry, const CloseOutcome& outcome) {
     if (!outcome.flushed) report_nowhere(c, Msg::ERROR_WRITING, {entry.name});
     if (!outcome.closed) report_nowhere(c, Msg::ERROR_CLOSING, {entry.name});
-    if (!outcome.renamed) report_nowhere(c, Msg::ERROR_RENAMING, {entry.workName, entry.name});
+    if (!outcome.renamed) report_nowhere(c, Msg::ERROR_RENAMING, {entry.workName, entry.target});
     return outcome.flushed && outcome.closed && outcome.renamed;
 }
 
@@ -70,10 +79,22 @@ const std::string* output_named(const Compiler& c, const std::string& name) {
     return nullptr;
 }
 
-// Refuses an output over a file the run reads: 347 naming the output, and the run deletes nothing.
-void refuse_output(Compiler& c, const std::string& output, int file, int line, int column) {
+// Reports a refused output: fatal whatever the diagnostic mode, and the run deletes nothing.
+void refuse(Compiler& c, Msg id, int file, int line, int column, FormatArgs args) {
     c.files.outputRefused = true;
-    report_at(c, Msg::OUTPUT_OVER_SOURCE, file, line, column, {output});
+    ScopedValue<int> strict(c.diag.mode, DIAGNOSTICS_NORMAL);
+    report_at(c, id, file, line, column, args);
+}
+
+// Refuses an output over a file the run reads: 347 naming the output.
+void refuse_output(Compiler& c, const std::string& output, int file, int line, int column) {
+    refuse(c, Msg::OUTPUT_OVER_SOURCE, file, line, column, {output});
+}
+
+// Reports, fatally whatever the mode, that another run held a file too long.
+void report_locked(Compiler& c, const std::string& name) {
+    ScopedValue<int> strict(c.diag.mode, DIAGNOSTICS_NORMAL);
+    report_nowhere(c, Msg::FILE_LOCKED, {name});
 }
 
 // Records a source opened for reading; refused (at the given position) when an output of the run is the same file.
@@ -107,29 +128,74 @@ int create_named_file(Compiler& c, const std::string& name, char mode) {
 }
 
 void claim_output(Compiler& c, const std::string& name) {
-    if (std::find(c.files.outputs.begin(), c.files.outputs.end(), name) != c.files.outputs.end()) return;
+    for (const std::string& input : c.files.inputs)
+        if (platform::same_file(input, name)) refuse_output(c, name, c.diag.currentFileShown, 0, 0);
+    if (const std::string* output = output_named(c, name))
+        refuse(c, Msg::OUTPUTS_SAME_FILE, c.diag.currentFileShown, 0, 0, {*output, name});
     c.files.outputs.push_back(name);
-    for (const std::string& input : c.files.inputs) {
-        if (!platform::same_file(input, name)) continue;
-        refuse_output(c, name, c.diag.currentFileShown, 0, 0);
-        return;
-    }
 }
 
 int make_work_file(Compiler& c, const std::string& name, bool installed) {
     if (!slot_free(c)) return -1;
+    std::string target = installed ? platform::replacement_target(name) : name;
     std::string workName;
     int key = c.files.topSlot + 1;
-    int slot = take_slot(c, name, platform::create_work_file(name, workName, key, installed));
+    int slot = take_slot(c, name, platform::create_work_file(target, workName, key, installed));
     if (slot < 0) return -1;
     c.files.slots[slot].workName = workName;
+    c.files.slots[slot].target = target;
     c.files.slots[slot].durable = installed;
     set_delete_on_close(c, slot, true);
     return slot;
 }
 
+bool commit_outputs(Compiler& c, std::initializer_list<int> slots) {
+    std::vector<platform::Replacement> group;
+    for (int slot : slots) {
+        FileSlot* entry = slot_of(c, slot);
+        if (entry == nullptr || !entry->inUse) continue;
+        if (!report_close(c, *entry, finish_handle(*entry, true))) return false;
+        group.push_back({entry->workName, entry->target});
+    }
+    int failed = platform::replace_files(group);
+    if (failed >= 0) {
+        const platform::Replacement& move = group[static_cast<std::size_t>(failed)];
+        report_nowhere(c, Msg::ERROR_RENAMING, {move.workName, move.target});
+        return false;
+    }
+    for (int slot : slots) {
+        FileSlot* entry = slot_of(c, slot);
+        if (entry == nullptr || !entry->inUse) continue;
+        entry->inUse = false;
+        entry->deleteOnClose = false;
+        platform::keep_on_interrupt(slot);
+        if (entry->durable) platform::flush_directory_of(entry->target);
+    }
+    return true;
+}
+
+int open_for_replace(Compiler& c, const std::string& name, bool& missing) {
+    missing = false;
+    if (!slot_free(c)) return -1;
+    std::string target = platform::replacement_target(name);
+    int handle = -1;
+    switch (platform::open_locked(target, platform::lock_wait_ms(), handle)) {
+        case platform::LockResult::LOCKED: break;
+        case platform::LockResult::MISSING: missing = true; return -1;
+        case platform::LockResult::BUSY: report_locked(c, name); return -1;
+        case platform::LockResult::FAILED: report_nowhere(c, Msg::ERROR_OPENING, {name}); return -1;
+    }
+    int slot = take_slot(c, name, handle);
+    if (!platform::may_replace(target)) {
+        close_slot(c, slot);
+        report_nowhere(c, Msg::WRITE_PROTECTED, {name});
+        return -1;
+    }
+    platform::remove_stale_work_files(target);
+    return slot;
+}
+
 int create_output_file(Compiler& c, const std::string& name) {
-    claim_output(c, name);
     int slot = make_work_file(c, name, false);
     if (slot < 0) report_nowhere(c, Msg::ERROR_CREATING, {name});
     return slot;
@@ -216,6 +282,7 @@ void write_map_text(Compiler& c, const std::string& text) {
 void open_map(Compiler& c) {
     derive_map_name(c);
     if (!c.options.mapFile) return;
+    claim_output(c, c.options.mapName);
     int savedTop = c.files.topSlot;
     c.files.topSlot = -1;
     int slot = create_output_file(c, c.options.mapName);

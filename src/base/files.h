@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 
@@ -16,16 +17,24 @@ int open_named_file(Compiler& c, const std::string& name, char mode);
 int open_named_file_at(Compiler& c, const std::string& name, char mode, int file, int line, int column);
 // Creates a file; a failure is 306.
 int create_named_file(Compiler& c, const std::string& name, char mode);
-// Reserves a name for an output of this run; an output over a file the run reads is refused with 347.
+// Reserves a name for an output of this run: an output over a file the run reads, or over another output of the
+// run, is refused with 347 whatever the diagnostic mode, and the run deletes nothing.
 void claim_output(Compiler& c, const std::string& name);
 // Creates an output: its bytes go to a new work file beside the name, marked for deletion; closing the slot
 // once the mark is cleared puts the complete file under its name in one step. A failure is 306.
 int create_output_file(Compiler& c, const std::string& name);
 // The same without the report: -1 when no work file could be made. An installed file (the editor, the interface
-// and settings files) takes the permission bits of the file it replaces (and its owner where the process may set
-// it) and is written through to the disk before the rename. A compiled output, made again from its sources, is
-// renamed into place without waiting for the disk.
+// and settings files) replaces the end of the name's symbolic links, takes the permission bits, owner and group
+// of the file it replaces where the process may set them, and is written through to the disk before the rename.
+// A compiled output, made again from its sources, is renamed into place without waiting for the disk.
 int make_work_file(Compiler& c, const std::string& name, bool installed);
+// Puts complete outputs that belong together in place at once (all or none); their slots are closed. A failure
+// is reported (311 for a rename) and leaves every old file as it was.
+bool commit_outputs(Compiler& c, std::initializer_list<int> slots);
+// Opens a file an install reads and replaces, locked against other runs until its slot is closed; a file marked
+// read-only or one the user may not write is refused. -1 (reported) on failure, and also (silently) when the file
+// does not exist, which `missing` then tells.
+int open_for_replace(Compiler& c, const std::string& name, bool& missing);
 // Closes a slot, deleting the file when marked; true when all went well.
 bool close_slot(Compiler& c, int slot);
 bool write_slot(Compiler& c, int slot, const void* data, std::size_t length);
@@ -36,7 +45,7 @@ bool rename_file(Compiler& c, const std::string& from, const std::string& to);
 bool rename_slot_file(Compiler& c, int from, int to);
 // Writes a text to the map file.
 void write_map_text(Compiler& c, const std::string& text);
-// Creates the map file in slot 0, marked for deletion until it is complete.
+// Claims the map file and creates it in slot 0, marked for deletion until it is complete.
 void open_map(Compiler& c);
 // Creates the compiled output file, marked for deletion until it is complete.
 void open_output(Compiler& c);

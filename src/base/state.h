@@ -10,8 +10,9 @@ struct FileSlot {
     bool inUse = false;
     int handle = -1;
     bool deleteOnClose = false;
-    std::string workName;  // an output's work file, renamed to the name when it is closed complete
-    bool durable = false;  // the work file reaches the disk before it is renamed over the name
+    std::string workName;  // an output's work file, renamed over the target when it is closed complete
+    std::string target;  // the file the work file replaces: the name, or the end of its symbolic links
+    bool durable = false;  // the work file reaches the disk before it is renamed over the target
 };
 
 constexpr int FILE_SLOT_COUNT = 10;
@@ -27,6 +28,7 @@ struct FileTable {
     int mapSlot = -1;
     int editorSlot = -1;
     bool mainSourceOpened = false;
+    bool mapKept = false;  // the map file was written whole and stays, also after errors
     std::vector<std::string> inputs;  // every file opened for reading, as named
     std::vector<std::string> outputs;  // every output the run is to write, as named
     bool outputRefused = false;  // an output would have been written over an input: the run deletes nothing
@@ -46,11 +48,16 @@ struct DiagnosticRecord {
     std::string text;
 };
 
+// The diagnostic modes: normal, and the lenient one of a burn-in attempt (errors count as warnings, nothing is
+// fatal).
+constexpr int DIAGNOSTICS_NORMAL = 2;
+constexpr int DIAGNOSTICS_LENIENT = 1;
+
 // Diagnostic counters, warning switches and the console's bookkeeping.
 struct DiagnosticState {
     int errorCount = 0;
     int diagnosticCount = 0;
-    int mode = 2;  // 2 normal, 1 lenient (errors count as warnings, nothing is fatal)
+    int mode = DIAGNOSTICS_NORMAL;
     bool suppressed[WARNING_SWITCH_COUNT + 1] = {};
     bool bannerShown = false;
     bool lineOpen = false;

@@ -152,12 +152,14 @@ void start_unit(Compiler& c) {
     c.config.area = default_config_area();
 }
 
-// Names the outputs and claims them (none may be a source), arranges that an interrupt removes a stale compiled
-// file, and creates the map file.
+// Names the outputs and claims them (none may be a source or another output), arranges that an interrupt removes
+// a stale compiled file, and creates the map file.
 void prepare_outputs(Compiler& c) {
     derive_output_names(c);
-    if (!c.options.burnIn) claim_output(c, c.options.outputName);
+    bool compiled = c.options.cBinding || !c.options.burnIn;
+    if (compiled) claim_output(c, c.options.outputName);
     if (c.options.cBinding) claim_output(c, c.options.headerName);
+    if (writes_debug_file(c)) claim_output(c, debug_file_name(c));
     if (!c.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.options.outputName);
     open_map(c);
 }

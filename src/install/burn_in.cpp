@@ -17,8 +17,6 @@ namespace {
 
 // The editor base names tried in order when none is given; the last three are older editors' names.
 constexpr const char* EDITOR_BASE_NAMES[] = {"kiteg32", "kite32", "k", "e", "w"};
-// The diagnostic mode of the burn-in attempt: errors shown as warnings, nothing fatal.
-constexpr int LENIENT_MODE = 1;
 // The size of one read of the executable.
 constexpr std::size_t READ_CHUNK = 65536;
 
@@ -43,34 +41,19 @@ void stamp_interface(std::vector<std::uint8_t>& image, std::size_t at, const Bur
     store_u32(image, at + CONFIG_INTERFACE_SIZE, stamp.blockSize);
 }
 
-// Finds the editor: the name given (completed with ".exe"), else the first of the known names that exists
-// (the first of them when none does).
-void find_editor(Compiler& c) {
-    if (!c.options.editorName.empty()) {
-        derive_editor_name(c);
-        return;
-    }
-    for (const char* base : EDITOR_BASE_NAMES) {
-        c.source.editorBaseName = base;
-        c.options.editorName.clear();
-        derive_editor_name(c);
-        if (file_exists(c.options.editorName)) return;
-    }
-    c.source.editorBaseName = EDITOR_BASE_NAMES[0];
-    c.options.editorName.clear();
-    derive_editor_name(c);
-}
-
-// Reads the whole executable where it is; false (after its diagnostic) when it cannot be read.
+// Opens the executable locked against other installs and reads it whole; the lock stays in the editor's slot until
+// the new executable is in place. False (after its diagnostic) when it cannot be read.
 bool read_executable(Compiler& c, std::vector<std::uint8_t>& image) {
-    int slot = open_named_file(c, c.options.editorName, 'r');
+    bool missing = false;
+    int slot = open_for_replace(c, c.options.editorName, missing);
+    if (missing) report_nowhere(c, Msg::ERROR_OPENING, {c.options.editorName});
     if (slot < 0) return false;
     c.files.editorSlot = slot;
     std::vector<std::uint8_t> chunk(READ_CHUNK);
     long count;
     while ((count = read_slot(c, slot, chunk.data(), chunk.size())) > 0)
         image.insert(image.end(), chunk.begin(), chunk.begin() + count);
-    return close_slot(c, slot) && count == 0;
+    return count == 0;
 }
 
 // Reports what kept a patch from being made.
@@ -111,7 +94,34 @@ bool unit_stamp(Compiler& c, std::uint32_t dataSize, BurnStamp& stamp) {
     return true;
 }
 
+// Reads, patches and replaces the executable; false (after its diagnostic) when it was left as it was.
+bool patch_executable(Compiler& c, std::uint32_t dataSize, const BurnStamp& stamp) {
+    std::vector<std::uint8_t> image;
+    if (!read_executable(c, image)) return false;
+    std::size_t editorSize = 0;
+    PatchResult result = patch_image(image, stamp, editorSize);
+    report_patch_result(c, result);
+    if (result != PATCH_DONE || (dataSize == 0 && !c.config.hasBlock)) return false;
+    return write_executable(c, image, editorSize, dataSize != 0);
+}
+
 }  // namespace
+
+void find_editor(Compiler& c) {
+    if (!c.options.editorName.empty()) {
+        derive_editor_name(c);
+        return;
+    }
+    for (const char* base : EDITOR_BASE_NAMES) {
+        c.source.editorBaseName = base;
+        c.options.editorName.clear();
+        derive_editor_name(c);
+        if (file_exists(c.options.editorName)) return;
+    }
+    c.source.editorBaseName = EDITOR_BASE_NAMES[0];
+    c.options.editorName.clear();
+    derive_editor_name(c);
+}
 
 PatchResult patch_image(std::vector<std::uint8_t>& image, const BurnStamp& stamp, std::size_t& editorSize) {
     std::size_t at = find_area(image);
@@ -130,19 +140,13 @@ PatchResult patch_image(std::vector<std::uint8_t>& image, const BurnStamp& stamp
 }
 
 bool burn_into_executable(Compiler& c, std::uint32_t dataSize) {
-    ScopedValue<int> lenient(c.diag.mode, LENIENT_MODE);
+    ScopedValue<int> lenient(c.diag.mode, DIAGNOSTICS_LENIENT);
     BurnStamp stamp;
     if (!unit_stamp(c, dataSize, stamp)) return false;
-    find_editor(c);
     console_line(c, "");
     console_line(c, format_message("Burning configuration into file '%s'", {c.options.editorName}));
-    std::vector<std::uint8_t> image;
-    if (!read_executable(c, image)) return false;
-    std::size_t editorSize = 0;
-    PatchResult result = patch_image(image, stamp, editorSize);
-    report_patch_result(c, result);
-    if (result != PATCH_DONE || (dataSize == 0 && !c.config.hasBlock)) return false;
-    if (!write_executable(c, image, editorSize, dataSize != 0)) return false;
-    console_line(c, "Installation successful! Interface burned into editor.");
-    return true;
+    bool burned = patch_executable(c, dataSize, stamp);
+    if (c.files.editorSlot >= 0) close_slot(c, c.files.editorSlot);
+    if (burned) console_line(c, "Installation successful! Interface burned into editor.");
+    return burned;
 }

@@ -1,6 +1,7 @@
 // Burning an interface into the editor's executable: the configuration area found in it takes the unit's
 // settings, and the interface block replaces whatever was appended after the editor's own bytes. The new
-// executable is written beside the old one and renamed over it, so that the old one stays whole until then.
+// executable is written beside the old one and renamed over it, so that the old one stays whole until then; the
+// old one is locked against other installs from its reading to the rename.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,9 @@ struct BurnStamp {
 // Finds the configuration area in an executable's image and patches it; `editorSize` is set to the size of the
 // editor before any appended interface (the area's record of it, checked against the image).
 PatchResult patch_image(std::vector<std::uint8_t>& image, const BurnStamp& stamp, std::size_t& editorSize);
-// burn_into_executable: finds the editor, patches its area and appends the interface block (when there is
+// Finds the editor: the name given (completed with ".exe"), else the first of the known names that exists
+// (the first of them when none does).
+void find_editor(Compiler& c);
+// burn_into_executable: patches the found editor's area and appends the interface block (when there is
 // interface data), diagnostics shown leniently; true when the editor now carries the interface.
 bool burn_into_executable(Compiler& c, std::uint32_t dataSize);

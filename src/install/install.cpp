@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/diagnostics.h"
+#include "base/files.h"
 #include "base/little_endian.h"
 #include "compiler.h"
 #include "install/burn_in.h"
@@ -33,14 +34,18 @@ bool separate_files_wanted(Compiler& c) {
     return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y');
 }
 
-// Writes kiteui.dat when there is interface data and kitecfg.dat when the unit had a config block; true when
-// either was written, which the closing line then tells.
-bool write_separate_files(Compiler& c, bool haveData) {
-    bool written = false;
-    if (haveData) written = write_separate_file(c, SEPARATE_INTERFACE);
-    if (c.config.hasBlock) written = write_separate_file(c, SEPARATE_SETTINGS) || written;
-    if (written) console_line(c, "Installation successful! Separate interface file(s) created.");
-    return written;
+// Writes the separate files; true when they were written, which the closing line then tells.
+bool install_separate_files(Compiler& c, bool haveData) {
+    if (!write_separate_files(c, haveData)) return false;
+    console_line(c, "Installation successful! Separate interface file(s) created.");
+    return true;
+}
+
+// Claims the files the install may replace: the editor (unless -s) and the separate files it would write.
+void claim_installed_files(Compiler& c, bool haveData) {
+    if (!c.options.separateFiles) claim_output(c, c.options.editorName);
+    if (haveData) claim_output(c, separate_file_name(c.options.editorName, SEPARATE_INTERFACE));
+    if (c.config.hasBlock) claim_output(c, separate_file_name(c.options.editorName, SEPARATE_SETTINGS));
 }
 
 // Falls back to separate files after a failed burn-in (asking unless -s or the settings decide), or writes them
@@ -49,7 +54,7 @@ bool offer_separate_files(Compiler& c, bool haveData, bool burned) {
     bool forced = c.options.separateFiles || separate_files_forced(c);
     if (!burned && !c.options.separateFiles) console_line(c, "Unable to burn in interface - continuing...");
     if (!forced && !separate_files_wanted(c)) return false;
-    return write_separate_files(c, haveData);
+    return install_separate_files(c, haveData);
 }
 
 }  // namespace
@@ -57,6 +62,8 @@ bool offer_separate_files(Compiler& c, bool haveData, bool burned) {
 bool install_interface(Compiler& c) {
     prepare_interface_head(c);
     std::uint32_t dataSize = interface_data_size(c);
+    if (!c.options.separateFiles) find_editor(c);
+    claim_installed_files(c, dataSize != 0);
     bool burned = !c.options.separateFiles && burn_into_executable(c, dataSize);
     bool installed = burned;
     if (!burned || separate_files_forced(c)) installed = offer_separate_files(c, dataSize != 0, burned) || burned;

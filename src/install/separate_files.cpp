@@ -29,13 +29,14 @@ static_assert(SEPARATE_FILES[SEPARATE_SETTINGS].which == SEPARATE_SETTINGS);
 // The row of a separate file.
 const SeparateFileRow& row_of(SeparateFile which) { return SEPARATE_FILES[which]; }
 
-// Opens the work file that replaces the named file; 339 when the file exists (a work file beside it was asked
-// for), 306 when it is new.
+// Locks the named file against other installs (when it exists) and opens the work file that replaces it; 339
+// when the file exists (a work file beside it was asked for), 306 when it is new. The work file's slot, or -1.
 int open_separate_file(Compiler& c, const std::string& name) {
-    bool replacing = file_exists(name);
+    bool missing = false;
+    if (open_for_replace(c, name, missing) < 0 && !missing) return -1;
     int slot = make_work_file(c, name, true);
     if (slot >= 0) return slot;
-    if (replacing) report_nowhere(c, Msg::CANNOT_CREATE_WORK_FILE);
+    if (!missing) report_nowhere(c, Msg::CANNOT_CREATE_WORK_FILE);
     else report_nowhere(c, Msg::ERROR_CREATING, {name});
     return -1;
 }
@@ -54,15 +55,15 @@ std::string separate_file_name(const std::string& editorName, SeparateFile which
     return platform::absolute_path(directory_of(editorName) + row_of(which).fileName);
 }
 
-bool write_separate_file(Compiler& c, SeparateFile which) {
-    std::string name = separate_file_name(c.options.editorName, which);
-    console_line(c, format_message(row_of(which).announcement, {name}));
-    int slot = open_separate_file(c, name);
-    if (slot < 0) return false;
-    if (!write_content(c, which, slot)) {
-        close_slot(c, slot);
-        return false;
+bool write_separate_files(Compiler& c, bool haveData) {
+    int slots[] = {-1, -1};
+    for (SeparateFile which : {SEPARATE_INTERFACE, SEPARATE_SETTINGS}) {
+        if (which == SEPARATE_INTERFACE ? !haveData : !c.config.hasBlock) continue;
+        std::string name = separate_file_name(c.options.editorName, which);
+        console_line(c, format_message(row_of(which).announcement, {name}));
+        slots[which] = open_separate_file(c, name);
+        if (slots[which] < 0 || !write_content(c, which, slots[which])) return false;
     }
-    set_delete_on_close(c, slot, false);
-    return close_slot(c, slot);
+    return commit_outputs(c, {slots[SEPARATE_INTERFACE], slots[SEPARATE_SETTINGS]}) &&
+           (slots[SEPARATE_INTERFACE] >= 0 || slots[SEPARATE_SETTINGS] >= 0);
 }

@@ -88,25 +88,28 @@ void check_member_names(Compiler& c, const std::vector<BindingMember>& members) 
     }
 }
 
-// Creates an output, writes its text and keeps it.
+// Writes an output's text to its work file, which stays marked for deletion until the outputs are put in place.
 void write_output(Compiler& c, int slot, const std::string& text) {
-    if (slot < 0) return;
-    write_slot(c, slot, text.data(), text.size());
-    set_delete_on_close(c, slot, false);
+    if (slot >= 0) write_slot(c, slot, text.data(), text.size());
 }
 
-// The debug section in a file of its own, named as the compiled macro file would be.
-void write_debug_file(Compiler& c) {
-    std::string name;
-    make_file_name(c, name, c.options.sourceName, ".mac", true);
+// Writes the debug section to a work file of its own; its slot.
+int write_debug_file(Compiler& c) {
     const std::vector<std::uint8_t> section = debug_section(c);
-    int slot = create_output_file(c, name);
-    if (slot < 0) return;
-    write_slot(c, slot, section.data(), section.size());
-    set_delete_on_close(c, slot, false);
+    int slot = create_output_file(c, debug_file_name(c));
+    if (slot >= 0) write_slot(c, slot, section.data(), section.size());
+    return slot;
 }
 
 }  // namespace
+
+std::string debug_file_name(Compiler& c) {
+    std::string name;
+    make_file_name(c, name, c.options.sourceName, ".mac", true);
+    return name;
+}
+
+bool writes_debug_file(const Compiler& c) { return c.options.cBinding && c.options.debugInfo && is_system_source(c); }
 
 std::vector<BindingMember> binding_members(const Compiler& c) {
     const auto codeSize = static_cast<std::size_t>(c.code.size);
@@ -142,6 +145,7 @@ void write_c_binding(Compiler& c) {
     write_output(c, c.files.outputSlot, binding_source(c, members));
     c.files.headerSlot = create_output_file(c, c.options.headerName);
     write_output(c, c.files.headerSlot, binding_header(members));
-    if (c.options.debugInfo && is_system_source(c)) write_debug_file(c);
-    platform::keep_on_interrupt(STALE_OUTPUT_KEY);
+    int debugSlot = writes_debug_file(c) ? write_debug_file(c) : -1;
+    if (commit_outputs(c, {c.files.outputSlot, c.files.headerSlot, debugSlot}))
+        platform::keep_on_interrupt(STALE_OUTPUT_KEY);
 }

@@ -25,6 +25,11 @@ bool valid_member_name(const std::string& name);
 // The header's text and the source's text, CR LF line ends.
 std::string binding_header(const std::vector<BindingMember>& members);
 std::string binding_source(const Compiler& c, const std::vector<BindingMember>& members);
+// The name of the file that takes the debug section in C binding mode: the compiled macro file's name.
+std::string debug_file_name(Compiler& c);
+// Whether the unit writes its debug section to a file of its own: "-a" and "-v" in a system source.
+bool writes_debug_file(const Compiler& c);
 // Writes the .c and .h of a unit that compiled without errors, and with "-v" in a system source the debug
-// section to a file of the compiled file's name; a member name that C cannot take is a fatal error.
+// section to a file of the compiled file's name, and puts them in place together (all or none); a member name
+// that C cannot take is a fatal error.
 void write_c_binding(Compiler& c);

@@ -101,4 +101,5 @@ void write_map_file(Compiler& c) {
     if (c.files.mapSlot < 0) return;
     write_map_text(c, map_file_text(c));
     set_delete_on_close(c, c.files.mapSlot, false);
+    c.files.mapKept = true;
 }

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,10 +141,88 @@ bool write_fault(int, const void*, std::size_t) { return false; }
 bool file_fault(const char*) { return false; }
 #endif
 
-// Sets a new file's permission bits to those of an existing file, and its owner where the process may.
+// Sets a new file's permission bits to those of an existing file, and its owner and group where the process may
+// (a user who may not give a file away may still give it a group of theirs).
 bool copy_attributes(int handle, const struct stat& model) {
-    if (fchown(handle, model.st_uid, model.st_gid) != 0 && errno != EPERM) return false;
+    if (fchown(handle, model.st_uid, model.st_gid) != 0) {
+        if (errno != EPERM) return false;
+        if (fchown(handle, static_cast<uid_t>(-1), model.st_gid) != 0 && errno != EPERM) return false;
+    }
     return fchmod(handle, model.st_mode & 07777) == 0;
+}
+
+// The longest name of a directory entry; a work file's name is cut to fit it.
+constexpr std::size_t NAME_LIMIT = 255;
+// The room a work file's name keeps after its stem: the dot, process number, attempt and ".tmp".
+constexpr std::size_t WORK_SUFFIX_ROOM = 24;
+
+// The directory part of a normalised name (ending with '/', or empty) and its last part.
+void split_for_work(const std::string& path, std::string& directory, std::string& base) {
+    std::size_t slash = path.rfind('/');
+    directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The start of the names of a file's work files: a dot and the file's name, cut so that the whole name fits.
+std::string work_stem(const std::string& base) {
+    return "." + base.substr(0, NAME_LIMIT - 1 - WORK_SUFFIX_ROOM) + ".";
+}
+
+// Whether a directory entry is a work file of a stem: the stem, digits, '-', digits and ".tmp".
+bool is_work_file_of(const std::string& entry, const std::string& stem) {
+    if (entry.compare(0, stem.size(), stem) != 0) return false;
+    std::size_t at = stem.size(), digits = entry.find_first_not_of("0123456789", at);
+    if (digits == std::string::npos || digits == at || entry[digits] != '-') return false;
+    at = digits + 1;
+    digits = entry.find_first_not_of("0123456789", at);
+    return digits != std::string::npos && digits != at && entry.compare(digits, std::string::npos, ".tmp") == 0;
+}
+
+// Whether a name still names the file open under a handle.
+bool names_handle(const std::string& name, int handle) {
+    struct stat opened{}, named{};
+    return fstat(handle, &opened) == 0 && lstat(name.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Takes an exclusive lock on a handle without waiting; true when taken.
+bool try_lock(int handle) {
+    int result;
+    do result = flock(handle, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Exchanges two names' files in one step; false with errno set when the system cannot.
+bool exchange_names(const std::string& a, const std::string& b) {
+    return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// Puts one work file in place of its target; `exchanged` tells whether the work file's name now holds the old
+// file (a file was there and the system could swap the two).
+bool put_in_place(const Replacement& move, bool& exchanged) {
+    exchanged = false;
+    if (file_fault("rename")) return false;
+    std::string work = normalize_name(move.workName), target = normalize_name(move.target);
+    struct stat existing{};
+    if (lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (exchange_names(work, target)) {
+        exchanged = true;
+        return true;
+    }
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    return std::rename(work.c_str(), target.c_str()) == 0;
+}
+
+// Undoes a replacement: the target gets its old file back (or goes, when there was none) and the work file's
+// name holds the new content again.
+void take_back(const Replacement& move, bool exchanged) {
+    std::string work = normalize_name(move.workName), target = normalize_name(move.target);
+    if (exchanged) exchange_names(work, target);
+    else std::rename(target.c_str(), work.c_str());
 }
 
 // Blocks or unblocks the interrupts that remove unfinished outputs.
@@ -352,7 +433,7 @@ bool delete_file(const std::string& name, bool* missing) {
         return false;
     }
     if (unlink(normalize_name(name).c_str()) == 0) return true;
-    if (missing) *missing = errno == ENOENT;
+    if (missing) *missing = errno == ENOENT || errno == ENAMETOOLONG;
     return false;
 }
 
@@ -411,17 +492,23 @@ int create_work_file(const std::string& beside, std::string& workName, int clean
     std::string path = normalize_name(beside);
     struct stat model{};
     bool copy = keepAttributes && stat(path.c_str(), &model) == 0 && S_ISREG(model.st_mode);
-    std::size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string directory, base;
+    split_for_work(path, directory, base);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        workName = directory + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        workName = directory + work_stem(base) + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
         hold_interrupts(true);
         int handle = open(workName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (handle >= 0) remove_on_interrupt(cleanupKey, workName);
         hold_interrupts(false);
         if (handle < 0 && errno == EEXIST) continue;
-        if (handle >= 0 && copy && !copy_attributes(handle, model)) {
+        if (handle < 0) return -1;
+        // A run clearing stale work files may have taken this one between its creation and the lock.
+        if (!try_lock(handle) || !names_handle(workName, handle)) {
+            keep_on_interrupt(cleanupKey);
+            close(handle);
+            continue;
+        }
+        if (copy && !copy_attributes(handle, model)) {
             unlink(workName.c_str());
             keep_on_interrupt(cleanupKey);
             close(handle);
@@ -430,6 +517,98 @@ int create_work_file(const std::string& beside, std::string& workName, int clean
         return handle;
     }
     return -1;
+}
+
+void remove_stale_work_files(const std::string& beside) {
+    std::string directory, base;
+    split_for_work(normalize_name(beside), directory, base);
+    std::string stem = work_stem(base);
+    DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+    if (listing == nullptr) return;
+    while (dirent* entry = readdir(listing)) {
+        if (!is_work_file_of(entry->d_name, stem)) continue;
+        std::string name = directory + entry->d_name;
+        int handle = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (handle < 0) continue;
+        struct stat info{};
+        if (fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && try_lock(handle) && names_handle(name, handle))
+            unlink(name.c_str());
+        close(handle);
+    }
+    closedir(listing);
+}
+
+std::string replacement_target(const std::string& name) {
+    std::string path = normalize_name(name);
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0) {
+        std::string stored = stored_spelling(path);
+        if (stored.empty()) return path;
+        path = stored;
+    }
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+bool may_replace(const std::string& name) {
+    std::string path = normalize_name(name);
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0) return true;
+    return (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
+}
+
+LockResult open_locked(const std::string& name, int waitMs, int& handle) {
+    std::string path = normalize_name(name);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (file_fault("lock")) return LockResult::FAILED;
+        handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0) return errno == ENOENT ? LockResult::MISSING : LockResult::FAILED;
+        struct stat info{};
+        if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close(handle);
+            return LockResult::FAILED;
+        }
+        while (!try_lock(handle)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                close(handle);
+                return LockResult::BUSY;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The holder before us may have renamed a new file over the name: lock that one instead.
+        if (names_handle(path, handle)) return LockResult::LOCKED;
+        close(handle);
+    }
+}
+
+int lock_wait_ms() {
+#ifdef QUOLLC_FAULT_INJECTION
+    // Test builds only: QUOLLC_LOCK_WAIT_MS shortens the wait.
+    if (const char* wait = std::getenv("QUOLLC_LOCK_WAIT_MS")) return std::atoi(wait);
+#endif
+    return 30000;
+}
+
+int replace_files(const std::vector<Replacement>& group) {
+    hold_interrupts(true);
+    std::vector<bool> exchanged(group.size(), false);
+    int failed = -1;
+    for (std::size_t i = 0; i < group.size() && failed < 0; ++i) {
+        bool swapped = false;
+        if (put_in_place(group[i], swapped)) exchanged[i] = swapped;
+        else failed = static_cast<int>(i);
+    }
+    for (int i = failed - 1; i >= 0; --i) take_back(group[static_cast<std::size_t>(i)], exchanged[static_cast<std::size_t>(i)]);
+    if (failed < 0) {
+        for (std::size_t i = 0; i < group.size(); ++i)
+            if (exchanged[i]) unlink(normalize_name(group[i].workName).c_str());
+    }
+    hold_interrupts(false);
+    return failed;
 }
 
 bool flush_file(int handle) { return !file_fault("flush") && (fsync(handle) == 0 || errno == EINVAL); }

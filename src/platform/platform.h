@@ -54,14 +54,43 @@ bool close_file(int handle);
 long read_file(int handle, void* area, std::size_t length);
 long write_file(int handle, const void* data, std::size_t length);
 long seek_file(int handle, long offset, int origin);
-// Deletes the file of exactly this name; false on failure, with `missing` telling whether it did not exist.
+// Deletes the file of exactly this name; false on failure, with `missing` telling whether it did not exist (or its
+// name is one the system cannot hold, so that no such file can exist).
 bool delete_file(const std::string& name, bool* missing = nullptr);
 bool rename_file(const std::string& from, const std::string& to);
 // Creates a new work file beside a name, in the same directory and never over an existing file or link; the
-// work file's name is set, and an interrupt removes it from the moment it exists (registered under the key).
-// With keepAttributes, an existing file of that name lends its permission bits, and its owner where the process
-// may set it. -1 on failure.
+// work file's name is set (shortened to the system's limit for a name), the run holds a lock on it while it is
+// open, and an interrupt removes it from the moment it exists (registered under the key). With keepAttributes,
+// an existing file of that name lends its permission bits, and its owner and group where the process may set
+// them. -1 on failure.
 int create_work_file(const std::string& beside, std::string& workName, int cleanupKey, bool keepAttributes);
+// Removes the work files beside a name that no run holds any more (left by a run that was killed).
+void remove_stale_work_files(const std::string& beside);
+
+// The file that replacing a name replaces: the end of a chain of symbolic links, the stored spelling of an
+// existing name that differs only in letter case, else the name itself.
+std::string replacement_target(const std::string& name);
+// Whether an existing file may be replaced: it is not marked read-only (some write bit is set) and the user may
+// write it. A missing file may.
+bool may_replace(const std::string& name);
+
+// What taking the lock on a file to replace came to.
+enum class LockResult { LOCKED, MISSING, BUSY, FAILED };
+// Opens an existing file for reading and takes an exclusive advisory lock on it, waiting at most waitMs for
+// another holder; once locked, the name still names the opened file. The handle holds the lock until closed.
+LockResult open_locked(const std::string& name, int waitMs, int& handle);
+// How long a run waits for another one to finish with a file it replaces, in milliseconds.
+int lock_wait_ms();
+
+// One finished work file and the file it replaces.
+struct Replacement {
+    std::string workName;
+    std::string target;
+};
+// Puts work files in place of their targets as one step: when one cannot be put in place, those before it get
+// their old files back and every work file holds its new content again. On success the old files are gone.
+// Returns the index of the replacement that failed, or -1. Interrupts wait until it is done.
+int replace_files(const std::vector<Replacement>& group);
 // Writes a file's data through to the disk.
 bool flush_file(int handle);
 // Writes the entries of the directory that holds a name through to the disk.
