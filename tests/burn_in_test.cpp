@@ -152,6 +152,7 @@ struct Scenario {
     unsigned mode;
     std::set<std::string> outputs;  // what a run may leave besides the source and the watched file
     bool announcedWhenReplaced;  // the success line appears exactly when the watched file was replaced
+    const char* partner;  // a new file that is put in place together with the watched one, or null
 };
 
 const char* const SOURCE =
@@ -201,12 +202,16 @@ bool check_leftovers(const fs::path& dir, const Scenario& scenario, const std::s
         if (name == "a.ui" || name == scenario.watched || scenario.outputs.count(name)) continue;
         EXPECT_TRUE(workFilesAllowed && is_work_file(name)) << what << ": left " << name;
     }
-    return now == after && now != before;
+    bool replaced = now == after && now != before;
+    if (scenario.partner && !workFilesAllowed) {
+        EXPECT_EQ(fs::exists(dir / scenario.partner), replaced) << what << ": " << scenario.partner << " without its pair";
+    }
+    return replaced;
 }
 
 const Scenario SCENARIOS[] = {
-    {"burn-in", "-q -! -b a.ui", "kiteg32.exe", 0755, {"kiteui.dat"}, true},
-    {"separate files", "-q -! -s a.ui", "kiteui.dat", 0640, {"kiteg32.exe", "kitecfg.dat"}, false},
+    {"burn-in", "-q -! -b a.ui", "kiteg32.exe", 0755, {"kiteui.dat"}, true, nullptr},
+    {"separate files", "-q -! -s a.ui", "kiteui.dat", 0640, {"kiteg32.exe", "kitecfg.dat"}, false, "kitecfg.dat"},
 };
 
 // The watched file of a scenario before and after a run without faults.

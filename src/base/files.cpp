@@ -79,9 +79,12 @@ const std::string* output_named(const Compiler& c, const std::string& name) {
     return nullptr;
 }
 
-// Reports a refused output: fatal whatever the diagnostic mode, and the run deletes nothing.
+// Reports a refused output: fatal whatever the diagnostic mode; no output of the run is put in place and the run
+// deletes nothing.
 void refuse(Compiler& c, Msg id, int file, int line, int column, FormatArgs args) {
     c.files.outputRefused = true;
+    for (FileSlot& entry : c.files.slots)
+        if (entry.inUse && !entry.workName.empty()) entry.deleteOnClose = true;
     ScopedValue<int> strict(c.diag.mode, DIAGNOSTICS_NORMAL);
     report_at(c, id, file, line, column, args);
 }

@@ -164,9 +164,10 @@ void prepare_outputs(Compiler& c) {
     open_map(c);
 }
 
-// Writes and keeps the map file (also after errors); then, when the unit compiled cleanly, the C binding, the
-// installed interface or the compiled file.
+// Claims the files an install replaces, then writes and keeps the map file (also after errors); then, when the
+// unit compiled cleanly, the C binding, the installed interface or the compiled file.
 void write_outputs(Compiler& c) {
+    if (c.options.burnIn && !c.options.cBinding) claim_installed_files(c);
     write_map_file(c);
     if (c.diag.errorCount != 0) return;
     if (c.options.cBinding) write_c_binding(c);

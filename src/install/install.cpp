@@ -41,12 +41,6 @@ bool install_separate_files(Compiler& c, bool haveData) {
     return true;
 }
 
-// Claims the files the install may replace: the editor (unless -s) and the separate files it would write.
-void claim_installed_files(Compiler& c, bool haveData) {
-    if (!c.options.separateFiles) claim_output(c, c.options.editorName);
-    if (haveData) claim_output(c, separate_file_name(c.options.editorName, SEPARATE_INTERFACE));
-    if (c.config.hasBlock) claim_output(c, separate_file_name(c.options.editorName, SEPARATE_SETTINGS));
-}
 
 // Falls back to separate files after a failed burn-in (asking unless -s or the settings decide), or writes them
 // beside a burned editor when the settings ask for them; true when any was written.
@@ -59,11 +53,18 @@ bool offer_separate_files(Compiler& c, bool haveData, bool burned) {
 
 }  // namespace
 
+void claim_installed_files(Compiler& c) {
+    if (!c.options.separateFiles) {
+        find_editor(c);
+        claim_output(c, c.options.editorName);
+    }
+    if (!interface_data_empty(c)) claim_output(c, separate_file_name(c.options.editorName, SEPARATE_INTERFACE));
+    if (c.config.hasBlock) claim_output(c, separate_file_name(c.options.editorName, SEPARATE_SETTINGS));
+}
+
 bool install_interface(Compiler& c) {
     prepare_interface_head(c);
     std::uint32_t dataSize = interface_data_size(c);
-    if (!c.options.separateFiles) find_editor(c);
-    claim_installed_files(c, dataSize != 0);
     bool burned = !c.options.separateFiles && burn_into_executable(c, dataSize);
     bool installed = burned;
     if (!burned || separate_files_forced(c)) installed = offer_separate_files(c, dataSize != 0, burned) || burned;

@@ -494,6 +494,10 @@ int create_work_file(const std::string& beside, std::string& workName, int clean
     bool copy = keepAttributes && stat(path.c_str(), &model) == 0 && S_ISREG(model.st_mode);
     std::string directory, base;
     split_for_work(path, directory, base);
+    if (base.size() > NAME_LIMIT) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         workName = directory + work_stem(base) + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
         hold_interrupts(true);
