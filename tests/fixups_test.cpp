@@ -381,6 +381,24 @@ TEST(FixupResolve, AJumpOutOfRangeIsFatalAtItsOwnPosition) {
     EXPECT_EQ(b.out, error_line(347, 3, 7, "Range of loop or goto > 32k, please reduce size"));
 }
 
+TEST(FixupResolve, AForwardJumpReachesExactly32767Bytes) {
+    // The displacement counts from the jump's operand, one byte after its opcode at 0.
+    for (const auto& [distance, fatal] : {std::pair{32767, false}, std::pair{32768, true}}) {
+        Block b;
+        b.go("L");
+        b.pad(distance - 2);
+        b.label("L");
+        if (fatal) {
+            EXPECT_THROW(b.close(), CompilerExit);
+            EXPECT_EQ(b.out, error_line(347, 3, 7, "Range of loop or goto > 32k, please reduce size"));
+        } else {
+            b.close();
+            EXPECT_EQ(b.out, "") << distance;
+            EXPECT_EQ(b.bytes()[1] | b.bytes()[2] << 8, distance);
+        }
+    }
+}
+
 TEST(FixupResolve, ANonJumpCloseToItsTargetIsAnInvalidJump) {
     Block b;
     emit_opcode(b.c, OP_CALL);

@@ -377,6 +377,8 @@ TEST(StatRun, CompiledCodeComputesWhatTheSourceSays) {
         {"do y times x = x + 1 enddo", 3, 0, 3},
         {"do y times x = x + 1 enddo", 0, 0, 0},
         {"do y times x = x + 1 enddo", -2, 0, 0},
+        {"do 0 times x = x + 1 enddo", 0, 0, 0},
+        {"do -1 times x = x + 1 enddo", 0, 0, 0},
         {"do 4 times z = z + 1 if z == 2 continue endif x = x + 1 enddo", 0, 0, 3},
         {"repeat y = y + 1 if y < 3 continue endif x = x + 1 until y >= 5", 0, 0, 3},
         {"while 1 y = y + 1 if y > 4 break endif endwhile x = y", 0, 0, 5},
