@@ -149,7 +149,7 @@ TEST(DebugSection, TheDumpToolSaysWhatIsWrongWithACutSection) {
     for (std::size_t size = start; size < bytes.size(); ++size) {
         std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(size));
         ASSERT_TRUE(dump_compiled_file(cut, listing, error)) << size << ": " << error;
-        const char* says = size == start ? "\ndebug\n  none\n" : "  malformed debug section: ";
+        const char* says = size == start ? "\ndebug\n  none\n" : "  malformed debug section at ";
         EXPECT_NE(listing.find(says), std::string::npos) << size << "\n" << listing;
     }
 }
