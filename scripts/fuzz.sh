@@ -8,7 +8,7 @@ seconds=${1:-60}
 jobs=${2:-1}
 scripts/install-deps.sh
 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOLLC_FUZZ=ON -DQUOLLC_SANITIZE=ON -DQUOLLC_WERROR=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target compile_fuzz options_fuzz dump_fuzz lsp_fuzz quollc
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target compile_fuzz options_fuzz dump_fuzz lsp_fuzz quollc
 corpus=build-fuzz/corpus
 mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" "$corpus/lsp" build-fuzz/findings
 # The language server's seed: one whole session of framed messages.
