@@ -8,7 +8,7 @@ seconds=${1:-60}
 jobs=${2:-1}
 scripts/install-deps.sh
 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOLLC_FUZZ=ON -DQUOLLC_SANITIZE=ON -DQUOLLC_WERROR=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target compile_fuzz options_fuzz dump_fuzz lsp_fuzz quollc
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target compile_fuzz options_fuzz dump_fuzz lsp_fuzz quollc
 corpus=build-fuzz/corpus
 mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" "$corpus/lsp" build-fuzz/findings
 # The language server's seed: one whole session of framed messages.
@@ -31,8 +31,8 @@ for f in "$corpus"/compile/*; do
   { kind_byte "$f"; cat "$f"; } > "$corpus/options/$(basename "$f")"
   { outputs_byte "$f"; cat "$f"; } > "$corpus/options/mva-$(basename "$f")"
 done
-# The dump and verifier seeds: the compiled file of every seed source that compiles, one with a debug section, and
-# the installed interfaces.
+# The dump and verifier seeds: the compiled file of every seed source that compiles, one with a debug section, the
+# debug section alone (as -a -v writes it for a system source), and the installed interfaces.
 work=$(mktemp -d)
 compiler="$PWD/build-fuzz/quollc"
 for f in "$corpus"/compile/*; do
@@ -40,6 +40,8 @@ for f in "$corpus"/compile/*; do
 done
 cp "$work"/*.mac "$corpus/dump/" 2>/dev/null || true
 (cd "$work" && "$compiler" -q -v macros.s >/dev/null 2>&1) && cp "$work/macros.mac" "$corpus/dump/macros-v.mac" || true
+(cd "$work" && cp macros.s debug.si && "$compiler" -q -a -v debug.si >/dev/null 2>&1) &&
+  cp "$work/debug.mac" "$corpus/dump/debug-alone.mac" || true
 # Installed interfaces: the example interface burned into a synthetic editor, and written as kiteui.dat and kitecfg.dat.
 sh tests/fixtures/make_editor.sh "$work/kiteg32.exe"
 (cd "$work" && "$compiler" -q -! -b interface.ui && "$compiler" -q -! -s interface.ui) >/dev/null 2>&1 || true

@@ -79,6 +79,24 @@ TEST(DebugSection, HeaderThenCountsFilesProceduresVariablesAndLines) {
                                    }));
 }
 
+TEST(DebugSection, EachProcedurePlacesItsVariablesAfterThoseOfTheProceduresBeforeIt) {
+    // The index of the first variable record counts the records before it, for a procedure without variables too.
+    std::vector<std::string> records = records_of(section_of("/v/p.s",
+                                                             "proc One(integer a, integer b)\n  a = b\nend\n"
+                                                             "proc Two()\nend\n"
+                                                             "proc Three(integer c)\n  c = 1\nend\n"
+                                                             "proc Four()\nend\n"));
+    ASSERT_GE(records.size(), 6u);
+    EXPECT_EQ(records[0].substr(0, 12), "   4   3   0");
+    EXPECT_EQ(std::vector<std::string>(records.begin() + 2, records.begin() + 6),
+              (std::vector<std::string>{
+                  " 1   1   0   7   2   0   0   2One",
+                  " 1   2   8   8   0   2   0   2Two",  // none, after the two of One
+                  " 1   3   9   f   1   2   0   2Three",
+                  " 1   4  10  10   0   3   0   2Four",  // none, after all three
+              }));
+}
+
 TEST(DebugSection, FieldsBeyondTheirWidth) {
     // A line number above 65535 keeps its low 16 bits; offsets from 32768 up are unsigned; a file number above 255
     // does not fit two places and is written as asterisks; a path longer than a record keeps its end.
@@ -131,7 +149,7 @@ TEST(DebugSection, TheDumpToolSaysWhatIsWrongWithACutSection) {
     for (std::size_t size = start; size < bytes.size(); ++size) {
         std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(size));
         ASSERT_TRUE(dump_compiled_file(cut, listing, error)) << size << ": " << error;
-        const char* says = size == start ? "\ndebug\n  none\n" : "  malformed debug section: ";
+        const char* says = size == start ? "\ndebug\n  none\n" : "  malformed debug section at ";
         EXPECT_NE(listing.find(says), std::string::npos) << size << "\n" << listing;
     }
 }

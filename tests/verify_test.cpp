@@ -11,6 +11,7 @@
 #include "output/compiled_file.h"
 #include "support.h"
 #include "symbols/config.h"
+#include "tools/dump_debug.h"
 #include "tools/file_check.h"
 #include "tools/installed_check.h"
 #include "tools/verify.h"
@@ -40,9 +41,9 @@ const char* GOOD_INTERFACE =
     "menu Pick()\n  \"&Open\", BegLine()\nend\n"
     "<F2> Main()\n<F3> EndLine()\n";
 
-// The good files that rows damage: GOOD_SOURCE compiled plain and with a debug section, and GOOD_INTERFACE burned
-// into an editor and written as separate files.
-enum class Made { Compiled, Debug, Editor, InterfaceFile, Settings };
+// The good files that rows damage: GOOD_SOURCE compiled plain, with a debug section, and to C with its debug section
+// in a file of its own, and GOOD_INTERFACE burned into an editor and written as separate files.
+enum class Made { Compiled, Debug, DebugFile, Editor, InterfaceFile, Settings };
 
 // A good file and what reading it found, to find the places that rows damage.
 struct Good {
@@ -112,10 +113,12 @@ std::map<Made, std::vector<std::uint8_t>> installed_files() {
             {Made::Settings, bytes_of(dir.path / "kitecfg.dat")}};
 }
 
-// GOOD_SOURCE compiled with a debug section (-v).
-std::vector<std::uint8_t> debug_file() {
+// GOOD_SOURCE compiled with a debug section (-v), or to C (-a -v), which writes the section alone.
+std::vector<std::uint8_t> debug_file(bool alone) {
     TempDir dir;
-    run_compiler({"quollc", "-q", "-v", dir.write("good.si", GOOD_SOURCE)});
+    std::vector<std::string> args = {"quollc", "-q", "-v", dir.write("good.si", GOOD_SOURCE)};
+    if (alone) args.insert(args.begin() + 1, "-a");
+    run_compiler(args);
     return bytes_of(dir.path / "good.mac");
 }
 
@@ -123,6 +126,10 @@ std::vector<std::uint8_t> debug_file() {
 Good read_good(std::vector<std::uint8_t> bytes) {
     Good made;
     made.bytes = std::move(bytes);
+    if (is_debug_file(made.bytes)) {
+        made.check.layout.debug = {0, made.bytes.size()};  // the section is the whole file
+        return made;
+    }
     if (!is_installed_file(made.bytes)) {
         made.check = check_compiled_file(made.bytes);
         return made;
@@ -138,7 +145,8 @@ const Good& good(Made which = Made::Compiled) {
     static const std::map<Made, Good> files = [] {
         std::map<Made, Good> made;
         made[Made::Compiled] = read_good(compiled_file_bytes(GOOD_SOURCE, "good.si"));
-        made[Made::Debug] = read_good(debug_file());
+        made[Made::Debug] = read_good(debug_file(false));
+        made[Made::DebugFile] = read_good(debug_file(true));
         for (auto& [kind, bytes] : installed_files()) made[kind] = read_good(bytes);
         return made;
     }();
@@ -161,6 +169,15 @@ void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t value) 
 void retarget_jump(std::vector<std::uint8_t>& bytes, const Good& g, std::size_t target) {
     const Instruction& jump = g.nth(OP_JMPS);
     bytes[g.file(jump.at + 1)] += static_cast<std::uint8_t>(static_cast<long long>(target) - jump.target);
+}
+
+// Makes the procedure record of Tool, which has one variable after Helper's one, say that its variables begin at
+// record 0: the last place field of the last record that names Tool.
+void misplace_tool_variables(std::vector<std::uint8_t>& bytes, const Good& g) {
+    const std::string text(bytes.begin() + static_cast<long>(g.check.layout.debug.at), bytes.end());
+    const std::size_t record = text.rfind("   2Tool") - 26;  // its kind field, after seven fields in 26 places
+    ASSERT_EQ(text.substr(record + 14, 8), "   1   1");
+    bytes[g.check.layout.debug.at + record + 21] = '0';
 }
 
 // One way of damaging a good file and the one kind of fault it must give.
@@ -229,6 +246,20 @@ const FaultRow FAULT_ROWS[] = {
      [](auto& b, auto& g) { retarget_jump(b, g, g.helper() + 3); }, FaultKind::LeavesProcedure, Made::Debug},
     {"the jump into the middle of an instruction, with a debug section",
      [](auto& b, auto& g) { b[g.file(g.nth(OP_JMPS).at + 1)] += 1; }, FaultKind::BadTarget, Made::Debug},
+    {"the public Tool's variables placed before those of Helper, with a debug section",
+     [](auto& b, auto& g) { misplace_tool_variables(b, g); }, FaultKind::Debug, Made::Debug},
+    {"a file of debugger information of another version", [](auto& b, auto&) { b[CONFIG_VERSION] ^= 1; },
+     FaultKind::Header, Made::DebugFile},
+    {"a file of debugger information with a non-zero header byte", [](auto& b, auto&) { b[49] = 1; }, FaultKind::Header,
+     Made::DebugFile},
+    {"a file of debugger information cut by a byte", [](auto& b, auto&) { b.pop_back(); }, FaultKind::Debug,
+     Made::DebugFile},
+    {"a file of debugger information with a byte after its records", [](auto& b, auto&) { b.push_back('0'); },
+     FaultKind::Debug, Made::DebugFile},
+    {"a file of debugger information cut inside its header", [](auto& b, auto&) { b.resize(20); }, FaultKind::Truncated,
+     Made::DebugFile},
+    {"the public Tool's variables placed before those of Helper, in a file of debugger information",
+     [](auto& b, auto& g) { misplace_tool_variables(b, g); }, FaultKind::Debug, Made::DebugFile},
     {"an editor's area of another version", [](auto& b, auto& g) { b[g.area(CONFIG_VERSION)] ^= 1; }, FaultKind::Header,
      Made::Editor},
     {"an editor's area of kind 01", [](auto& b, auto& g) { b[g.area(CONFIG_KIND)] = CONFIG_KIND_INTERFACE; },
@@ -308,6 +339,7 @@ TEST(Verify, TheGoodDebugAndInstalledFilesHaveEveryPartAndNoFault) {
     const Good& debug = good(Made::Debug);
     EXPECT_NE(debug.check.layout.debug.size, 0u);
     EXPECT_EQ(lines_of(verify_bytes(debug.bytes)), "");
+    EXPECT_EQ(lines_of(verify_bytes(good(Made::DebugFile).bytes)), "");
     for (Made which : {Made::Editor, Made::InterfaceFile, Made::Settings}) {
         const Good& g = good(which);
         ASSERT_TRUE(is_installed_file(g.bytes));

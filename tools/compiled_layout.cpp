@@ -104,9 +104,8 @@ void read_text_fields(const std::uint8_t* head, CompiledLayout& out, Faults& fau
 // Places the blocks one after the other; false with a fault when the file ends before the code block does.
 bool place_blocks(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faults& faults) {
     const std::size_t fixed = out.headerSize + out.keys.size + out.publics.size + out.code.size;
-    const std::vector<std::uint8_t> whole(bytes.begin(), bytes.end());
     if (out.kind != FileKind::Block)
-        out.debug.size = trailing_debug_section(whole, out.kind == FileKind::Interface ? out.headerSize : fixed);
+        out.debug.size = trailing_debug_section(bytes, out.kind == FileKind::Interface ? out.headerSize : fixed);
     const std::size_t filled = bytes.size() - out.debug.size;
     if (out.kind == FileKind::Interface) out.text.size = filled >= fixed ? filled - fixed : 0;
     out.text.at = out.headerSize;

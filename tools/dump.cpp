@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "symbols/config.h"
 #include "tools/dump_debug.h"
 #include "tools/file_check.h"
 #include "tools/format.h"
@@ -241,6 +242,12 @@ std::string disassemble(const std::uint8_t* code, std::size_t size) {
         at += ins.size;
     }
     return listing;
+}
+
+std::string dump_debug_file(const std::vector<std::uint8_t>& bytes) {
+    std::string header = "header\n  kind: debug information\n";
+    if (fits(bytes.size(), CONFIG_VERSION, 2)) header += text("  version: %04x\n", u16_at(bytes.data(), CONFIG_VERSION));
+    return header + list_debug_records(bytes) + list_faults(check_debug_section(bytes, 0));
 }
 
 bool dump_compiled_file(const std::vector<std::uint8_t>& bytes, std::string& listing, std::string& error) {

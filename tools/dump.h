@@ -13,6 +13,9 @@ struct FileCheck;
 // Lists a compiled macro file, with a closing "faults" section when anything does not hold; false with the
 // reason in `error` when the file is no compiled file or its blocks cannot be located.
 bool dump_compiled_file(const std::vector<std::uint8_t>& bytes, std::string& listing, std::string& error);
+// Lists a file that holds only debugger information ("-a -v" on a system source): its header, its records, and a
+// closing "faults" section when anything does not hold.
+std::string dump_debug_file(const std::vector<std::uint8_t>& bytes);
 // Lists a fragment of code from its first byte on, one instruction after the other (a byte that is no
 // instruction as "db XX"); for compiled bodies, which hold no data.
 std::string disassemble(const std::uint8_t* code, std::size_t size);

@@ -15,7 +15,8 @@ struct FaultKindRow {
 
 constexpr FaultKindRow FAULT_KINDS[] = {
     {FaultKind::Unreadable, "unreadable", "the file cannot be read"},
-    {FaultKind::Format, "format", "not a compiled macro or interface file, nor an installed interface"},
+    {FaultKind::Format, "format",
+     "not a compiled macro or interface file, a file of debugger information, nor an installed interface"},
     {FaultKind::Header, "header", "a header or area field does not match the blocks or the format"},
     {FaultKind::Truncated, "truncated", "the file ends inside a block"},
     {FaultKind::Trailing, "trailing", "bytes after the last block"},
@@ -39,6 +40,7 @@ constexpr FaultKindRow FAULT_KINDS[] = {
     {FaultKind::LeavesProcedure, "leaves-procedure", "a jump leaves the procedure it is in"},
     {FaultKind::Installation, "installation", "an area's record of an installation does not match the file"},
     {FaultKind::Settings, "settings", "a setting's slot in the configuration area is malformed"},
+    {FaultKind::Debug, "debug", "the debugger information is malformed or does not agree with itself"},
 };
 static_assert(std::size(FAULT_KINDS) == static_cast<std::size_t>(FaultKind::Count));
 
@@ -61,6 +63,7 @@ const char* area_name(Area area) {
         case Area::Code: return "code";
         case Area::ConfigArea: return "area";
         case Area::InterfaceBlock: return "interface";
+        case Area::Debug: return "debug";
     }
     return "file";
 }

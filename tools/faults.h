@@ -3,16 +3,16 @@
 // A fault line reads "FILE: AREA OFFSET: KIND: what is wrong", for example
 //   a.mac: code 0012: bad-target: JMP target 0015 lies inside the instruction at 0014
 // AREA is the block the offset counts in (header, text, keys, publics, code; "area" for the configuration area of a
-// settings file or an editor, "interface" for the head of an installed interface block; "file" for the file as a
-// whole, which has no offset); OFFSET is hexadecimal, from the start of that block, as the listing shows it; KIND is one of the
-// short names of FAULT_KINDS below.
+// settings file or an editor, "interface" for the head of an installed interface block, "debug" for the debugger
+// information from its header on; "file" for the file as a whole, which has no offset); OFFSET is hexadecimal, from
+// the start of that block, as the listing shows it; KIND is one of the short names of FAULT_KINDS below.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <vector>
 
 // The block of the file that a fault's offset counts in.
-enum class Area { File, Header, Text, Keys, Publics, Code, ConfigArea, InterfaceBlock };
+enum class Area { File, Header, Text, Keys, Publics, Code, ConfigArea, InterfaceBlock, Debug };
 
 // The kinds of fault, one row each in FAULT_KINDS.
 enum class FaultKind {
@@ -41,6 +41,7 @@ enum class FaultKind {
     LeavesProcedure,
     Installation,
     Settings,
+    Debug,
     Count,
 };
 

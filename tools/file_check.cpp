@@ -47,9 +47,8 @@ void add_interface_entries(const CompiledLayout& layout, std::vector<Entry>& ent
 // The procedures the debug section names, each the start of a block and of the bounds its jumps stay in.
 void add_debug_entries(std::span<const std::uint8_t> bytes, const CompiledLayout& layout, WalkInput& input) {
     if (layout.debug.size == 0) return;
-    const std::vector<std::uint8_t> whole(bytes.begin(), bytes.end());
     std::size_t number = 0;
-    for (std::uint32_t start : debug_procedure_starts(whole, layout.debug.at)) {
+    for (std::uint32_t start : debug_procedure_starts(bytes, layout.debug.at)) {
         input.entries.push_back(
             {start, Expect::Block, Area::File, layout.debug.at, text("the debug section's procedure %zu", ++number)});
         input.procedureStarts.insert(start);
@@ -77,7 +76,12 @@ FileCheck check_with(std::span<const std::uint8_t> bytes,
                      bool (*read)(std::span<const std::uint8_t>, CompiledLayout&, Faults&)) {
     FileCheck check;
     check.located = read(bytes, check.layout, check.faults);
-    if (check.located) check.walk = walk_code(walk_input(bytes, check.layout, check.faults), check.faults);
+    if (!check.located) return check;
+    check.walk = walk_code(walk_input(bytes, check.layout, check.faults), check.faults);
+    if (check.layout.debug.size != 0) {
+        const Faults debug = check_debug_section(bytes, check.layout.debug.at);
+        check.faults.insert(check.faults.end(), debug.begin(), debug.end());
+    }
     return check;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/dump.h"
+#include "tools/dump_debug.h"
 #include "tools/dump_install.h"
 #include "tools/file_bytes.h"
 #include "tools/verify.h"
@@ -27,12 +28,18 @@ int usage() {
     return 2;
 }
 
+// Lists the bytes of a file of any kind the compiler writes; false with the reason when they are none of them.
+bool list_bytes(const std::vector<std::uint8_t>& bytes, std::string& listing, std::string& error) {
+    if (is_debug_file(bytes)) return listing = dump_debug_file(bytes), true;
+    if (is_installed_file(bytes)) return dump_installed_file(bytes, listing, error);
+    return dump_compiled_file(bytes, listing, error);
+}
+
 // Prints the listing of one file; the exit code.
 int list_file(const char* path) {
     std::vector<std::uint8_t> bytes;
     std::string listing, error;
-    bool listed = read_file_bytes(path, bytes, error) &&
-                  (is_installed_file(bytes) ? dump_installed_file(bytes, listing, error) : dump_compiled_file(bytes, listing, error));
+    bool listed = read_file_bytes(path, bytes, error) && list_bytes(bytes, listing, error);
     if (!listed) {
         std::fprintf(stderr, "quolldump: %s: %s\n", path, error.c_str());
         return 1;

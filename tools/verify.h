@@ -7,8 +7,8 @@
 
 #include "tools/faults.h"
 
-// Checks the bytes of a compiled macro file or interface, or of an installed interface (kitecfg.dat, kiteui.dat,
-// an editor with its configuration area); every fault found, none for a good file.
+// Checks the bytes of a compiled macro file or interface, of a file of debugger information, or of an installed
+// interface (kitecfg.dat, kiteui.dat, an editor with its configuration area); every fault found, none for a good file.
 Faults verify_bytes(std::span<const std::uint8_t> bytes);
 
 // Checks a file by name: one line per fault, "NAME: AREA OFFSET: KIND: what is wrong" (faults.h), none when

@@ -22,6 +22,23 @@ void emit_variable_op(Compiler& c, bool global, std::int32_t offset, const Opcod
     else emit_op_word(c, forms[3], offset);
 }
 
+// Whether a string literal is loaded by LDLITSTR (in a code context) or written as data (length and bytes).
+bool string_loads_as_code(const Compiler& c) {
+    return c.code.context >= CONTEXT_PROCEDURE && c.code.context <= CONTEXT_CMDMAP;
+}
+
+// The bytes of a string literal before its text: LDLITSTR (in a code context) and the length word.
+std::int32_t string_head_size(const Compiler& c) { return string_loads_as_code(c) ? 3 : 2; }
+
+// Whether the code from start begins with the head of a string literal of a length, its text within the code.
+bool loads_string_of_length(const Compiler& c, std::int32_t start, std::size_t length) {
+    const std::int32_t head = string_head_size(c);
+    if (start < 0 || c.code.size - start - head < static_cast<std::int32_t>(length)) return false;
+    const std::uint8_t* at = &c.code.bytes[static_cast<std::size_t>(start)];
+    if (string_loads_as_code(c) && at[0] != OP_LDLITSTR) return false;
+    return (at[head - 2] | at[head - 1] << 8) == static_cast<std::int32_t>(length);
+}
+
 // Whether the code from start is exactly the one opcode op.
 bool code_is_single(const Compiler& c, std::int32_t start, Opcode op) {
     return c.code.size - start == 1 && c.code.lastOpcode == start && last_opcode(c) == op;
@@ -177,8 +194,8 @@ void emit_address_of(Compiler& c, bool global, std::int32_t offset) {
 }
 
 void emit_load_string(Compiler& c, std::string_view text) {
-    bool code = c.code.context >= CONTEXT_PROCEDURE && c.code.context <= CONTEXT_CMDMAP;
-    if (!code_room(c, (code ? 3 : 2) + static_cast<std::int32_t>(text.size()))) return;
+    bool code = string_loads_as_code(c);
+    if (!code_room(c, string_head_size(c) + static_cast<std::int32_t>(text.size()))) return;
     if (code) emit_opcode(c, OP_LDLITSTR);
     emit_word(c, static_cast<std::int32_t>(text.size()));
     emit_bytes(c, text);
@@ -192,6 +209,17 @@ void reemit_constant(Compiler& c, std::int32_t start, std::int32_t value) {
 void reemit_constant(Compiler& c, std::int32_t start, std::string_view text) {
     code_cut(c, start);
     emit_load_string(c, text);
+}
+
+void reemit_extended_string(Compiler& c, std::int32_t start, std::string_view text, std::size_t kept) {
+    if (!loads_string_of_length(c, start, kept)) return reemit_constant(c, start, text);
+    const std::int32_t head = string_head_size(c);
+    debug_code_dropped(c, start + 1);
+    code_cut(c, start + head + static_cast<std::int32_t>(kept));
+    if (!code_room(c, static_cast<std::int32_t>(text.size() - kept))) return;
+    emit_bytes(c, text.substr(kept));
+    patch_word(c, start + head - 2, static_cast<std::int32_t>(text.size()));
+    if (string_loads_as_code(c)) c.code.lastOpcode = start;
 }
 
 void emit_push(Compiler& c) {

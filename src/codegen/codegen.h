@@ -1,5 +1,6 @@
 // The code buffer, opcodes, labels, jumps and fixups.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -194,6 +195,9 @@ void emit_load_string(Compiler& c, std::string_view text);
 // Replaces the code from start with the load of a constant.
 void reemit_constant(Compiler& c, std::int32_t start, std::int32_t value);
 void reemit_constant(Compiler& c, std::int32_t start, std::string_view text);
+// Replaces the code from start, the load of a string literal that holds the first `kept` bytes of text, with the
+// load of the whole text: the same bytes as reemit_constant, written at the cost of the new bytes alone.
+void reemit_extended_string(Compiler& c, std::int32_t start, std::string_view text, std::size_t kept);
 // Pushes acc; a load of 0 or 1 just before becomes PUSHZERO or PUSHONE.
 void emit_push(Compiler& c);
 // ADD or SUB; a right operand that compiled to exactly a load of 0 or 1 becomes nothing, INC or DEC.

@@ -60,11 +60,14 @@ std::string file_record(int number, const DebugFile& file) {
     return debug_record(field16(4, number) + format_message("%4lx%4lx", {file.date, file.time}), file.path);
 }
 
-// One procedure record: file, number, first and last code byte, its variables (count, first index), result, kind.
+// One procedure record: file, number, first and last code byte, its variables (count, and the index of the first:
+// the number of variable records written before them, also when it has none), result, kind.
 std::string procedure_record(const DebugProcedure& p, const std::vector<DebugVariable>& variables) {
-    auto first = std::find_if(variables.begin(), variables.end(), [&](const DebugVariable& v) { return v.procedure == p.number; });
-    auto count = std::count_if(first, variables.end(), [&](const DebugVariable& v) { return v.procedure == p.number; });
-    auto index = first == variables.end() ? 0 : first - variables.begin();
+    auto first = std::partition_point(variables.begin(), variables.end(),
+                                      [&](const DebugVariable& v) { return variable_rank(v) < p.number; });
+    auto last = std::partition_point(first, variables.end(), [&](const DebugVariable& v) { return variable_rank(v) <= p.number; });
+    auto count = last - first;
+    auto index = first - variables.begin();
     return debug_record(field16(2, p.file) + field16(4, p.number) + field16(4, p.start) + field16(4, p.end) +
                             field16(4, static_cast<std::int32_t>(count)) + field16(4, static_cast<std::int32_t>(index)) +
                             field16(4, p.resultType) + field16(4, p.kind),

@@ -26,6 +26,16 @@ void make_string_constant(Compiler& c, ExprValue& v, const std::string& text) {
     v.length = static_cast<std::int32_t>(text.size());
 }
 
+// Appends a constant's bytes to a constant of the string class; a string's literal grows in place, so each step
+// costs what it adds, however long the string already is.
+void append_constant(Compiler& c, ExprValue& left, const std::string& text) {
+    if (left.type != T_STRING) return make_string_constant(c, left, constant_text(left) + text);
+    const std::size_t kept = left.text.size();
+    left.text += text;
+    left.length = static_cast<std::int32_t>(left.text.size());
+    reemit_extended_string(c, left.start, left.text, kept);
+}
+
 // Reports, at the operator, an operand that is not of the string class (a failed one was reported already).
 void check_string_operand(Compiler& c, const ExprValue& v, const SourcePlace& at) {
     if (v.type != 0 && !is_stringish(v.type)) report_at(c, Msg::TYPE_MISMATCH, at.file, at.line, at.column);
@@ -73,7 +83,7 @@ void parse_concatenation(Compiler& c, ExprValue& left) {
         check_string_operand(c, right, at);
         if (left.constant && right.constant) {
             if (!reuse) undo_temp(c, mark);
-            make_string_constant(c, left, constant_text(left) + constant_text(right));
+            append_constant(c, left, constant_text(right));
             continue;
         }
         emit_op_byte(c, right.type == T_CHAR ? OP_APPENDCHAR : OP_APPEND, CONCAT_CAPACITY);
