@@ -15,6 +15,9 @@ constexpr int READ_BUFFER_SIZE = 16384;
 constexpr int READ_BLOCK_SIZE = 16383;
 // The include-stack entry of a source held in memory, which has no file slot.
 constexpr int MEMORY_SOURCE = -2;
+// The most sources nested in one another, held in memory or not: one for each file slot above slot 0, which the
+// map file keeps.
+constexpr int SOURCE_DEPTH_LIMIT = FILE_SLOT_COUNT - 1;
 
 // Reads the next block of the current source; false at its end or on a read error.
 bool read_block(Compiler& c) {
@@ -68,9 +71,30 @@ void end_source(Compiler& c) {
     c.source.systemMode = c.source.reading.savedSystemMode;
 }
 
+// How deeply a source is nested: one below the file of its include directive, even when that file has ended
+// (a directive at its very end is carried out after the file's last character was read); a source opened without a
+// directive, one below the sources open.
+int nesting_depth(const Compiler& c, int file, int line) {
+    std::size_t including = static_cast<std::size_t>(file);
+    if (line != 0 && file >= 0 && including < c.source.depths.size()) return c.source.depths[including] + 1;
+    return static_cast<int>(c.source.stack.size()) + 1;
+}
+
+// Records how deeply the source of a file number is nested.
+void record_depth(Compiler& c, int fileNumber, int depth) {
+    std::vector<int>& depths = c.source.depths;
+    if (depths.size() <= static_cast<std::size_t>(fileNumber)) depths.resize(static_cast<std::size_t>(fileNumber) + 1);
+    depths[static_cast<std::size_t>(fileNumber)] = depth;
+}
+
 }  // namespace
 
 bool open_source(Compiler& c, const std::string& name, int file, int line, int column) {
+    int depth = nesting_depth(c, file, line);
+    if (depth > SOURCE_DEPTH_LIMIT) {
+        report_nowhere(c, Msg::TOO_MANY_FILES_OPEN);
+        return false;
+    }
     c.source.reading.savedSystemMode = c.source.systemMode;
     if (!c.source.stack.empty()) c.source.suspended.push_back(std::move(c.source.reading));
     auto held = c.source.texts.find(name);
@@ -95,6 +119,7 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
     }
     register_debug_file(c, name);
     r.fileNumber = record_source_name(c, name);
+    record_depth(c, r.fileNumber, depth);
     r.line = 1;
     r.lineStart = true;
     c.lex.current.file = r.fileNumber;

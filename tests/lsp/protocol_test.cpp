@@ -189,6 +189,23 @@ TEST(LanguageServer, IncludesOfPipesAndDirectoriesNeverBlockTheCompile) {
     EXPECT_EQ(s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"].size(), 1u);
 }
 
+TEST(LanguageServer, SourcesIncludedInACircleStopAtTheDeepestInclude) {
+    Session s;
+    s.workspace.write("self.s", "#include [\"self.s\"]\n");
+    s.workspace.write("inc/loop.si", "#include \"inc/loop.si\"\n");
+    s.workspace.write("b.s", "#include \"a.s\"\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"self.s", "#include [\"self.s\"]\n"},
+        {"main.s", "#include \"inc/loop.si\"\n"},
+        {"a.s", "#include \"b.s\"\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        std::string uri = s.workspace.write(name, text);
+        auto published = s.open(uri, text);
+        EXPECT_EQ(shown_all(published[uri]), std::vector<std::string>{"2317 0:0-0:1 1 Too many files open"}) << name;
+    }
+}
+
 TEST(LanguageServer, SeveritiesFollowTheDiagnosticsClass) {
     Session s;
     std::string uri = s.workspace.uri("notes.s");
