@@ -1,5 +1,8 @@
 #include "frontend/source.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
@@ -18,6 +21,8 @@ constexpr int MEMORY_SOURCE = -2;
 // The most sources nested in one another, held in memory or not: one for each file slot above slot 0, which the
 // map file keeps.
 constexpr int SOURCE_DEPTH_LIMIT = FILE_SLOT_COUNT - 1;
+// The UTF-8 byte-order mark that some editors write at the start of a text.
+constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
 // Reads the next block of the current source; false at its end or on a read error.
 bool read_block(Compiler& c) {
@@ -87,6 +92,18 @@ void record_depth(Compiler& c, int fileNumber, int depth) {
     depths[static_cast<std::size_t>(fileNumber)] = depth;
 }
 
+// Passes over a byte-order mark that the just-opened source of a file number begins with, as if it were not there
+// (an empty source has ended at once and handed the reading back to its includer, whose text is left alone).
+void skip_byte_order_mark(Compiler& c, int fileNumber) {
+    SourceReading& r = c.source.reading;
+    bool mark = r.fileNumber == fileNumber && r.currentChar == BYTE_ORDER_MARK[0] && r.bufferCount - r.nextPos >= 2 &&
+                std::equal(std::begin(BYTE_ORDER_MARK) + 1, std::end(BYTE_ORDER_MARK), r.buffer.begin() + r.nextPos);
+    if (!mark) return;
+    r.nextPos += 2;
+    r.column = 0;
+    next_char(c);
+}
+
 }  // namespace
 
 bool open_source(Compiler& c, const std::string& name, int file, int line, int column) {
@@ -125,7 +142,9 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
     c.lex.current.file = r.fileNumber;
     c.lex.current.line = 1;
     set_system_mode_from(c, name);
+    int fileNumber = r.fileNumber;
     next_char(c);
+    skip_byte_order_mark(c, fileNumber);
     return true;
 }
 
