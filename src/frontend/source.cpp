@@ -92,6 +92,12 @@ void record_depth(Compiler& c, int fileNumber, int depth) {
     depths[static_cast<std::size_t>(fileNumber)] = depth;
 }
 
+// Opens a source file on the disk, at the directive's position when it is included.
+int open_source_file(Compiler& c, const std::string& name, int file, int line, int column) {
+    char mode = c.source.regularFilesOnly ? 'f' : 'r';
+    return line != 0 ? open_named_file_at(c, name, mode, file, line, column) : open_named_file(c, name, mode);
+}
+
 // Passes over a byte-order mark that the just-opened source of a file number begins with, as if it were not there
 // (an empty source has ended at once and handed the reading back to its includer, whose text is left alone).
 void skip_byte_order_mark(Compiler& c, int fileNumber) {
@@ -115,9 +121,7 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
     c.source.reading.savedSystemMode = c.source.systemMode;
     if (!c.source.stack.empty()) c.source.suspended.push_back(std::move(c.source.reading));
     auto held = c.source.texts.find(name);
-    int slot = held != c.source.texts.end() ? MEMORY_SOURCE
-               : line != 0                 ? open_named_file_at(c, name, 'r', file, line, column)
-                                           : open_named_file(c, name, 'r');
+    int slot = held != c.source.texts.end() ? MEMORY_SOURCE : open_source_file(c, name, file, line, column);
     if (slot < 0 && slot != MEMORY_SOURCE) {
         resume_includer(c);
         return false;

@@ -179,14 +179,15 @@ TEST(LanguageServer, AnOpenIncludeBufferIsFoundUnderAnotherSpellingOfItsName) {
     EXPECT_EQ(published[uri], json::array());
 }
 
-TEST(LanguageServer, IncludesOfPipesAndDirectoriesNeverBlockTheCompile) {
+TEST(LanguageServer, IncludesOfPipesDevicesAndDirectoriesCannotBeOpenedAndNeverBlockTheCompile) {
     Session s;
     std::filesystem::path fifo = s.workspace.root / "inc" / "pipe.si";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string uri = s.workspace.uri("hostile.s");
-    auto published = s.open(uri, "#include \"inc/pipe.si\"\n#include \"inc\"\nproc Main()\nend\n");
-    ASSERT_TRUE(published.contains(uri));
-    EXPECT_EQ(s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"].size(), 1u);
+    for (std::string name : {"inc/pipe.si", "inc", "/dev/zero"}) {
+        std::string uri = s.workspace.uri("hostile.s");
+        auto published = s.open(uri, "proc Main()\nend\n#include \"" + name + "\"\n");
+        EXPECT_EQ(shown_all(published[uri]), std::vector<std::string>{"2305 2:9-2:10 1 Error opening file '" + name + "'"});
+    }
 }
 
 TEST(LanguageServer, SourcesIncludedInACircleStopAtTheDeepestInclude) {
