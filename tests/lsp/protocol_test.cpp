@@ -23,9 +23,10 @@ std::string framed(const std::string& body) { return "Content-Length: " + std::t
 // Every message in a stream of framed messages.
 std::vector<json> messages_in(const std::string& stream) {
     std::istringstream in(stream);
+    MessageInput input{in};
     std::vector<json> messages;
     std::string body;
-    while (read_message(in, body) == ReadResult::Message) messages.push_back(json::parse(body));
+    while (read_message(input, body) == ReadResult::Message) messages.push_back(json::parse(body));
     return messages;
 }
 
@@ -343,8 +344,9 @@ TEST(LanguageServer, SessionStagesAndBadRequestsGetProtocolErrors) {
 }
 
 TEST(LanguageServer, ServesAFramedStreamToItsEndWithoutExit) {
-    std::string input = framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
-                        "Content-Length: nine\r\n\r\n" + "X-Other: 1\r\n\r\n" +
+    // Each unreadable header is answered, and the body sent after it is passed over up to the next header.
+    std::string input = framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") + "X-Other: 1\r\n\r\n" +
+                        "Content-Length: nine\r\n\r\n" + R"({"jsonrpc":"2.0","id":9,"method":"shutdown"})" +
                         framed(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") + "Content-Length: 99\r\n\r\n{";
     std::istringstream in(input);
     std::ostringstream out;
@@ -373,14 +375,17 @@ TEST(MessageReader, FramingCases) {
         {"Content-Length: 999999999\r\n\r\n", {R::End}, ""},
         {std::string(10000, 'a') + "\r\nContent-Length: 1\r\n\r\nx" + framed("{}"), {R::Malformed, R::Message, R::End}, "{}"},
         {"Content-Length: 2", {R::End}, ""},
+        {"Content-Length: abc\r\n\r\n{\"a\":\"content-length\"}" + framed("{}") + "cONTENT-lENGTH: 2\n\n[]", {R::Malformed, R::Message, R::Message, R::End}, "[]"},
+        {"Content-Length: abc\r\n\r\n{}", {R::Malformed, R::End}, ""},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.input);
+        MessageInput input{in};
         std::vector<ReadResult> results;
         std::string body;
         std::string last;
         for (ReadResult r = R::Message; r != R::End;) {
-            r = read_message(in, body, 1u << 20);
+            r = read_message(input, body, 1u << 20);
             results.push_back(r);
             if (r == R::Message) last = body;
         }
