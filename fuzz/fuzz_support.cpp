@@ -1,7 +1,9 @@
 #include "fuzz/fuzz_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -23,6 +25,26 @@ const std::filesystem::path& private_directory() {
     return dir;
 }
 
+// The line that begins each further source of an input compiled in memory, followed by the source's name.
+constexpr std::string_view SOURCE_MARK = "\n--- file ";
+
+// Takes the further sources off the end of an input and holds each in memory under its name in the private
+// directory; what is left is the main source.
+void hold_further_sources(Compiler& c, std::string& text) {
+    std::size_t at = text.find(SOURCE_MARK);
+    for (std::size_t mark = at; mark != std::string::npos;) {
+        std::size_t nameAt = mark + SOURCE_MARK.size();
+        std::size_t lineEnd = std::min(text.find('\n', nameAt), text.size());
+        std::size_t next = text.find(SOURCE_MARK, lineEnd);
+        std::size_t bodyAt = std::min(lineEnd + 1, text.size());
+        std::size_t bodyEnd = next == std::string::npos ? text.size() : next + 1;
+        c.source.texts[(private_directory() / text.substr(nameAt, lineEnd - nameAt)).string()] =
+            text.substr(bodyAt, bodyEnd - bodyAt);
+        mark = next;
+    }
+    if (at != std::string::npos) text.resize(at + 1);
+}
+
 }  // namespace
 
 int compile_bytes(const std::uint8_t* data, std::size_t size, const std::string& extension,
@@ -42,12 +64,13 @@ int compile_bytes(const std::uint8_t* data, std::size_t size, const std::string&
 }
 
 int compile_in_memory(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string text(reinterpret_cast<const char*>(data), size);
     std::string console;
     Compiler c;
     c.diag.capture = &console;
     c.diag.bannerShown = true;
     c.options.sourceName = (private_directory() / "input.s").string();
+    hold_further_sources(c, text);
     try {
         start_vocabulary(c);
         compile_source(c, SourceInput{&text, false});

@@ -12,11 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code error;
     const std::filesystem::path start = std::filesystem::current_path(error);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    MessageInput input{in};
     std::ostringstream out;
     Server server(out);
     std::string body;
-    for (ReadResult result = read_message(in, body, 1u << 20); result != ReadResult::End && !server.exited;
-         result = read_message(in, body, 1u << 20)) {
+    for (ReadResult result = read_message(input, body, 1u << 20); result != ReadResult::End && !server.exited;
+         result = read_message(input, body, 1u << 20)) {
         if (result == ReadResult::Malformed) handle_malformed(server);
         else handle_message(server, body);
         check_changed_documents(server);

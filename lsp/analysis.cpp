@@ -47,9 +47,9 @@ std::vector<std::string> included_names(const Compiler& c, const std::string& te
     return names;
 }
 
-// Reads ahead the files that the text includes, and theirs, into the compiler's held texts, so that no compile
-// reads the disk itself: a regular file within the size limit as it is, anything else (a device, a pipe, a
-// file over the limit) as an empty text. A name that does not exist is left for the compiler to report.
+// Reads ahead the regular files that the text includes, and theirs, into the compiler's held texts: one within the
+// size limit as it is, a larger one as an empty text. Any other name (missing, a directory, a device or a pipe) is
+// left to the compile, which opens regular files only and reports the rest.
 void hold_includes(Compiler& c, const std::string& text, int depth) {
     if (depth > INCLUDE_DEPTH_LIMIT) return;
     for (const std::string& name : included_names(c, text)) {
@@ -60,11 +60,10 @@ void hold_includes(Compiler& c, const std::string& text, int depth) {
             continue;
         }
         std::error_code error;
-        std::filesystem::file_status status = std::filesystem::status(name, error);
-        if (error || !std::filesystem::exists(status)) continue;
-        std::uintmax_t size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(name, error) : 0;
+        if (!std::filesystem::is_regular_file(name, error)) continue;
+        std::uintmax_t size = std::filesystem::file_size(name, error);
         std::string& held = c.source.texts[name];
-        if (!std::filesystem::is_regular_file(status) || error || size > DOCUMENT_LIMIT) continue;
+        if (error || size > DOCUMENT_LIMIT) continue;
         std::ifstream in(name, std::ios::binary);
         held.assign(static_cast<std::size_t>(size), '\0');
         in.read(held.data(), static_cast<std::streamsize>(size));
@@ -119,6 +118,7 @@ Analysis analyse_document(const std::string& path, const std::string& bytes, con
     c->options.quiet = true;
     c->options.noPrompt = true;
     c->options.sourceName = path;
+    c->source.regularFilesOnly = true;
     try {
         start_vocabulary(*c);
         for (const HeldSource& source : held) hold_source(*c, source);

@@ -14,8 +14,16 @@ constexpr std::size_t MESSAGE_LIMIT = 64u * 1024 * 1024;
 // The longest header line; a longer one makes its message malformed.
 constexpr std::size_t HEADER_LINE_LIMIT = 4096;
 
+// The input of messages, and whether it is out of step: after a header that gave no usable length, the body that
+// followed it has no known end, so reading goes on at the next Content-Length header found.
+struct MessageInput {
+    std::istream& in;
+    bool outOfStep = false;
+};
+
 // Reads the next message's body; a header without a usable Content-Length or a body over the limit gives
-// Malformed (the body, when its length is known, is skipped).
-ReadResult read_message(std::istream& in, std::string& body, std::size_t limit = MESSAGE_LIMIT);
+// Malformed (the body, when its length is known, is skipped; otherwise the next message begins at the next
+// Content-Length header).
+ReadResult read_message(MessageInput& input, std::string& body, std::size_t limit = MESSAGE_LIMIT);
 // Writes one message with its Content-Length header and flushes it.
 void write_message(std::ostream& out, const std::string& body);

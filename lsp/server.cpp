@@ -31,6 +31,8 @@ enum ErrorCode {
 
 // The deepest nesting of arrays and objects a message may have.
 constexpr int NESTING_LIMIT = 64;
+// A message holds a document's text as JSON, where escapes make it longer than the text itself.
+static_assert(MESSAGE_LIMIT >= 2 * DOCUMENT_LIMIT, "a document too large to check must still reach the server");
 // The largest include file read from the disk to place its diagnostics.
 constexpr std::size_t INCLUDE_READ_LIMIT = 16u * 1024 * 1024;
 
@@ -422,9 +424,10 @@ struct Channel {
 
 // Reads messages into the channel until the input ends.
 void read_messages(std::istream& in, const std::shared_ptr<Channel>& channel) {
+    MessageInput input{in};
     for (;;) {
         Incoming incoming;
-        incoming.result = read_message(in, incoming.body);
+        incoming.result = read_message(input, incoming.body);
         ReadResult result = incoming.result;
         {
             std::lock_guard<std::mutex> guard(channel->lock);

@@ -11,12 +11,13 @@ CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOL
 cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target compile_fuzz options_fuzz dump_fuzz lsp_fuzz quollc
 corpus=build-fuzz/corpus
 mkdir -p "$corpus/compile" "$corpus/options" "$corpus/dump" "$corpus/lsp" build-fuzz/findings
-# The language server's seed: one whole session of framed messages.
+# The language server's seeds: whole sessions of framed messages.
 cp fuzz/lsp_seeds/* "$corpus/lsp/"
-# Seeds: every example and every source file of the end-to-end cases, of every kind (.s, .si, .ui). The compile
-# target reads them all as macro sources; the options target gets each after the first byte that selects its kind.
+# Seeds: every example and every source file of the end-to-end cases, of every kind (.s, .si, .ui), and the compile
+# target's own seeds (sources that include one another, held in memory). The compile target reads them all as macro
+# sources; the options target gets each after the first byte that selects its kind.
 shopt -s nullglob
-cp examples/*.s examples/*.si examples/*.ui "$corpus/compile/"
+cp examples/*.s examples/*.si examples/*.ui fuzz/compile_seeds/* "$corpus/compile/"
 awk -v out="$corpus/compile" '
   /^=== / { n++ }
   /^--- / { if (file) close(file); file = ""

@@ -158,6 +158,33 @@ TEST(PreprocessorFiles, NineSourcesFit) {
     }
 }
 
+TEST(PreprocessorFiles, SourcesIncludedInACircleStopWhereTheTenthWouldOpen) {
+    // One source or two in a circle, read from the disk or held in memory; without a line end after the directive
+    // that closes the circle, the source that holds it has ended before the directive is carried out.
+    struct Case {
+        const char* main;
+        const char* other;
+        bool held;
+    };
+    const Case cases[] = {
+        {"#include ['main.s']\n", "", false}, {"#include ['main.s']", "", false},
+        {"#include ['main.s']\n", "", true},  {"#include ['main.s']", "", true},
+        {"#include ['b.s']\n", "#include ['main.s']\n", false}, {"#include ['b.s']", "#include ['main.s']", true},
+    };
+    for (const Case& k : cases) {
+        Preprocessing p;
+        if (k.held) {
+            p.c.source.texts[p.expand("$DIR/main.s")] = k.main;
+            p.c.source.texts[p.expand("$DIR/b.s")] = k.other;
+        } else {
+            p.write("b.s", k.other);
+        }
+        p.run(k.main);
+        EXPECT_EQ(p.out, "Error   2317  (0,0)      Too many files open\n") << k.main << " held " << k.held;
+        EXPECT_EQ(p.c.diag.sourceNames.size(), 9u) << k.main << " held " << k.held;
+    }
+}
+
 TEST(PreprocessorFiles, IfExist) {
     check_runs({{"#ifexist ['inc.s']\na\n#else\nb\n#endif", "a", "", 0},
                 {"#ifexist '$DIR/inc.s'\na\n#else\nb\n#endif", "a", "", 0},

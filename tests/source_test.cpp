@@ -51,6 +51,35 @@ TEST(SourceReading, LineEndsOfEveryKindCountOnce) {
     }
 }
 
+TEST(SourceReading, AByteOrderMarkIsPassedOverAtTheStartOfASourceOnly) {
+    TempDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xEF\xBB\xBF" "ab\nc", "a1:1 b1:2 |c2:1 "},
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF" "1:1 \xBB" "1:2 \xBF" "1:3 "},
+        {"a\xEF\xBB\xBF", "a1:1 \xEF" "1:2 \xBB" "1:3 \xBF" "1:4 "},
+        {"\xEF\xBBx", "\xEF" "1:1 \xBB" "1:2 x1:3 "},
+    };
+    for (bool held : {false, true}) {
+        for (const auto& [text, expected] : cases) {
+            Captured t;
+            std::string name = dir.write("s.s", text);
+            if (held) t.c.source.texts[name] = text;
+            open_source(t.c, name, 0, 0, 0);
+            EXPECT_EQ(read_all(t.c), expected) << text << " held " << held;
+        }
+    }
+}
+
+TEST(SourceReading, AnIncludeMayBeginWithAByteOrderMarkItsIncluderNotAfterTheDirective) {
+    TempDir dir;
+    Captured t;
+    open_source(t.c, dir.write("main.s", "\xEF\xBB\xBF\xEF\xBB\xBF"), 0, 0, 0);
+    open_source(t.c, dir.write("empty.s", ""), 0, 1, 1);
+    open_source(t.c, dir.write("inc.s", "\xEF\xBB\xBFx"), 0, 1, 1);
+    EXPECT_EQ(read_all(t.c), "x1:1 \xEF" "1:3 \xBB" "1:4 \xBF" "1:5 ");  // each return to main.s counts a column
+}
+
 TEST(SourceReading, ReadsAcrossBlockBoundaries) {
     TempDir dir;
     std::string text(40000, 'x');

@@ -120,7 +120,7 @@ int open_named_file(Compiler& c, const std::string& name, char mode) {
 int open_named_file_at(Compiler& c, const std::string& name, char mode, int file, int line, int column) {
     int slot = open_slot(c, name, mode);
     if (slot < 0) report_at(c, Msg::ERROR_OPENING, file, line, column, {name});
-    else if (mode == 'r') record_input(c, name, file, line, column);
+    else if (mode == 'r' || mode == 'f') record_input(c, name, file, line, column);
     return slot;
 }
 

@@ -9,7 +9,7 @@
 
 struct Compiler;
 
-// Takes the slot above the top and opens the file in mode 'r', 'u' or 'w'; -1 on failure.
+// Takes the slot above the top and opens the file in mode 'r', 'f', 'u' or 'w' (as platform::open_file); -1 on failure.
 int open_slot(Compiler& c, const std::string& name, char mode);
 // Opens a file; a failure is 305 with no position.
 int open_named_file(Compiler& c, const std::string& name, char mode);

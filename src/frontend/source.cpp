@@ -1,5 +1,8 @@
 #include "frontend/source.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
@@ -15,6 +18,11 @@ constexpr int READ_BUFFER_SIZE = 16384;
 constexpr int READ_BLOCK_SIZE = 16383;
 // The include-stack entry of a source held in memory, which has no file slot.
 constexpr int MEMORY_SOURCE = -2;
+// The most sources nested in one another, held in memory or not: one for each file slot above slot 0, which the
+// map file keeps.
+constexpr int SOURCE_DEPTH_LIMIT = FILE_SLOT_COUNT - 1;
+// The UTF-8 byte-order mark that some editors write at the start of a text.
+constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
 // Reads the next block of the current source; false at its end or on a read error.
 bool read_block(Compiler& c) {
@@ -68,15 +76,52 @@ void end_source(Compiler& c) {
     c.source.systemMode = c.source.reading.savedSystemMode;
 }
 
+// How deeply a source is nested: one below the file of its include directive, even when that file has ended
+// (a directive at its very end is carried out after the file's last character was read); a source opened without a
+// directive, one below the sources open.
+int nesting_depth(const Compiler& c, int file, int line) {
+    std::size_t including = static_cast<std::size_t>(file);
+    if (line != 0 && file >= 0 && including < c.source.depths.size()) return c.source.depths[including] + 1;
+    return static_cast<int>(c.source.stack.size()) + 1;
+}
+
+// Records how deeply the source of a file number is nested.
+void record_depth(Compiler& c, int fileNumber, int depth) {
+    std::vector<int>& depths = c.source.depths;
+    if (depths.size() <= static_cast<std::size_t>(fileNumber)) depths.resize(static_cast<std::size_t>(fileNumber) + 1);
+    depths[static_cast<std::size_t>(fileNumber)] = depth;
+}
+
+// Opens a source file on the disk, at the directive's position when it is included.
+int open_source_file(Compiler& c, const std::string& name, int file, int line, int column) {
+    char mode = c.source.regularFilesOnly ? 'f' : 'r';
+    return line != 0 ? open_named_file_at(c, name, mode, file, line, column) : open_named_file(c, name, mode);
+}
+
+// Passes over a byte-order mark that the just-opened source of a file number begins with, as if it were not there
+// (an empty source has ended at once and handed the reading back to its includer, whose text is left alone).
+void skip_byte_order_mark(Compiler& c, int fileNumber) {
+    SourceReading& r = c.source.reading;
+    bool mark = r.fileNumber == fileNumber && r.currentChar == BYTE_ORDER_MARK[0] && r.bufferCount - r.nextPos >= 2 &&
+                std::equal(std::begin(BYTE_ORDER_MARK) + 1, std::end(BYTE_ORDER_MARK), r.buffer.begin() + r.nextPos);
+    if (!mark) return;
+    r.nextPos += 2;
+    r.column = 0;
+    next_char(c);
+}
+
 }  // namespace
 
 bool open_source(Compiler& c, const std::string& name, int file, int line, int column) {
+    int depth = nesting_depth(c, file, line);
+    if (depth > SOURCE_DEPTH_LIMIT) {
+        report_nowhere(c, Msg::TOO_MANY_FILES_OPEN);
+        return false;
+    }
     c.source.reading.savedSystemMode = c.source.systemMode;
     if (!c.source.stack.empty()) c.source.suspended.push_back(std::move(c.source.reading));
     auto held = c.source.texts.find(name);
-    int slot = held != c.source.texts.end() ? MEMORY_SOURCE
-               : line != 0                 ? open_named_file_at(c, name, 'r', file, line, column)
-                                           : open_named_file(c, name, 'r');
+    int slot = held != c.source.texts.end() ? MEMORY_SOURCE : open_source_file(c, name, file, line, column);
     if (slot < 0 && slot != MEMORY_SOURCE) {
         resume_includer(c);
         return false;
@@ -95,12 +140,15 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
     }
     register_debug_file(c, name);
     r.fileNumber = record_source_name(c, name);
+    record_depth(c, r.fileNumber, depth);
     r.line = 1;
     r.lineStart = true;
     c.lex.current.file = r.fileNumber;
     c.lex.current.line = 1;
     set_system_mode_from(c, name);
+    int fileNumber = r.fileNumber;
     next_char(c);
+    skip_byte_order_mark(c, fileNumber);
     return true;
 }
 

@@ -33,6 +33,8 @@ struct SourceState {
     std::vector<int> stack;  // slots of the open sources, the main source first
     std::vector<SourceReading> suspended;  // the reading states of the including sources
     std::map<std::string, std::string> texts;  // sources held in memory by full name, read instead of the disk
+    std::vector<int> depths;  // how deeply each opened source is nested, by file number: 1 for the main source
+    bool regularFilesOnly = false;  // a source read from the disk must be a regular file, never a pipe or device
     bool systemMode = true;
     std::string editorBaseName = "kiteg32";
 };

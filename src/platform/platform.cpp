@@ -375,7 +375,8 @@ std::vector<DirEntry> find_spellings(const std::string& directory, const std::st
 int open_file(const std::string& name, char mode) {
     if (file_fault("open")) return -1;
     std::string path = normalize_name(name);
-    int flags = mode == 'r' ? O_RDONLY : mode == 'u' ? O_RDWR : (O_RDWR | O_CREAT | O_TRUNC);
+    // 'f' opens without waiting for a writer, which only a pipe would do; a regular file reads the same either way.
+    int flags = mode == 'r' ? O_RDONLY : mode == 'f' ? (O_RDONLY | O_NONBLOCK) : mode == 'u' ? O_RDWR : (O_RDWR | O_CREAT | O_TRUNC);
     int handle = open(path.c_str(), flags | O_CLOEXEC, 0644);
     if (handle < 0 && errno == ENOENT && mode != 'w') {
         std::string stored = stored_spelling(path);
@@ -383,9 +384,9 @@ int open_file(const std::string& name, char mode) {
     }
     if (handle >= 0) {
         struct stat info{};
-        if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
+        if (fstat(handle, &info) != 0 || S_ISDIR(info.st_mode) || (mode == 'f' && !S_ISREG(info.st_mode))) {
             close(handle);
-            errno = EISDIR;
+            errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
             return -1;
         }
     }

@@ -45,8 +45,9 @@ std::vector<DirEntry> find_spellings(const std::string& directory, const std::st
 // Whether a wildcard pattern of '*' and '?' matches a name without regard to letter case.
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
-// Opens a file: 'r' read, 'u' read and write an existing file, 'w' create or empty; -1 on failure. A file to
-// read or update that is missing is looked for under a name that differs only in letter case; 'w' never is.
+// Opens a file: 'r' read, 'f' read a regular file only (a directory, device or pipe is refused at once), 'u' read
+// and write an existing file, 'w' create or empty; -1 on failure. A file to read or update that is missing is
+// looked for under a name that differs only in letter case; 'w' never is.
 int open_file(const std::string& name, char mode);
 bool close_file(int handle);
 // Reads until the length is filled or the file ends (a pipe's short reads are not its end); -1 on a failure before

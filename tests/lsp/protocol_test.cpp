@@ -23,9 +23,10 @@ std::string framed(const std::string& body) { return "Content-Length: " + std::t
 // Every message in a stream of framed messages.
 std::vector<json> messages_in(const std::string& stream) {
     std::istringstream in(stream);
+    MessageInput input{in};
     std::vector<json> messages;
     std::string body;
-    while (read_message(in, body) == ReadResult::Message) messages.push_back(json::parse(body));
+    while (read_message(input, body) == ReadResult::Message) messages.push_back(json::parse(body));
     return messages;
 }
 
@@ -179,14 +180,32 @@ TEST(LanguageServer, AnOpenIncludeBufferIsFoundUnderAnotherSpellingOfItsName) {
     EXPECT_EQ(published[uri], json::array());
 }
 
-TEST(LanguageServer, IncludesOfPipesAndDirectoriesNeverBlockTheCompile) {
+TEST(LanguageServer, IncludesOfPipesDevicesAndDirectoriesCannotBeOpenedAndNeverBlockTheCompile) {
     Session s;
     std::filesystem::path fifo = s.workspace.root / "inc" / "pipe.si";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string uri = s.workspace.uri("hostile.s");
-    auto published = s.open(uri, "#include \"inc/pipe.si\"\n#include \"inc\"\nproc Main()\nend\n");
-    ASSERT_TRUE(published.contains(uri));
-    EXPECT_EQ(s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"].size(), 1u);
+    for (std::string name : {"inc/pipe.si", "inc", "/dev/zero"}) {
+        std::string uri = s.workspace.uri("hostile.s");
+        auto published = s.open(uri, "proc Main()\nend\n#include \"" + name + "\"\n");
+        EXPECT_EQ(shown_all(published[uri]), std::vector<std::string>{"2305 2:9-2:10 1 Error opening file '" + name + "'"});
+    }
+}
+
+TEST(LanguageServer, SourcesIncludedInACircleStopAtTheDeepestInclude) {
+    Session s;
+    s.workspace.write("self.s", "#include [\"self.s\"]\n");
+    s.workspace.write("inc/loop.si", "#include \"inc/loop.si\"\n");
+    s.workspace.write("b.s", "#include \"a.s\"\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"self.s", "#include [\"self.s\"]\n"},
+        {"main.s", "#include \"inc/loop.si\"\n"},
+        {"a.s", "#include \"b.s\"\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        std::string uri = s.workspace.write(name, text);
+        auto published = s.open(uri, text);
+        EXPECT_EQ(shown_all(published[uri]), std::vector<std::string>{"2317 0:0-0:1 1 Too many files open"}) << name;
+    }
 }
 
 TEST(LanguageServer, SeveritiesFollowTheDiagnosticsClass) {
@@ -325,8 +344,9 @@ TEST(LanguageServer, SessionStagesAndBadRequestsGetProtocolErrors) {
 }
 
 TEST(LanguageServer, ServesAFramedStreamToItsEndWithoutExit) {
-    std::string input = framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") +
-                        "Content-Length: nine\r\n\r\n" + "X-Other: 1\r\n\r\n" +
+    // Each unreadable header is answered, and the body sent after it is passed over up to the next header.
+    std::string input = framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})") + "X-Other: 1\r\n\r\n" +
+                        "Content-Length: nine\r\n\r\n" + R"({"jsonrpc":"2.0","id":9,"method":"shutdown"})" +
                         framed(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})") + "Content-Length: 99\r\n\r\n{";
     std::istringstream in(input);
     std::ostringstream out;
@@ -355,14 +375,17 @@ TEST(MessageReader, FramingCases) {
         {"Content-Length: 999999999\r\n\r\n", {R::End}, ""},
         {std::string(10000, 'a') + "\r\nContent-Length: 1\r\n\r\nx" + framed("{}"), {R::Malformed, R::Message, R::End}, "{}"},
         {"Content-Length: 2", {R::End}, ""},
+        {"Content-Length: abc\r\n\r\n{\"a\":\"content-length\"}" + framed("{}") + "cONTENT-lENGTH: 2\n\n[]", {R::Malformed, R::Message, R::Message, R::End}, "[]"},
+        {"Content-Length: abc\r\n\r\n{}", {R::Malformed, R::End}, ""},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.input);
+        MessageInput input{in};
         std::vector<ReadResult> results;
         std::string body;
         std::string last;
         for (ReadResult r = R::Message; r != R::End;) {
-            r = read_message(in, body, 1u << 20);
+            r = read_message(input, body, 1u << 20);
             results.push_back(r);
             if (r == R::Message) last = body;
         }

@@ -1,0 +1,3 @@
+#include ["b.s"]
+--- file b.s
+#include ["input.s"]
