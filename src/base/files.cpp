@@ -79,25 +79,24 @@ const std::string* output_named(const Compiler& c, const std::string& name) {
     return nullptr;
 }
 
+// Reports a diagnostic that ends the run whatever the diagnostic mode.
+void report_strictly(Compiler& c, Msg id, int file, int line, int column, FormatArgs args) {
+    ScopedValue<int> strict(c.diag.mode, DIAGNOSTICS_NORMAL);
+    report_at(c, id, file, line, column, args);
+}
+
 // Reports a refused output: fatal whatever the diagnostic mode; no output of the run is put in place and the run
 // deletes nothing.
 void refuse(Compiler& c, Msg id, int file, int line, int column, FormatArgs args) {
     c.files.outputRefused = true;
     for (FileSlot& entry : c.files.slots)
         if (entry.inUse && !entry.workName.empty()) entry.deleteOnClose = true;
-    ScopedValue<int> strict(c.diag.mode, DIAGNOSTICS_NORMAL);
-    report_at(c, id, file, line, column, args);
+    report_strictly(c, id, file, line, column, args);
 }
 
 // Refuses an output over a file the run reads: 347 naming the output.
 void refuse_output(Compiler& c, const std::string& output, int file, int line, int column) {
     refuse(c, Msg::OUTPUT_OVER_SOURCE, file, line, column, {output});
-}
-
-// Reports, fatally whatever the mode, that another run held a file too long.
-void report_locked(Compiler& c, const std::string& name) {
-    ScopedValue<int> strict(c.diag.mode, DIAGNOSTICS_NORMAL);
-    report_nowhere(c, Msg::FILE_LOCKED, {name});
 }
 
 // Records a source opened for reading; refused (at the given position) when an output of the run is the same file.
@@ -185,7 +184,9 @@ int open_for_replace(Compiler& c, const std::string& name, bool& missing) {
     switch (platform::open_locked(target, platform::lock_wait_ms(), handle)) {
         case platform::LockResult::LOCKED: break;
         case platform::LockResult::MISSING: missing = true; return -1;
-        case platform::LockResult::BUSY: report_locked(c, name); return -1;
+        case platform::LockResult::BUSY:
+            report_strictly(c, Msg::FILE_LOCKED, c.diag.currentFileShown, 0, 0, {name});
+            return -1;
         case platform::LockResult::FAILED: report_nowhere(c, Msg::ERROR_OPENING, {name}); return -1;
     }
     int slot = take_slot(c, name, handle);
