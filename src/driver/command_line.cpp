@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
+
 #include "base/chars.h"
 #include "base/diagnostics.h"
 #include "base/file_names.h"
@@ -80,13 +82,23 @@ void read_list_file(Compiler& c, std::vector<std::string>& list, const std::stri
     }
 }
 
+// What a child's end adds to the exit code: its own exit code, and 2 when a signal ended it or its code is beyond 2.
+int child_result(const platform::ChildEnd& end) {
+    if (end.signal != 0) return 2;
+    return std::min(end.exitCode, 2);
+}
+
 // Runs the program itself as one child with the vector, its last argument marked as literal when a name is given;
-// false when it could not be started, which is an error of this run.
+// the child's result raises the exit code. False when it could not be started, which is an error of this run.
 bool run_child(Compiler& c, const std::vector<std::string>& vector, const std::string* literal = nullptr) {
     int error = 0;
+    platform::ChildEnd end;
     std::string program = platform::own_executable();
     platform::flush_stdout();
-    if (platform::run_and_wait(program, vector, {LITERAL_SOURCE_VARIABLE, literal}, error)) return true;
+    if (platform::run_and_wait(program, vector, {{LITERAL_SOURCE_VARIABLE, literal}}, end, error)) {
+        c.exitCode = std::max(c.exitCode, child_result(end));
+        return true;
+    }
     console_write(c, format_message("error %d on %s\n", {error, program}));
     c.exitCode = 2;
     return false;
@@ -223,6 +235,7 @@ void compile_multiple(Compiler& c, const std::string& program, int argc, char** 
         }
         if (burnInAsked) {
             console_error_line(c, "Can't burnin multiple files\n");
+            c.exitCode = 2;
             return;
         }
         std::vector<std::string> list;

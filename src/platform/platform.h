@@ -81,10 +81,17 @@ struct EnvVariable {
     const std::string* value;
 };
 
-// Runs a program by its path, with the environment changed in one variable, and waits for its end. Returns false
-// with the system error number when it could not be started.
-bool run_and_wait(const std::string& program, const std::vector<std::string>& args, const EnvVariable& variable,
-                  int& error);
+// How a child run ended: its exit code, or the signal that ended it (0 when it exited).
+struct ChildEnd {
+    int exitCode = 0;
+    int signal = 0;
+};
+
+// Runs a program by its path, with the environment changed in the given variables, and waits for its end. The
+// child is ended (SIGTERM) when this process ends first. Returns false with the system error number when it could
+// not be started.
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<EnvVariable>& variables, ChildEnd& end, int& error);
 
 // Files that an interrupt (SIGINT, SIGTERM) must remove before the process ends, by key.
 void remove_on_interrupt(int key, const std::string& name);
