@@ -128,6 +128,7 @@ constexpr DiagnosticRow DIAGNOSTICS[] = {
     {Msg::DAMAGED_CONFIG_AREA, 347, "Configuration area damaged"},
     {Msg::OUTPUT_OVER_SOURCE, 347, "Output file '%s' would overwrite a source of this run"},
     {Msg::NOT_A_C_MEMBER, 347, "'%s' cannot name a member of the C binding"},
+    {Msg::LIST_FILE_NAMES_ITSELF, 347, "List file '%s' names itself"},
     {Msg::INVALID_JUMP, 348, "Invalid jump"},
     {Msg::JUMP_TOO_FAR, 349, "Jump exceeds 32767"},
     {Msg::ERROR_DIRECTIVE, 350, "Error directive: %s"},

@@ -465,6 +465,16 @@ bool run_and_wait(const std::string& program, const std::vector<std::string>& ar
     return error == 0;
 }
 
+std::string file_identity(const std::string& name) {
+    std::string path = normalize_name(name);
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0) {
+        std::string stored = stored_spelling(path);
+        if (stored.empty() || stat(stored.c_str(), &info) != 0) return "";
+    }
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
 int create_work_file(const std::string& beside, std::string& workName, int cleanupKey, bool keepAttributes) {
     if (file_fault("create")) return -1;
     std::string path = normalize_name(beside);

@@ -93,6 +93,10 @@ struct ChildEnd {
 bool run_and_wait(const std::string& program, const std::vector<std::string>& args,
                   const std::vector<EnvVariable>& variables, ChildEnd& end, int& error);
 
+// The identity (device and inode, as "device:inode") of the file that opening a name to read would open, or "" when
+// there is none.
+std::string file_identity(const std::string& name);
+
 // Files that an interrupt (SIGINT, SIGTERM) must remove before the process ends, by key.
 void remove_on_interrupt(int key, const std::string& name);
 void keep_on_interrupt(int key);
