@@ -78,7 +78,7 @@ void add_entry(std::vector<std::string>& list, std::string entry) {
 
 // Adds a list file about to be read to the open lists; 347 when this run or a run above it is reading it already.
 void join_open_lists(Compiler& c, const std::string& name, std::string& openLists) {
-    std::string identity = platform::file_identity(name + ".") + " ";
+    std::string identity = platform::file_identity(platform::native_separators(name) + ".") + " ";
     if (identity.size() > 1 && (" " + openLists).find(" " + identity) != std::string::npos)
         report_nowhere(c, Msg::LIST_FILE_NAMES_ITSELF, {name});
     openLists += identity;
@@ -178,10 +178,11 @@ RunMode parse_command_line(Compiler& c, int argc, char** argv) {
     }
     if (has_several_sources(argc, argv, literal)) return MODE_MULTIPLE;
     c.options.sourceName = argument;
-    strip_quotes(c.options.sourceName);
-    strip_quotes(c.options.outputName);
-    strip_quotes(c.options.mapName);
-    strip_quotes(c.options.editorName);
+    c.options.exactSource = plain;
+    if (!plain) take_written_name(c.options.sourceName);
+    take_written_name(c.options.outputName);
+    take_written_name(c.options.mapName);
+    take_written_name(c.options.editorName);
     return MODE_COMPILE;
 }
 
@@ -221,9 +222,9 @@ bool build_file_list(Compiler& c, std::vector<std::string>& list, const std::str
         read_list_file(c, list, argument.substr(1), openLists);
         return true;
     }
-    std::string name = platform::normalize_name(argument);
+    std::string name = platform::normalize_name(platform::native_separators(argument));
     std::size_t slash = name.rfind('/');
-    std::string directory = slash == std::string::npos ? std::string() : argument.substr(0, slash + 1);
+    std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     std::string pattern = slash == std::string::npos ? name : name.substr(slash + 1);
     bool matched = false;
     for (const platform::DirEntry& entry : platform::find_matches(directory.empty() ? "." : directory, pattern)) {

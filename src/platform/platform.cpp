@@ -173,9 +173,14 @@ void install_interrupt_cleanup() {
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
-std::string normalize_name(const std::string& name) {
+std::string native_separators(const std::string& name) {
     std::string result = name;
     std::replace(result.begin(), result.end(), '\\', '/');
+    return result;
+}
+
+std::string normalize_name(const std::string& name) {
+    std::string result = name;
     while (result.size() > 1 && result.back() == '.' && result[result.size() - 2] != '/' &&
            result[result.size() - 2] != '.')
         result.pop_back();

@@ -22,7 +22,11 @@ struct DirEntry {
 // Whether standard output is a character device (a terminal).
 bool stdout_is_terminal();
 
-// Normalises a name: backslashes read as separators, trailing periods of the last part dropped.
+// A name as written on the command line or in a source, in the system's form: backslashes read as separators.
+// Every other function here takes names in the system's form, where a backslash is a plain character.
+std::string native_separators(const std::string& name);
+
+// Normalises a name in the system's form: trailing periods of the last part dropped.
 std::string normalize_name(const std::string& name);
 
 // The absolute form of a name relative to the current directory.
