@@ -78,10 +78,11 @@ void add_entry(std::vector<std::string>& list, std::string entry) {
 
 // Adds a list file about to be read to the open lists; 347 when this run or a run above it is reading it already.
 void join_open_lists(Compiler& c, const std::string& name, std::string& openLists) {
-    std::string identity = platform::file_identity(platform::native_separators(name) + ".") + " ";
-    if (identity.size() > 1 && (" " + openLists).find(" " + identity) != std::string::npos)
+    std::string identity = platform::file_identity(platform::native_separators(name) + ".");
+    if (identity.empty()) return;
+    if ((" " + openLists).find(" " + identity + " ") != std::string::npos)
         report_nowhere(c, Msg::LIST_FILE_NAMES_ITSELF, {name});
-    openLists += identity;
+    openLists += identity + " ";
 }
 
 // Expands the lines of an @ list file into entries; the file joins the open lists.
