@@ -9,7 +9,7 @@ struct Compiler;
 enum class NameUse { INPUT, OUTPUT };
 
 // Turns a name in the system's form into a full file name with a default extension (forced, or added when missing);
-// double quotes are removed, unless the run's source is an exact name, whose quotes and derived names' stay.
+// double quotes are removed, except in a run whose source is an exact name, where every name keeps its quotes.
 void make_file_name(Compiler& c, std::string& area, const std::string& source, const char* extension, bool force,
                     NameUse use = NameUse::INPUT);
 // Removes every double quote from a name.
