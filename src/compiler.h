@@ -35,6 +35,7 @@ struct CompilerOptions {
     bool fixedSystemMode = false;  // -i: the extension no longer decides the system source mode
     bool configNotInterface = false;  // -c
     bool alternateKind = false;  // -~
+    bool exactSource = false;  // sourceName is a file's exact name, as a wildcard matched it
     std::string sourceName;
     std::string outputName;
     std::string headerName;

@@ -131,6 +131,7 @@ constexpr DiagnosticRow DIAGNOSTICS[] = {
     {Msg::FILE_LOCKED, 347, "Timed out waiting for another run to release '%s'"},
     {Msg::WRITE_PROTECTED, 347, "File '%s' is write-protected"},
     {Msg::NOT_A_C_MEMBER, 347, "'%s' cannot name a member of the C binding"},
+    {Msg::LIST_FILE_NAMES_ITSELF, 347, "List file '%s' names itself"},
     {Msg::INVALID_JUMP, 348, "Invalid jump"},
     {Msg::JUMP_TOO_FAR, 349, "Jump exceeds 32767"},
     {Msg::ERROR_DIRECTIVE, 350, "Error directive: %s"},

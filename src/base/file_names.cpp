@@ -9,9 +9,9 @@ namespace {
 // The longest full name the platform accepts; a longer one fails to open with its message.
 constexpr std::size_t NAME_LIMIT = 4095;
 
-// The start of a name's last part (after its last separator).
+// The start of a name's last part (after its last separator; names here are in the system's form).
 std::size_t last_part_start(const std::string& name) {
-    std::size_t slash = name.find_last_of("/\\");
+    std::size_t slash = name.rfind('/');
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
@@ -48,13 +48,28 @@ void take_stored_spelling(std::string& path) {
     }
 }
 
+// Whether a name is the source's exact name, which is taken as it is: no quotes removed, no separators read.
+bool is_exact_name(const Compiler& c, const std::string& name) {
+    return c.options.exactSource && name == c.options.sourceName;
+}
+
 }  // namespace
 
 void strip_quotes(std::string& name) { std::erase(name, '"'); }
 
+void take_written_name(std::string& name) {
+    strip_quotes(name);
+    name = platform::native_separators(name);
+}
+
+std::string system_name(const Compiler& c, const std::string& name) {
+    return is_exact_name(c, name) ? name : platform::native_separators(name);
+}
+
 std::string directory_of(const std::string& path) { return path.substr(0, last_part_start(path)); }
 
-bool file_exists(const std::string& name) {
+bool file_exists(const std::string& written) {
+    std::string name = platform::native_separators(written);
     std::string directory = directory_of(name);
     std::string last = name.substr(directory.size());
     unsigned excluded = platform::ATTR_DIRECTORY | platform::ATTR_HIDDEN | platform::ATTR_SYSTEM;
@@ -63,7 +78,7 @@ bool file_exists(const std::string& name) {
     return false;
 }
 
-void make_file_name(Compiler&, std::string& area, const std::string& source, const char* extension, bool force,
+void make_file_name(Compiler& c, std::string& area, const std::string& source, const char* extension, bool force,
                     NameUse use) {
     bool noExtension = false;
     if (area.empty()) {
@@ -82,7 +97,7 @@ void make_file_name(Compiler&, std::string& area, const std::string& source, con
     if (!force && extension_start(path) == std::string::npos && !noExtension) force = true;
     if (force) replace_extension(path, extension);
     if (use == NameUse::INPUT) take_stored_spelling(path);
-    strip_quotes(path);
+    if (!c.options.exactSource) strip_quotes(path);
     area = path;
 }
 

@@ -8,15 +8,21 @@ struct Compiler;
 // which is created under exactly the name derived for it.
 enum class NameUse { INPUT, OUTPUT };
 
-// Turns a name into a full file name with a default extension (forced, or added when missing).
+// Turns a name in the system's form into a full file name with a default extension (forced, or added when missing);
+// double quotes are removed, except in a run whose source is an exact name, where every name keeps its quotes.
 void make_file_name(Compiler& c, std::string& area, const std::string& source, const char* extension, bool force,
                     NameUse use = NameUse::INPUT);
 // Removes every double quote from a name.
 void strip_quotes(std::string& name);
+// Takes in a name as the user wrote it: double quotes removed, backslashes read as separators.
+void take_written_name(std::string& name);
+// The name the system is given for a file name: the exact source name as it is, any other name with its
+// backslashes read as separators.
+std::string system_name(const Compiler& c, const std::string& name);
 // The directory part of a path, ending with a separator unless empty.
 std::string directory_of(const std::string& path);
-// Whether a file of that name exists: a matching entry that is no directory, hidden or system file.
-bool file_exists(const std::string& name);
+// Whether a file of a name as written exists: a matching entry that is no directory, hidden or system file.
+bool file_exists(const std::string& written);
 void derive_source_name(Compiler& c);
 void derive_output_names(Compiler& c);
 void derive_map_name(Compiler& c);

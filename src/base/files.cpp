@@ -101,15 +101,16 @@ void refuse_output(Compiler& c, const std::string& output, int file, int line, i
 
 // Records a source opened for reading; refused (at the given position) when an output of the run is the same file.
 void record_input(Compiler& c, const std::string& name, int file, int line, int column) {
-    c.files.inputs.push_back(name);
-    if (const std::string* output = output_named(c, name)) refuse_output(c, *output, file, line, column);
+    std::string input = system_name(c, name);
+    c.files.inputs.push_back(input);
+    if (const std::string* output = output_named(c, input)) refuse_output(c, *output, file, line, column);
 }
 
 }  // namespace
 
 int open_slot(Compiler& c, const std::string& name, char mode) {
     if (!slot_free(c)) return -1;
-    return take_slot(c, name, platform::open_file(name, mode));
+    return take_slot(c, name, platform::open_file(system_name(c, name), mode));
 }
 
 int open_named_file(Compiler& c, const std::string& name, char mode) {

@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
+
 #include "base/chars.h"
 #include "base/diagnostics.h"
 #include "base/file_names.h"
@@ -15,6 +17,9 @@ constexpr std::size_t LIST_ENTRY_LIMIT = 254;
 // The environment variable by which a multiple run tells a child that its last argument is a name a wildcard
 // matched: a file name taken as it is, never an option, wildcard or list file.
 constexpr const char* LITERAL_SOURCE_VARIABLE = "QUOLLC_LITERAL_SOURCE";
+// The environment variable by which a multiple run tells its children which list files it and the runs above it
+// are reading: the identities of those files, each followed by a blank.
+constexpr const char* OPEN_LISTS_VARIABLE = "QUOLLC_OPEN_LISTS";
 
 // Whether an argument is an option: it begins with '-', or with '/' when it is not a path.
 bool is_option(const std::string& argument) {
@@ -71,8 +76,18 @@ void add_entry(std::vector<std::string>& list, std::string entry) {
     list.push_back(entry);
 }
 
-// Expands the lines of an @ list file into entries.
-void read_list_file(Compiler& c, std::vector<std::string>& list, const std::string& name) {
+// Adds a list file about to be read to the open lists; 347 when this run or a run above it is reading it already.
+void join_open_lists(Compiler& c, const std::string& name, std::string& openLists) {
+    std::string identity = platform::file_identity(platform::native_separators(name) + ".");
+    if (identity.empty()) return;
+    if ((" " + openLists).find(" " + identity + " ") != std::string::npos)
+        report_nowhere(c, Msg::LIST_FILE_NAMES_ITSELF, {name});
+    openLists += identity + " ";
+}
+
+// Expands the lines of an @ list file into entries; the file joins the open lists.
+void read_list_file(Compiler& c, std::vector<std::string>& list, const std::string& name, std::string& openLists) {
+    join_open_lists(c, name, openLists);
     open_source(c, name + ".", 0, 0, 0);
     while (!c.source.reading.atEnd) {
         std::string line = read_line(c, 254);
@@ -80,13 +95,32 @@ void read_list_file(Compiler& c, std::vector<std::string>& list, const std::stri
     }
 }
 
+// The child runs of a multiple compile: the argument vector being built and the list files being read by this
+// run and the runs above it.
+struct ChildRuns {
+    std::vector<std::string> vector;
+    std::string openLists;
+};
+
+// What a child's end adds to the exit code: its own exit code, and 2 when a signal ended it or its code is beyond 2.
+int child_result(const platform::ChildEnd& end) {
+    if (end.signal != 0) return 2;
+    return std::min(end.exitCode, 2);
+}
+
 // Runs the program itself as one child with the vector, its last argument marked as literal when a name is given;
-// false when it could not be started, which is an error of this run.
-bool run_child(Compiler& c, const std::vector<std::string>& vector, const std::string* literal = nullptr) {
+// the child's result raises the exit code. False when it could not be started, which is an error of this run.
+bool run_child(Compiler& c, const ChildRuns& runs, const std::string* literal = nullptr) {
     int error = 0;
+    platform::ChildEnd end;
     std::string program = platform::own_executable();
+    const std::string* openLists = runs.openLists.empty() ? nullptr : &runs.openLists;
+    std::vector<platform::EnvVariable> marks = {{LITERAL_SOURCE_VARIABLE, literal}, {OPEN_LISTS_VARIABLE, openLists}};
     platform::flush_stdout();
-    if (platform::run_and_wait(program, vector, {LITERAL_SOURCE_VARIABLE, literal}, error)) return true;
+    if (platform::run_and_wait(program, runs.vector, marks, end, error)) {
+        c.exitCode = std::max(c.exitCode, child_result(end));
+        return true;
+    }
     console_write(c, format_message("error %d on %s\n", {error, program}));
     c.exitCode = 2;
     return false;
@@ -99,22 +133,22 @@ int literal_argument(int argc, char** argv) {
 }
 
 // Runs one child for each name a wildcard matched, each name its only argument and marked as literal.
-bool run_matched_children(Compiler& c, std::vector<std::string>& vector, const std::vector<std::string>& names) {
+bool run_matched_children(Compiler& c, ChildRuns& runs, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        vector.resize(3);
-        vector.push_back(name);
-        if (!run_child(c, vector, &name)) return false;
+        runs.vector.resize(3);
+        runs.vector.push_back(name);
+        if (!run_child(c, runs, &name)) return false;
     }
     return true;
 }
 
 // Runs one child for each line of a list file, the line split into words.
-bool run_list_children(Compiler& c, std::vector<std::string>& vector, const std::vector<std::string>& lines) {
+bool run_list_children(Compiler& c, ChildRuns& runs, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        vector.resize(3);
+        runs.vector.resize(3);
         for (const std::string& word : split_words(line))
-            if (vector.size() < CHILD_ARGUMENT_LIMIT) vector.push_back(word);
-        if (!run_child(c, vector)) return false;
+            if (runs.vector.size() < CHILD_ARGUMENT_LIMIT) runs.vector.push_back(word);
+        if (!run_child(c, runs)) return false;
     }
     return true;
 }
@@ -145,10 +179,11 @@ RunMode parse_command_line(Compiler& c, int argc, char** argv) {
     }
     if (has_several_sources(argc, argv, literal)) return MODE_MULTIPLE;
     c.options.sourceName = argument;
-    strip_quotes(c.options.sourceName);
-    strip_quotes(c.options.outputName);
-    strip_quotes(c.options.mapName);
-    strip_quotes(c.options.editorName);
+    c.options.exactSource = plain;
+    if (!plain) take_written_name(c.options.sourceName);
+    take_written_name(c.options.outputName);
+    take_written_name(c.options.mapName);
+    take_written_name(c.options.editorName);
     return MODE_COMPILE;
 }
 
@@ -182,14 +217,15 @@ bool has_several_sources(int argc, char** argv, int literal) {
 
 bool has_wildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
-bool build_file_list(Compiler& c, std::vector<std::string>& list, const std::string& argument) {
+bool build_file_list(Compiler& c, std::vector<std::string>& list, const std::string& argument,
+                     std::string& openLists) {
     if (!argument.empty() && argument[0] == '@') {
-        read_list_file(c, list, argument.substr(1));
+        read_list_file(c, list, argument.substr(1), openLists);
         return true;
     }
-    std::string name = platform::normalize_name(argument);
+    std::string name = platform::normalize_name(platform::native_separators(argument));
     std::size_t slash = name.rfind('/');
-    std::string directory = slash == std::string::npos ? std::string() : argument.substr(0, slash + 1);
+    std::string directory = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     std::string pattern = slash == std::string::npos ? name : name.substr(slash + 1);
     bool matched = false;
     for (const platform::DirEntry& entry : platform::find_matches(directory.empty() ? "." : directory, pattern)) {
@@ -205,30 +241,33 @@ bool build_file_list(Compiler& c, std::vector<std::string>& list, const std::str
 
 void compile_multiple(Compiler& c, const std::string& program, int argc, char** argv) {
     console_error_line(c, "Compiling multiple files...");
-    std::vector<std::string> vector = {program, "-q", "-!"};
+    const std::string inheritedLists = platform::get_env(OPEN_LISTS_VARIABLE);
+    ChildRuns runs{{program, "-q", "-!"}, inheritedLists};
     bool burnInAsked = false;
     for (int index = 1; index < argc; ++index) {
         std::string argument = argv[index];
         if (is_option(argument)) {
             if (argument[1] == 'b' || argument[1] == 's') burnInAsked = true;
-            if (vector.size() < CHILD_ARGUMENT_LIMIT) vector.push_back(argument);
+            if (runs.vector.size() < CHILD_ARGUMENT_LIMIT) runs.vector.push_back(argument);
             continue;
         }
         if (argument[0] != '@' && !has_wildcards(argument)) {
-            vector.push_back(argument);
-            if (!run_child(c, vector)) return;
-            vector.resize(3);
+            runs.vector.push_back(argument);
+            if (!run_child(c, runs)) return;
+            runs.vector.resize(3);
             burnInAsked = false;
             continue;
         }
         if (burnInAsked) {
             console_error_line(c, "Can't burnin multiple files\n");
+            c.exitCode = 2;
             return;
         }
         std::vector<std::string> list;
-        if (!build_file_list(c, list, argument)) report_nowhere(c, Msg::NO_FILES_MATCHING, {argument});
-        bool started = argument[0] == '@' ? run_list_children(c, vector, list) : run_matched_children(c, vector, list);
+        if (!build_file_list(c, list, argument, runs.openLists)) report_nowhere(c, Msg::NO_FILES_MATCHING, {argument});
+        bool started = argument[0] == '@' ? run_list_children(c, runs, list) : run_matched_children(c, runs, list);
         if (!started) return;
-        vector.resize(3);
+        runs.vector.resize(3);
+        runs.openLists = inheritedLists;
     }
 }

@@ -45,6 +45,13 @@ void start_up(Compiler& c) {
     if (!platform::stdout_is_terminal()) c.options.noPrompt = true;
 }
 
+// Prompts for a file name and takes the answer in as written; false when the answer is empty.
+bool prompt_file_name(Compiler& c, std::string_view prompt, std::string& name) {
+    if (!prompt_name(c, prompt, name)) return false;
+    take_written_name(name);
+    return true;
+}
+
 // The console menu; returns false when the run ends with nothing done.
 bool run_menu(Compiler& c) {
     for (;;) {
@@ -61,12 +68,13 @@ bool run_menu(Compiler& c) {
                 return true;
             case 'b':
                 c.options.burnIn = true;
-                if (!prompt_name(c, "Filename of interface file: ", c.options.sourceName)) return false;
+                if (!prompt_file_name(c, "Filename of interface file: ", c.options.sourceName)) return false;
                 derive_editor_name(c);
-                if (prompt_name(c, "Filename of The Larkspur Editor:  ", c.options.editorName)) derive_editor_name(c);
+                if (prompt_file_name(c, "Filename of The Larkspur Editor:  ", c.options.editorName))
+                    derive_editor_name(c);
                 return true;
             case 'c':
-                return prompt_name(c, "Name of source file to compile: ", c.options.sourceName);
+                return prompt_file_name(c, "Name of source file to compile: ", c.options.sourceName);
             default:
                 break;
         }

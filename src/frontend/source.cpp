@@ -43,8 +43,8 @@ bool read_block(Compiler& c) {
 // last-write date and time of that file.
 void register_debug_file(Compiler& c, const std::string& name) {
     if (!c.options.debugInfo) return;
-    std::string path = name;
-    make_file_name(c, path, name, ".s", false);
+    std::string path = system_name(c, name);
+    make_file_name(c, path, path, ".s", false);
     std::uint16_t date = 0, time = 0;
     platform::file_dos_date_time(path, date, time);
     debug_file_opened(c, path, date, time);

@@ -52,7 +52,7 @@ bool write_content(Compiler& c, SeparateFile which, int slot) {
 }  // namespace
 
 std::string separate_file_name(const std::string& editorName, SeparateFile which) {
-    return platform::absolute_path(directory_of(editorName) + row_of(which).fileName);
+    return platform::absolute_path(directory_of(platform::native_separators(editorName)) + row_of(which).fileName);
 }
 
 bool write_separate_files(Compiler& c, bool haveData) {

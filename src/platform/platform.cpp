@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <csignal>
 #include <cstring>
-#include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,9 +254,14 @@ void install_interrupt_cleanup() {
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
-std::string normalize_name(const std::string& name) {
+std::string native_separators(const std::string& name) {
     std::string result = name;
     std::replace(result.begin(), result.end(), '\\', '/');
+    return result;
+}
+
+std::string normalize_name(const std::string& name) {
+    std::string result = name;
     while (result.size() > 1 && result.back() == '.' && result[result.size() - 2] != '/' &&
            result[result.size() - 2] != '.')
         result.pop_back();
@@ -466,26 +471,95 @@ std::string own_executable() {
     return "/proc/self/exe";
 }
 
-bool run_and_wait(const std::string& program, const std::vector<std::string>& args, const EnvVariable& variable,
-                  int& error) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::string prefix = std::string(variable.name) + "=";
-    std::string setting = variable.value ? prefix + *variable.value : std::string();
-    std::vector<char*> envp;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) envp.push_back(*entry);
-    if (variable.value) envp.push_back(setting.data());
-    envp.push_back(nullptr);
-    std::fflush(stdout);
-    pid_t child = 0;
-    error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
-    if (error != 0) return false;
+namespace {
+
+// Whether an environment entry sets one of the variables.
+bool sets_any(const char* entry, const std::vector<EnvVariable>& variables) {
+    for (const EnvVariable& variable : variables) {
+        std::size_t length = std::strlen(variable.name);
+        if (std::strncmp(entry, variable.name, length) == 0 && entry[length] == '=') return true;
+    }
+    return false;
+}
+
+// The settings "name=value" of the variables that are given a value.
+std::vector<std::string> settings_of(const std::vector<EnvVariable>& variables) {
+    std::vector<std::string> settings;
+    for (const EnvVariable& variable : variables)
+        if (variable.value) settings.push_back(std::string(variable.name) + "=" + *variable.value);
+    return settings;
+}
+
+// In a new child process: asks to be ended when the parent ends, then becomes the program; an exec failure is
+// written to the pipe as its error number. Only calls that are safe after fork.
+[[noreturn]] void become_child(pid_t parent, const char* program, char** argv, char** envp, int errorPipe) {
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) == 0) {
+        if (getppid() != parent) _exit(127);
+        execve(program, argv, envp);
+    }
+    int code = errno;
+    [[maybe_unused]] ssize_t written = write(errorPipe, &code, sizeof code);
+    _exit(127);
+}
+
+// The error number a child wrote before its exec failed, or 0 when the exec succeeded (the pipe closed unwritten).
+int exec_error(int errorPipe) {
+    int code = 0;
+    ssize_t count;
+    do count = read(errorPipe, &code, sizeof code);
+    while (count < 0 && errno == EINTR);
+    return count == static_cast<ssize_t>(sizeof code) ? code : 0;
+}
+
+// Waits for a child's end and tells how it ended.
+ChildEnd wait_for(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return true;
+    ChildEnd end;
+    if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+    else end.exitCode = WEXITSTATUS(status);
+    return end;
+}
+
+}  // namespace
+
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<EnvVariable>& variables, ChildEnd& end, int& error) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> settings = settings_of(variables);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!sets_any(*entry, variables)) envp.push_back(*entry);
+    for (std::string& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    std::fflush(stdout);
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+        error = errno;
+        return false;
+    }
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child == 0) become_child(parent, program.c_str(), argv.data(), envp.data(), errorPipe[1]);
+    error = child < 0 ? errno : 0;
+    close(errorPipe[1]);
+    if (child > 0) error = exec_error(errorPipe[0]);
+    close(errorPipe[0]);
+    if (child > 0) end = wait_for(child);
+    return error == 0;
+}
+
+std::string file_identity(const std::string& name) {
+    std::string path = normalize_name(name);
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0) {
+        std::string stored = stored_spelling(path);
+        if (stored.empty() || stat(stored.c_str(), &info) != 0) return "";
+    }
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 int create_work_file(const std::string& beside, std::string& workName, int cleanupKey, bool keepAttributes) {

@@ -22,7 +22,11 @@ struct DirEntry {
 // Whether standard output is a character device (a terminal).
 bool stdout_is_terminal();
 
-// Normalises a name: backslashes read as separators, trailing periods of the last part dropped.
+// A name as written on the command line or in a source, in the system's form: backslashes read as separators.
+// Every other function here takes names in the system's form, where a backslash is a plain character.
+std::string native_separators(const std::string& name);
+
+// Normalises a name in the system's form: trailing periods of the last part dropped.
 std::string normalize_name(const std::string& name);
 
 // The absolute form of a name relative to the current directory.
@@ -111,10 +115,21 @@ struct EnvVariable {
     const std::string* value;
 };
 
-// Runs a program by its path, with the environment changed in one variable, and waits for its end. Returns false
-// with the system error number when it could not be started.
-bool run_and_wait(const std::string& program, const std::vector<std::string>& args, const EnvVariable& variable,
-                  int& error);
+// How a child run ended: its exit code, or the signal that ended it (0 when it exited).
+struct ChildEnd {
+    int exitCode = 0;
+    int signal = 0;
+};
+
+// Runs a program by its path, with the environment changed in the given variables, and waits for its end. The
+// child is ended (SIGTERM) when this process ends first. Returns false with the system error number when it could
+// not be started.
+bool run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<EnvVariable>& variables, ChildEnd& end, int& error);
+
+// The identity (device and inode, as "device:inode") of the file that opening a name to read would open, or "" when
+// there is none.
+std::string file_identity(const std::string& name);
 
 // Files that an interrupt (SIGINT, SIGTERM) must remove before the process ends, by key.
 void remove_on_interrupt(int key, const std::string& name);
