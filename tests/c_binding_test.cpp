@@ -76,7 +76,7 @@ TEST(CBinding, MemberNamesThatCCannotTake) {
         {"Main", true},        {"_lower", true},        {"x_1", true},         {"int", false},
         {"register", false},   {"typeof", false},       {"_Bool", false},      {"asm", false},
         {"__asm", false},      {"_Reserved", false},    {"_Apple", false},     {"_Zap", false},
-        {"_zap", true},        {"BuiltInMacroBase", false},
+        {"_zap", true},        {"_Q", false},           {"BuiltInMacroBase", false},
         {"KeyDefBase", false}, {"keydefbase", true},
     };
     for (const Case& k : cases) EXPECT_EQ(valid_member_name(k.name), k.valid) << k.name;
