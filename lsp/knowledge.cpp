@@ -225,7 +225,7 @@ std::string declaration_text(const DeclaredName& name) {
     return text;
 }
 
-bool local_visible(const Analysis& analysis, const DeclaredName& name, const SourcePlace& place) {
+bool local_visible(const Analysis& analysis, const DeclaredName& name, const DocumentPlace& place) {
     if (!name.local || name.path != place.path || name.line > place.line) return false;
     for (const DeclaredName& other : analysis.names)
         if (!other.local && other.kind == SYM_PROC && other.path == place.path && other.line > name.line &&
@@ -234,7 +234,7 @@ bool local_visible(const Analysis& analysis, const DeclaredName& name, const Sou
     return true;
 }
 
-const DeclaredName* find_declared(const Analysis& analysis, std::string_view word, const SourcePlace& place) {
+const DeclaredName* find_declared(const Analysis& analysis, std::string_view word, const DocumentPlace& place) {
     const DeclaredName* found = nullptr;
     for (const DeclaredName& name : analysis.names) {
         if (!equal_nocase(name.name, word)) continue;
@@ -246,7 +246,7 @@ const DeclaredName* find_declared(const Analysis& analysis, std::string_view wor
     return found;
 }
 
-std::string hover_text(const Analysis& analysis, std::string_view word, const SourcePlace& place) {
+std::string hover_text(const Analysis& analysis, std::string_view word, const DocumentPlace& place) {
     if (word.empty()) return {};
     if (const char* construct = construct_of(word)) return std::string("**") + std::string(word) + "** (reserved word)\n\n" + construct;
     std::int32_t value = 0;
@@ -262,7 +262,7 @@ std::string hover_text(const Analysis& analysis, std::string_view word, const So
     return {};
 }
 
-std::vector<Completion> completions(const Analysis& analysis, std::string_view prefix, const SourcePlace& place,
+std::vector<Completion> completions(const Analysis& analysis, std::string_view prefix, const DocumentPlace& place,
                                     bool inConfig) {
     std::vector<Completion> items;
     for (const Keyword& k : keyword_list())

@@ -26,21 +26,21 @@ std::string command_signature(std::string_view name);
 // What a declared name is: kind, type, name, value, and where it was declared.
 std::string declaration_text(const DeclaredName& name);
 // A place in a source: its full file name and line (from 1).
-struct SourcePlace {
+struct DocumentPlace {
     std::string_view path;
     int line = 0;
 };
 
 // Whether a procedure's local name is seen at a place: declared before it in the same file, with no procedure
 // starting between the two.
-bool local_visible(const Analysis& analysis, const DeclaredName& name, const SourcePlace& place);
+bool local_visible(const Analysis& analysis, const DeclaredName& name, const DocumentPlace& place);
 // The name declared by the unit for a word (any letter case) at a place: a local seen there, else a global; null
 // when there is none.
-const DeclaredName* find_declared(const Analysis& analysis, std::string_view word, const SourcePlace& place);
+const DeclaredName* find_declared(const Analysis& analysis, std::string_view word, const DocumentPlace& place);
 // The hover text for a word at a place: Markdown, or empty when the word means nothing known.
-std::string hover_text(const Analysis& analysis, std::string_view word, const SourcePlace& place);
+std::string hover_text(const Analysis& analysis, std::string_view word, const DocumentPlace& place);
 // The completions for a prefix at a place; configuration variables only inside a config block.
-std::vector<Completion> completions(const Analysis& analysis, std::string_view prefix, const SourcePlace& place,
+std::vector<Completion> completions(const Analysis& analysis, std::string_view prefix, const DocumentPlace& place,
                                     bool inConfig);
 // The outline kind of a declared name.
 int outline_kind(const DeclaredName& name);

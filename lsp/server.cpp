@@ -184,7 +184,7 @@ std::size_t request_offset(const Document& document, const json& params) {
 }
 
 // The file and compiler line of an offset of a document.
-SourcePlace place_of(const Document& document, std::size_t offset) {
+DocumentPlace place_of(const Document& document, std::size_t offset) {
     return {document.path, position_at(document.text, offset).line + 1};
 }
 

@@ -268,7 +268,7 @@ void report_nowhere(Compiler& c, int number, std::string_view text) {
     report_diagnostic(c, number, c.diag.currentFileShown, 0, 0, text);
 }
 
-void report_internal(Compiler& c, std::string_view text) { report_here(c, 347, text); }
+void report_internal(Compiler& c, std::string_view text) { report_here(c, INTERNAL_ERROR, text); }
 
 void report_here(Compiler& c, Msg id, FormatArgs args) {
     const DiagnosticRow& row = diagnostic_row(id);
@@ -283,6 +283,10 @@ void report_nowhere(Compiler& c, Msg id, FormatArgs args) {
 void report_at(Compiler& c, Msg id, int file, int line, int column, FormatArgs args) {
     const DiagnosticRow& row = diagnostic_row(id);
     report_diagnostic(c, row.number, file, line, column, format_message(row.text, args));
+}
+
+void report_at(Compiler& c, Msg id, const SourcePlace& at, FormatArgs args) {
+    report_at(c, id, at.file, at.line, at.column, args);
 }
 
 int record_source_name(Compiler& c, const std::string& name) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/state.h"
+
 struct Compiler;
 
 // Every diagnostic the compiler raises; the order is the order of the message table.
@@ -215,6 +217,9 @@ int report_diagnostic(Compiler& c, int number, int file, int line, int column, s
 void report_here(Compiler& c, int number, std::string_view text);
 // Reports with no source position (files, options).
 void report_nowhere(Compiler& c, int number, std::string_view text);
+// The number of internal consistency errors, whose texts vary.
+constexpr int INTERNAL_ERROR = 347;
+
 // Reports an internal consistency error (347).
 void report_internal(Compiler& c, std::string_view text);
 
@@ -223,6 +228,7 @@ void report_internal(Compiler& c, std::string_view text);
 [[gnu::cold]] void report_here(Compiler& c, Msg id, FormatArgs args = {});
 [[gnu::cold]] void report_nowhere(Compiler& c, Msg id, FormatArgs args = {});
 [[gnu::cold]] void report_at(Compiler& c, Msg id, int file, int line, int column, FormatArgs args = {});
+[[gnu::cold]] void report_at(Compiler& c, Msg id, const SourcePlace& at, FormatArgs args = {});
 
 // Records the name of a source file as it is opened; returns its file number.
 int record_source_name(Compiler& c, const std::string& name);

@@ -257,27 +257,10 @@ long read_slot(Compiler& c, int slot, void* area, std::size_t length) {
     return count;
 }
 
-long seek_slot(Compiler& c, int slot, long offset, int origin) {
-    FileSlot* entry = slot_of(c, slot);
-    long position = entry ? platform::seek_file(entry->handle, offset, origin) : -1;
-    if (position < 0) report_nowhere(c, Msg::SEEK_ERROR, {entry ? entry->name : std::string()});
-    return position;
-}
-
 bool erase_file(Compiler& c, const std::string& name) {
     if (platform::delete_file(name)) return true;
     report_nowhere(c, Msg::ERROR_ERASING, {name});
     return false;
-}
-
-bool rename_file(Compiler& c, const std::string& from, const std::string& to) {
-    if (platform::rename_file(from, to)) return true;
-    report_nowhere(c, Msg::ERROR_RENAMING, {from, to});
-    return false;
-}
-
-bool rename_slot_file(Compiler& c, int from, int to) {
-    return rename_file(c, c.files.slots[from].name, c.files.slots[to].name);
 }
 
 void write_map_text(Compiler& c, const std::string& text) {

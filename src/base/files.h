@@ -39,10 +39,7 @@ int open_for_replace(Compiler& c, const std::string& name, bool& missing);
 bool close_slot(Compiler& c, int slot);
 bool write_slot(Compiler& c, int slot, const void* data, std::size_t length);
 long read_slot(Compiler& c, int slot, void* area, std::size_t length);
-long seek_slot(Compiler& c, int slot, long offset, int origin);
 bool erase_file(Compiler& c, const std::string& name);
-bool rename_file(Compiler& c, const std::string& from, const std::string& to);
-bool rename_slot_file(Compiler& c, int from, int to);
 // Writes a text to the map file.
 void write_map_text(Compiler& c, const std::string& text);
 // Claims the map file and creates it in slot 0, marked for deletion until it is complete.

@@ -34,6 +34,13 @@ struct FileTable {
     bool outputRefused = false;  // an output would have been written over an input: the run deletes nothing
 };
 
+// A place in the sources: a file number, line and column (a token's start, kept for reports after reading past it).
+struct SourcePlace {
+    int file = 0;
+    int line = 0;
+    int column = 0;
+};
+
 constexpr int WARNING_SWITCH_COUNT = 17;
 
 // One reported diagnostic as a record: its number, class (0 note, 1 warning, 2 error), the number shown for it,

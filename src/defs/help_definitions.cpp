@@ -106,7 +106,7 @@ std::string read_text(Compiler& c) {
     std::string text;
     parse_constant_string_copy(c, text);
     if (text.size() > TEXT_LIMIT) {
-        report_at(c, Msg::STRING_TRUNCATED, start.file, start.line, start.column);
+        report_at(c, Msg::STRING_TRUNCATED, start);
         text.resize(TEXT_LIMIT);
     }
     return text;
@@ -116,7 +116,7 @@ std::string read_text(Compiler& c) {
 std::int32_t read_byte_value(Compiler& c) {
     const SourcePlace start = token_place(c);
     std::int32_t value = parse_constant_expression(c);
-    if (value < 0 || value > BYTE_LIMIT) report_at(c, Msg::VALUE_OUT_OF_RANGE, start.file, start.line, start.column);
+    if (value < 0 || value > BYTE_LIMIT) report_at(c, Msg::VALUE_OUT_OF_RANGE, start);
     return value & 0xFF;
 }
 
@@ -126,7 +126,7 @@ void parse_help_option(Compiler& c, HelpHeader& header) {
     const HelpOption* option = find_help_option(name);
     next_token(c);
     if (option == nullptr) {
-        report_at(c, Msg::UNKNOWN_MENU_OPTION, name.file, name.line, name.column, {name.text});
+        report_at(c, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
         skip_option_value(c);
         return;
     }

@@ -61,7 +61,7 @@ void bind_key_body(Compiler& c, KeyCode first, KeyCode second, const Token& line
     std::int32_t bodyLength = 0;
     std::uint32_t value = binding_value_of_body(c, start, bodyLength);
     if (add_key_binding(current_tree(c), first, second, value, bodyLength)) return;
-    report_at(c, Msg::DUPLICATE_KEY, line.file, line.line, line.column);
+    report_at(c, Msg::DUPLICATE_KEY, line.place());
     if (bodyLength > 0) remove_body(c, start);
 }
 

@@ -188,7 +188,7 @@ void parse_menu_option(Compiler& c, int kind, MenuHeader& header) {
     const MenuOption* option = find_menu_option(name);
     next_token(c);
     if (option == nullptr || !(option->kinds & kind)) {
-        report_at(c, Msg::UNKNOWN_MENU_OPTION, name.file, name.line, name.column, {name.text});
+        report_at(c, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
         skip_option_value(c);
         return;
     }
@@ -207,7 +207,7 @@ bool parse_item_text(Compiler& c, std::string& text) {
         text = v.text;
         return true;
     }
-    report_at(c, Msg::CONSTANT_STRING_REQUIRED, start.file, start.line, start.column);
+    report_at(c, Msg::CONSTANT_STRING_REQUIRED, start);
     return false;
 }
 
@@ -410,7 +410,7 @@ void write_menu_record(Compiler& c, Menu& menu) {
     place_routine(c, *menu.symbol, at);
     menu.symbol->flags |= SF_DEFINED | SF_ASSIGNED;
     if (menu_width(menu) > SCREEN_WIDTH)
-        report_at(c, Msg::MENU_TOO_WIDE, menu.name.file, menu.name.line, menu.name.column);
+        report_at(c, Msg::MENU_TOO_WIDE, menu.name.place());
 }
 
 // menu_name: name '(' ')', declared as a menu
@@ -438,7 +438,7 @@ void compile_menu(Compiler& c) {
     parse_menu_items(c, menu);
     expect_end(c, menu.name.text.str());
     if (!menu.selectable)
-        report_at(c, Msg::NO_SELECTABLE_OPTIONS, menu.name.file, menu.name.line, menu.name.column);
+        report_at(c, Msg::NO_SELECTABLE_OPTIONS, menu.name.place());
     write_menu_record(c, menu);
     map_entry(c, MAP_MENU, menu.symbol->name, c.code.size - start, c.parse.largestFrame, c.options.cBinding);
     console_progress(c);

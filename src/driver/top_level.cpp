@@ -88,7 +88,7 @@ void compile_text_line(Compiler& c) {
     read_text_line(c);
     std::string_view text = c.lex.current.text;
     if (c.text.haveFirst && text.size() > TEXT_RECORD_LIMIT) {
-        report_at(c, Msg::STRING_TRUNCATED, dollar.file, dollar.line, dollar.column);
+        report_at(c, Msg::STRING_TRUNCATED, dollar);
         text = text.substr(0, TEXT_RECORD_LIMIT);
     }
     store_text_line(c, text);

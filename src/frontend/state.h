@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/state.h"
+
 #include "symbols/token_codes.h"
 
 // The reading state of a source file, set aside while an included file is read.
@@ -37,13 +39,6 @@ struct SourceState {
     bool regularFilesOnly = false;  // a source read from the disk must be a regular file, never a pipe or device
     bool systemMode = true;
     std::string editorBaseName = "kiteg32";
-};
-
-// Where a token began: what a construct keeps of its first token for reports after reading past it.
-struct SourcePlace {
-    int file = 0;
-    int line = 0;
-    int column = 0;
 };
 
 // A token's text, kept in the token itself (at most TOKEN_TEXT_LIMIT characters and a terminating zero) so that
@@ -111,6 +106,9 @@ struct Token {
     int debugFile = 0;  // the debugger's number of the source file current when the token began
     std::uint32_t hash = 0;  // a word's letter-case-folded hash (fold_hash of text), for the name look-ups
     bool hashed = false;     // whether hash belongs to the text: set when a word is read, cleared by other text
+
+    // Where the token began.
+    SourcePlace place() const { return {file, line, column}; }
 };
 
 // The lexer's state: the current token and the preprocessor's flags.

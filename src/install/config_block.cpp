@@ -47,7 +47,7 @@ std::int32_t parse_mouse_block_type(Compiler& c) {
     std::int32_t value = parse_constant_expression(c);
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(MOUSE_BLOCK_NAMES)); ++i)
         if (value == 1 << i) return i;
-    report_at(c, Msg::BAD_MOUSE_BLOCK_TYPE, start.file, start.line, start.column);
+    report_at(c, Msg::BAD_MOUSE_BLOCK_TYPE, start.place());
     return 0;
 }
 
@@ -58,7 +58,7 @@ std::int32_t parse_number_value(Compiler& c, const ConfigVariable& row) {
     std::int32_t value = parse_constant_expression(c);
     const ConfigRange& range = row.range;
     if (range.present && (value < range.minimum || value > range.maximum)) {
-        report_at(c, Msg::VALUE_OUT_OF_RANGE, start.file, start.line, start.column);
+        report_at(c, Msg::VALUE_OUT_OF_RANGE, start);
         console_write(c, format_message(RANGE_LINE, {range.minimum, range.maximum, value}));
     }
     return value;
@@ -82,7 +82,7 @@ std::string parse_text_value(Compiler& c, const ConfigVariable& row) {
     parse_constant_string_copy(c, text);
     if (row.name == KBD_PATH && !text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
     if (row.slot.kind == CS_STRING && text.size() > static_cast<std::size_t>(row.slot.capacity)) {
-        report_at(c, Msg::STRING_TRUNCATED, start.file, start.line, start.column);
+        report_at(c, Msg::STRING_TRUNCATED, start);
         text.resize(static_cast<std::size_t>(row.slot.capacity));
     }
     if (row.name == DEFAULT_EXT)

@@ -168,7 +168,7 @@ int compile_proc_call(Compiler& c, Symbol& routine) {
     if (stringResult) reserve_string_result(c, PROCEDURE_RESULT_CAPACITY);
     if (routine.kind == SYM_PROC) compile_procedure_call(c, routine);
     else if (routine.kind == SYM_MENU) compile_menu_call(c, routine);
-    else report_at(c, Msg::ROUTINE_NOT_FOUND, name.file, name.line, name.column, {name.text});
+    else report_at(c, Msg::ROUTINE_NOT_FOUND, name.place(), {name.text});
     expect_punctuation(c, TK_RPAREN);
     if (stringResult) store_string_result(c, PROCEDURE_RESULT_CAPACITY);
     return routine.type;

@@ -206,7 +206,7 @@ void parse_loop(Compiler& c) {
     const SourcePlace keyword = token_place(c);
     next_token(c);
     parse_statements(c);
-    if (!c.parse.exitMark) report_at(c, Msg::INFINITE_LOOP, keyword.file, keyword.line, keyword.column);
+    if (!c.parse.exitMark) report_at(c, Msg::INFINITE_LOOP, keyword);
     debug_line_here(c);
     expect_keyword(c, TK_ENDLOOP);
     emit_jump(c, OP_JMP, loop_top(c, top), true);
@@ -233,7 +233,7 @@ void parse_for(Compiler& c) {
         ExprValue step;
         parse_numeric_expression(c, step);
         if (step.constant && (step.value == 0 || (down && step.value < 0)))
-            report_at(c, Msg::INFINITE_LOOP_BY, by.file, by.line, by.column);
+            report_at(c, Msg::INFINITE_LOOP_BY, by);
         stepSlot = reserve_temp_slot(c, stepBase);
         store_slot(c, stepSlot);
     }

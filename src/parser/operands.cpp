@@ -68,7 +68,7 @@ void parse_unary(Compiler& c, ExprValue& v) {
     int token = c.lex.current.code;
     next_token(c);
     parse_operand(c, v);
-    if (v.type != 0 && !is_numeric(v.type)) report_at(c, Msg::TYPE_MISMATCH, at.file, at.line, at.column);
+    if (v.type != 0 && !is_numeric(v.type)) report_at(c, Msg::TYPE_MISMATCH, at);
     int type = token == TK_NOT ? T_BOOL : T_INT;
     if (v.constant) {
         auto value = static_cast<std::uint32_t>(v.value);
@@ -152,7 +152,7 @@ void load_constant_symbol(Compiler& c, ExprValue& v, const Symbol& var) {
         return;
     }
     emit_load_int(c, var.value);
-    set_int_constant(v, var.value, var.type & 0x3F);
+    set_int_constant(v, var.value, var.type & TYPE_VALUE_BITS);
 }
 
 // A string variable: its address, then an optional substring.
@@ -193,7 +193,7 @@ void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
         v.length = 4;
     }
     if (!(var->flags & SF_DEFINED))
-        report_at(c, Msg::USED_BEFORE_INIT, name.file, name.line, name.column, {sym_qualified_name(*var)});
+        report_at(c, Msg::USED_BEFORE_INIT, name, {sym_qualified_name(*var)});
 }
 
 // Sets the operand of a call by the call's result type; a string result has the given length.

@@ -155,7 +155,7 @@ int skipped_directive(Compiler& c, const Token& hash, int depth, bool stopAtElse
         if (depth == 1) --c.lex.openConditionals;
         return depth - 1;
     }
-    if (directive == DIR_NONE) report_at(c, Msg::UNKNOWN_DIRECTIVE, hash.file, hash.line, hash.column, {c.lex.current.text});
+    if (directive == DIR_NONE) report_at(c, Msg::UNKNOWN_DIRECTIVE, hash.place(), {c.lex.current.text});
     return depth;
 }
 
@@ -197,7 +197,7 @@ void do_directive(Compiler& c) {
         case DIR_WARN: report_text(c, Msg::WARN_DIRECTIVE); break;
         case DIR_MESSAGE: report_text(c, Msg::MESSAGE_DIRECTIVE); break;
         default:
-            report_at(c, Msg::UNKNOWN_DIRECTIVE_NOTE, hash.file, hash.line, hash.column, {c.lex.current.text});
+            report_at(c, Msg::UNKNOWN_DIRECTIVE_NOTE, hash.place(), {c.lex.current.text});
             break;
     }
 }

@@ -72,7 +72,7 @@ int parse_modifier(Compiler& c) {
     Token name = c.lex.current;
     int index = match_word_required(c, MODIFIERS);
     if (MODIFIER_KINDS[index] == 12 || MODIFIER_KINDS[index] == 13) {
-        report_at(c, Msg::INCOMPATIBLE_MODIFIER, name.file, name.line, name.column, {name.text});
+        report_at(c, Msg::INCOMPATIBLE_MODIFIER, name.place(), {name.text});
         index = MODIFIER_STRPTR;
     }
     return MODIFIER_KINDS[index];
@@ -174,7 +174,7 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
     std::vector<int> oldSignature = procedure->signature;
     open_code_block(c, parse_parameter_list(c, *procedure));
     if (existed && (c.parse.external || oldSignature != procedure->signature))
-        report_at(c, Msg::REDECLARATION, name.file, name.line, name.column, {name.text});
+        report_at(c, Msg::REDECLARATION, name.place(), {name.text});
     bool withBody = !c.syms.declaringForward && !c.parse.external;
     if (withBody) {
         c.code.context = CONTEXT_PROCEDURE;
@@ -228,7 +228,7 @@ void close_code_block(Compiler& c, const std::string& name, int resultType) {
         expect_end(c, name);
         bool reachesEnd = last_opcode(c) != OP_RET || fixup_targets(c.code.block, c.code.size);
         if (resultType != T_NONE && reachesEnd) {
-            report_at(c, Msg::RETURN_VALUE_EXPECTED, end.file, end.line, end.column);
+            report_at(c, Msg::RETURN_VALUE_EXPECTED, end.place());
             if (resultType == T_STRING) emit_load_string(c, "");
         }
     }
@@ -259,7 +259,7 @@ void parse_public(Compiler& c, bool isProtected) {
     Symbol* procedure = parse_procedure_head(c);
     c.syms.declaringPublic = false;
     if (!systemSource && procedure->size != 0)
-        report_at(c, Msg::PUBLIC_PARAMETERS, keyword.file, keyword.line, keyword.column);
+        report_at(c, Msg::PUBLIC_PARAMETERS, keyword);
     procedure->flags |= SF_USED | (isProtected ? SF_PROTECTED : 0);
 }
 

@@ -151,7 +151,7 @@ void parse_unknown_name(Compiler& c) {
     Token name = c.lex.current;
     next_token(c);
     if (c.lex.current.code != TK_COLON) {
-        report_at(c, Msg::UNDEFINED_SYMBOL, name.file, name.line, name.column, {name.text});
+        report_at(c, Msg::UNDEFINED_SYMBOL, name.place(), {name.text});
         return;
     }
     place_label(c, name.text, name.file, name.line, name.column);
@@ -290,7 +290,7 @@ void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {
     if (is_numeric(value.type)) normalize_boolean(c, value);
     store_value(c, target, value, indexed);
     if (value.type != 0 && type_class(value.type) != type_class(target.type))
-        report_at(c, Msg::TYPE_MISMATCH, start.file, start.line, start.column);
+        report_at(c, Msg::TYPE_MISMATCH, start);
     target.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
     c.parse.comparisonMark = false;
 }

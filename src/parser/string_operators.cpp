@@ -38,7 +38,7 @@ void append_constant(Compiler& c, ExprValue& left, const std::string& text) {
 
 // Reports, at the operator, an operand that is not of the string class (a failed one was reported already).
 void check_string_operand(Compiler& c, const ExprValue& v, const SourcePlace& at) {
-    if (v.type != 0 && !is_stringish(v.type)) report_at(c, Msg::TYPE_MISMATCH, at.file, at.line, at.column);
+    if (v.type != 0 && !is_stringish(v.type)) report_at(c, Msg::TYPE_MISMATCH, at);
 }
 
 // Orders two strings: bytes as unsigned over the shorter length, then the shorter one first.

@@ -169,9 +169,9 @@ void declare_global_string(Compiler& c, Symbol& variable) {
     else if (capacity < 0) report_here(c, Msg::CONSTANT_EXPRESSION_EXPECTED), capacity = 0;
     if (capacity < 0) {
         capacity = static_cast<std::int32_t>(text.size());
-        if (text.size() > LONG_INITIALISER) report_at(c, Msg::STRING_TRUNCATED, start.file, start.line, start.column);
+        if (text.size() > LONG_INITIALISER) report_at(c, Msg::STRING_TRUNCATED, start);
     } else if (text.size() > static_cast<std::size_t>(capacity)) {
-        report_at(c, Msg::STRING_TRUNCATED, start.file, start.line, start.column);
+        report_at(c, Msg::STRING_TRUNCATED, start);
         text.resize(static_cast<std::size_t>(capacity));
     }
     code_cut(c, variable.offset);

@@ -428,11 +428,6 @@ long write_file(int handle, const void* data, std::size_t length) {
     return static_cast<long>(count);
 }
 
-long seek_file(int handle, long offset, int origin) {
-    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    return static_cast<long>(lseek(handle, offset, whence));
-}
-
 bool delete_file(const std::string& name, bool* missing) {
     if (file_fault("delete")) {
         if (missing) *missing = false;

@@ -58,7 +58,6 @@ bool close_file(int handle);
 // anything was read.
 long read_file(int handle, void* area, std::size_t length);
 long write_file(int handle, const void* data, std::size_t length);
-long seek_file(int handle, long offset, int origin);
 // Deletes the file of exactly this name; false on failure, with `missing` telling whether it did not exist (or its
 // name is one the system cannot hold, so that no such file can exist).
 bool delete_file(const std::string& name, bool* missing = nullptr);

@@ -23,6 +23,9 @@ constexpr int TYPE_STRING_VALUE = 0x08;
 constexpr int TYPE_NUMERIC = 0x10;  // the integer family: booleans and integers
 constexpr int TYPE_STRING_CLASS = 0x20;  // the string family: characters and strings
 constexpr int TYPE_CLASS = TYPE_NUMERIC | TYPE_STRING_CLASS;
+// The bits that say what value a type holds (the value and its class), without what its slot holds.
+constexpr int TYPE_VALUE_BITS = TYPE_CLASS | TYPE_BOOLEAN_VALUE | TYPE_INTEGER_VALUE | TYPE_CHARACTER_VALUE | TYPE_STRING_VALUE;
+static_assert(TYPE_VALUE_BITS == 0x3F);
 constexpr int TYPE_PROCREF = 0x40;  // a procedure reference (argument types only)
 constexpr int TYPE_ARRAY = 0x200;
 constexpr int TYPE_ADDRESS = 0x400;  // the slot holds the address of the value
