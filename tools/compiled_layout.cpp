@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "symbols/config.h"
+#include "symbols/publics_types.h"
 #include "output/compiled_file.h"
 #include "tools/dump_debug.h"
 #include "tools/format.h"
@@ -19,16 +20,6 @@ constexpr std::size_t PUBLICS_PAIR = KEY_PAIR + CONFIG_SECTION_ENTRY_SIZE;
 constexpr std::size_t CODE_PAIR = PUBLICS_PAIR + CONFIG_SECTION_ENTRY_SIZE;
 // The longest first text line that the text block of an interface may begin with.
 constexpr std::size_t FIRST_TEXT_LIMIT = 1024;
-// Bytes of the publics block's header and of a record before its name; the name of the main entry.
-constexpr std::size_t PUBLICS_HEADER = 4;
-constexpr std::size_t PUBLIC_RECORD_HEAD = 14;
-// The fields of a publics record: size, code offset, kind, reserved bytes up to the name's length byte.
-constexpr std::size_t PUBLIC_OFFSET = 2;
-constexpr std::size_t PUBLIC_KIND = 4;
-constexpr std::size_t PUBLIC_RESERVED = 5;
-constexpr std::size_t PUBLIC_NAME_LENGTH = 13;
-constexpr const char* MAIN_ENTRY = "++main++";
-constexpr std::uint8_t PUBLIC_KIND_LIMIT = 3;
 
 // Whether the file begins with the mark that compiled files and configuration areas share.
 bool has_mark(std::span<const std::uint8_t> bytes) {
@@ -153,7 +144,7 @@ bool read_public_record(std::span<const std::uint8_t> block, std::size_t at, Pub
     if (!fits(block.size(), at, PUBLIC_RECORD_HEAD) || !fits(block.size(), at + PUBLIC_RECORD_HEAD, block[at + PUBLIC_NAME_LENGTH]))
         return add_fault(faults, Area::Publics, at, FaultKind::Publics, "record runs past the block"), false;
     const std::size_t length = block[at + PUBLIC_NAME_LENGTH];
-    if (u16_at(block.data(), at) != PUBLIC_RECORD_HEAD - 2 + length)
+    if (u16_at(block.data(), at + PUBLIC_SIZE) != PUBLIC_RECORD_HEAD - PUBLIC_OFFSET + length)
         return add_fault(faults, Area::Publics, at, FaultKind::Publics,
                          text("record size %04x does not fit its name of %02zx bytes", u16_at(block.data(), at), length)),
                false;
@@ -162,7 +153,7 @@ bool read_public_record(std::span<const std::uint8_t> block, std::size_t at, Pub
     record.kind = block[at + PUBLIC_KIND];
     record.name.assign(block.begin() + static_cast<long>(at + PUBLIC_RECORD_HEAD),
                        block.begin() + static_cast<long>(at + PUBLIC_RECORD_HEAD + length));
-    if (record.kind >= PUBLIC_KIND_LIMIT)
+    if (record.kind >= PUBLIC_KIND_COUNT)
         add_fault(faults, Area::Publics, at, FaultKind::Publics, text("record kind %02x is not 00, 01 or 02", record.kind));
     if (std::any_of(block.begin() + static_cast<long>(at + PUBLIC_RESERVED), block.begin() + static_cast<long>(at + PUBLIC_NAME_LENGTH),
                     [](std::uint8_t b) { return b != 0; }))
@@ -172,7 +163,7 @@ bool read_public_record(std::span<const std::uint8_t> block, std::size_t at, Pub
 
 // Checks that "++main++" is the first record, of the main kind, and names the header's Main.
 void check_main_entry(const CompiledLayout& out, std::size_t index, const PublicRecord& record, Faults& faults) {
-    const bool named = record.name == MAIN_ENTRY, kind = record.kind == PUBLIC_MAIN;
+    const bool named = record.name == MAIN_ENTRY, kind = record.kind == PUBLIC_KIND_MAIN;
     if (named != kind || (named && index != 0))
         add_fault(faults, Area::Publics, record.at, FaultKind::Publics,
                   "\"++main++\" must be the first record and the only one of kind 01");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "symbols/predefined.h"
+#include "symbols/publics_types.h"
 #include "tools/faults.h"
 #include "tools/key_tables.h"
 
@@ -30,10 +32,10 @@ struct PublicRecord {
 
 // The value of a 32-bit offset field that names nothing.
 constexpr std::uint32_t NO_OFFSET = 0xFFFFFFFFu;
-// The four special entries of the header, in the order of their fields, and the publics kind of "++main++".
-constexpr std::array<const char*, 4> SPECIAL_NAMES = {"Main", "WhenLoaded", "WhenPurged", "MainMenu"};
+// The special entry of the header that names a menu (the others name procedures).
 constexpr std::size_t SPECIAL_MAIN_MENU = 3;
-constexpr std::uint8_t PUBLIC_MAIN = 1;
+// The name of a special entry of the header, in the order of their fields.
+inline const char* special_name(std::size_t index) { return special_procedures()[index].name; }
 
 // What the header and the blocks before the code hold.
 struct CompiledLayout {

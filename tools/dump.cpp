@@ -16,6 +16,7 @@ constexpr std::size_t ROW_BYTES = 16;
 const std::string DETAIL = "          ";
 // The names of the publics kinds and of the command map's options.
 constexpr const char* PUBLIC_KINDS[] = {"public", "main", "protected"};
+static_assert(std::size(PUBLIC_KINDS) == PUBLIC_KIND_COUNT);
 constexpr const char* OPTION_NAMES[COMMAND_MAP_OPTIONS] = {"default", "prologue", "epilogue", "startup",
                                                            "cleanup", "flags",    "keydef"};
 
@@ -51,7 +52,7 @@ std::string header_section(const CompiledLayout& layout) {
     std::string out =
         text("header\n  kind: %s\n  version: %04x\n", layout.kind == FileKind::Interface ? "interface" : "macro", layout.version);
     for (std::size_t i = 0; i < layout.specials.size(); ++i)
-        out += text("  %s: ", SPECIAL_NAMES[i]) + offset_text(layout.specials[i]) + "\n";
+        out += text("  %s: ", special_name(i)) + offset_text(layout.specials[i]) + "\n";
     if (layout.kind == FileKind::Interface)
         out += "  KeyAssignments: " + offset_text(layout.keyAssignments) + "\n  PromptKeys: " + offset_text(layout.promptKeys) +
                "\n";
@@ -100,7 +101,7 @@ std::string publics_section(const CompiledLayout& layout) {
     std::string out = "publics\n";
     for (const PublicRecord& record : layout.publicRecords)
         out +=
-            "  " + record.name + " " + (record.kind < 3 ? PUBLIC_KINDS[record.kind] : "kind?") + text(" %04x\n", record.offset);
+            "  " + record.name + " " + (record.kind < PUBLIC_KIND_COUNT ? PUBLIC_KINDS[record.kind] : "kind?") + text(" %04x\n", record.offset);
     return out;
 }
 

@@ -13,7 +13,6 @@
 namespace {
 
 // The names of the special offsets at the head of the area.
-constexpr const char* SPECIAL_NAMES[CONFIG_SPECIAL_COUNT] = {"Main", "WhenLoaded", "WhenPurged", "MainMenu"};
 // The names of the section table's entries.
 constexpr const char* SECTION_NAMES[CONFIG_SECTION_COUNT - 1] = {"keys", "publics", "code"};
 
@@ -69,7 +68,7 @@ std::string list_settings(const std::vector<std::uint8_t>& area) {
 std::string list_area_head(const std::vector<std::uint8_t>& area) {
     std::string out = text("  kind: %u\n  version: %u\n", area[CONFIG_KIND], load_u16(area, CONFIG_VERSION));
     for (int i = 0; i < CONFIG_SPECIAL_COUNT; ++i)
-        out += text("  %s: ", SPECIAL_NAMES[i]) + offset_text(load_u32(area, CONFIG_SPECIAL_OFFSETS + 4 * static_cast<std::size_t>(i))) + "\n";
+        out += text("  %s: ", special_name(static_cast<std::size_t>(i))) + offset_text(load_u32(area, CONFIG_SPECIAL_OFFSETS + 4 * static_cast<std::size_t>(i))) + "\n";
     for (int i = 0; i < CONFIG_SECTION_COUNT - 1; ++i) {
         std::size_t entry = CONFIG_SECTIONS + CONFIG_SECTION_ENTRY_SIZE * static_cast<std::size_t>(i);
         out += text("  section %s: %u bytes at %u\n", SECTION_NAMES[i], load_u16(area, entry), load_u32(area, entry + 2));

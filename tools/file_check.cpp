@@ -11,14 +11,14 @@ void add_special_entries(const CompiledLayout& layout, std::vector<Entry>& entri
         if (layout.specials[i] == NO_OFFSET) continue;
         const Expect expect = i == SPECIAL_MAIN_MENU ? Expect::Menu : Expect::Block;
         entries.push_back(
-            {layout.specials[i], expect, layout.head, special_field(i), std::string("the header's ") + SPECIAL_NAMES[i], 0});
+            {layout.specials[i], expect, layout.head, special_field(i), std::string("the header's ") + special_name(i), 0});
     }
 }
 
 // The public and protected procedures of the publics block ("++main++" repeats the header's Main).
 void add_public_entries(const CompiledLayout& layout, std::vector<Entry>& entries) {
     for (const PublicRecord& record : layout.publicRecords)
-        if (record.kind != PUBLIC_MAIN)
+        if (record.kind != PUBLIC_KIND_MAIN)
             entries.push_back({record.offset, Expect::Block, Area::Publics, record.at, "the public " + record.name, 0});
 }
 

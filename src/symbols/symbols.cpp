@@ -4,33 +4,26 @@
 
 #include "base/chars.h"
 #include "base/diagnostics.h"
+#include "base/little_endian.h"
 #include "base/scoped_value.h"
 #include "codegen/debug_records.h"
 #include "compiler.h"
 #include "symbols/builtins.h"
 #include "symbols/name_hash.h"
+#include "symbols/publics_types.h"
 
 namespace {
 
 constexpr std::size_t PUBLICS_LIMIT = 8000;
-constexpr int PUBLIC_KIND_PLAIN = 0;
-constexpr int PUBLIC_KIND_MAIN = 1;
-constexpr int PUBLIC_KIND_PROTECTED = 2;
-
-// Appends a little-endian 16-bit value.
-void put16(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
 
 // Appends one public record: size, offset, kind, eight zero bytes, name length and name.
-void add_public(Compiler& c, std::string_view name, std::int32_t offset, int kind) {
+void add_public(Compiler& c, std::string_view name, std::int32_t offset, std::uint8_t kind) {
     std::vector<std::uint8_t>& table = c.syms.publics;
-    if (table.size() + 14 + name.size() >= PUBLICS_LIMIT) report_nowhere(c, Msg::TOO_MANY_PUBLICS);
-    put16(table, static_cast<std::uint32_t>(12 + name.size()));
-    put16(table, static_cast<std::uint32_t>(offset));
-    table.push_back(static_cast<std::uint8_t>(kind));
-    table.insert(table.end(), 8, 0);
+    if (table.size() + PUBLIC_RECORD_HEAD + name.size() >= PUBLICS_LIMIT) report_nowhere(c, Msg::TOO_MANY_PUBLICS);
+    put_u16(table, static_cast<std::uint32_t>(PUBLIC_RECORD_HEAD - PUBLIC_OFFSET + name.size()));
+    put_u16(table, static_cast<std::uint32_t>(offset));
+    table.push_back(kind);
+    table.insert(table.end(), PUBLIC_NAME_LENGTH - PUBLIC_RESERVED, 0);
     table.push_back(static_cast<std::uint8_t>(name.size()));
     table.insert(table.end(), name.begin(), name.end());
 }
@@ -171,18 +164,16 @@ void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProc
 }
 
 void sym_collect_publics(Compiler& c, bool hasCode) {
-    c.syms.publics.assign(4, 0);
+    c.syms.publics.assign(PUBLICS_HEADER, 0);
     if (c.options.cBinding) return;
     int count = 0;
     if (hasCode) {
         Symbol* main = sym_find(c, "Main", c.syms.global);
-        add_public(c, "++main++", main ? main->offset : -1, PUBLIC_KIND_MAIN);
+        add_public(c, MAIN_ENTRY, main ? main->offset : -1, PUBLIC_KIND_MAIN);
         ++count;
     }
     collect_public_procedures(c, c.syms.global, count);
     std::vector<std::uint8_t>& table = c.syms.publics;
-    table[0] = static_cast<std::uint8_t>(table.size() & 0xFF);
-    table[1] = static_cast<std::uint8_t>(table.size() >> 8);
-    table[2] = static_cast<std::uint8_t>(count & 0xFF);
-    table[3] = static_cast<std::uint8_t>(count >> 8);
+    store_u16(table, PUBLICS_SIZE_FIELD, static_cast<std::uint32_t>(table.size()));
+    store_u16(table, PUBLICS_COUNT_FIELD, static_cast<std::uint32_t>(count));
 }
