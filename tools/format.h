@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/little_endian.h"
+
 // Formats like printf into a std::string.
 template <typename... Args>
 std::string text(const char* format, Args... args) {
@@ -29,10 +31,8 @@ std::string signed_hex(long long value, int digits);
 std::string hex_bytes(const std::uint8_t* data, std::size_t size);
 
 // Little-endian 16-bit and 32-bit fields at an offset the caller has bounds-checked.
-inline std::uint32_t u16_at(const std::uint8_t* data, std::size_t at) {
-    return data[at] | static_cast<std::uint32_t>(data[at + 1]) << 8;
-}
-inline std::uint32_t u32_at(const std::uint8_t* data, std::size_t at) { return u16_at(data, at) | u16_at(data, at + 2) << 16; }
+inline std::uint32_t u16_at(const std::uint8_t* data, std::size_t at) { return load_u16(data, at); }
+inline std::uint32_t u32_at(const std::uint8_t* data, std::size_t at) { return load_u32(data, at); }
 
 // Whether `count` bytes from `at` lie inside a block of `size` bytes.
 inline bool fits(std::size_t size, std::size_t at, std::size_t count) { return at <= size && count <= size - at; }

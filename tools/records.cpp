@@ -4,6 +4,7 @@
 
 #include "base/compress.h"
 #include "tools/format.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ void read_record_header(Cursor& in, Record& out, std::uint8_t& countOrHeight) {
 std::string line_records(const std::vector<std::string>& lines) {
     std::string records;
     for (const std::string& line : lines) {
-        records += static_cast<char>(line.size() & 0xFF);
-        records += static_cast<char>(line.size() >> 8 & 0xFF);
+        put_u16(records, static_cast<std::uint32_t>(line.size()));
         records += line;
     }
     return records;

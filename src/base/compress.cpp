@@ -1,4 +1,5 @@
 #include "base/compress.h"
+#include "base/little_endian.h"
 
 #include <array>
 
@@ -27,7 +28,7 @@ template <typename F>
 void for_each_record(std::string_view records, F f) {
     std::size_t pos = 0;
     while (pos + 2 <= records.size()) {
-        std::size_t length = static_cast<unsigned char>(records[pos]) | static_cast<unsigned char>(records[pos + 1]) << 8;
+        std::size_t length = load_u16(records, pos);
         std::string_view bytes = records.substr(pos + 2, length);
         f(length, bytes);
         pos += 2 + length;
@@ -100,8 +101,7 @@ CompressedText compress_records(std::string_view records) {
     std::array<int, 256> map{};
     for (int position = 0; position < FREQUENT_COUNT; ++position) map[picks[position]] = position + 1;
     result.bytes.reserve(2 * records.size() + 1024);
-    result.bytes.push_back(static_cast<std::uint8_t>(recordCount & 0xFF));
-    result.bytes.push_back(static_cast<std::uint8_t>(recordCount >> 8 & 0xFF));
+    put_u16(result.bytes, static_cast<std::uint32_t>(recordCount));
     result.bytes.insert(result.bytes.end(), picks.begin(), picks.end());
     NibbleWriter writer{result.bytes};
     for_each_record(records, [&](std::size_t length, std::string_view bytes) { write_record(writer, map, length, bytes); });
@@ -144,7 +144,7 @@ bool decompress_records(const std::uint8_t* data, std::size_t size, std::vector<
     records.clear();
     if (size == 0) return true;
     if (size < 2 + FREQUENT_COUNT) return false;
-    int count = data[0] | data[1] << 8;
+    int count = static_cast<int>(load_u16(data, 0));
     const std::uint8_t* picks = data + 2;
     NibbleReader r{data + 2 + FREQUENT_COUNT, size - 2 - FREQUENT_COUNT};
     for (int record = 0; record < count; ++record) {

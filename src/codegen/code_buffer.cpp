@@ -5,13 +5,13 @@
 #include "codegen/codegen.h"
 #include "codegen/debug_records.h"
 #include "compiler.h"
+#include "base/little_endian.h"
 
 namespace {
 
 // Writes the low 16 bits of a value little-endian.
 void put_word(std::uint8_t* at, std::int32_t value) {
-    at[0] = static_cast<std::uint8_t>(value & 0xFF);
-    at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    store_u16(at, 0, static_cast<std::uint32_t>(value));
 }
 
 // Emits one of the four forms of a variable access, chosen by scope and by the size of the offset.
@@ -36,7 +36,7 @@ bool loads_string_of_length(const Compiler& c, std::int32_t start, std::size_t l
     if (start < 0 || c.code.size - start - head < static_cast<std::int32_t>(length)) return false;
     const std::uint8_t* at = &c.code.bytes[static_cast<std::size_t>(start)];
     if (string_loads_as_code(c) && at[0] != OP_LDLITSTR) return false;
-    return (at[head - 2] | at[head - 1] << 8) == static_cast<std::int32_t>(length);
+    return load_u16(at, static_cast<std::size_t>(head - 2)) == length;
 }
 
 // Whether the code from start is exactly the one opcode op.

@@ -18,6 +18,7 @@
 #include "base/compress.h"
 #include "parser/expressions.h"
 #include "symbols/symbols.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -166,8 +167,7 @@ DefinitionLines collect_definition_lines(Compiler& c) {
         Token before = c.lex.current;
         std::string text = read_text(c);
         if (same_token(c, before)) next_token(c);
-        records += static_cast<char>(text.size() & 0xFF);
-        records += static_cast<char>(text.size() >> 8 & 0xFF);
+        put_u16(records, static_cast<std::uint32_t>(text.size()));
         records += text;
         ++lines.count;
     }

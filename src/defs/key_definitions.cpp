@@ -117,7 +117,7 @@ std::int32_t write_key_table(Compiler& c, const KeyList& root, bool named) {
     std::vector<std::uint8_t>& area = c.keys.area;
     const std::size_t header = area.size();
     if (!area_room(c, 4)) return -1;
-    store_u16(area, 0, static_cast<std::uint32_t>(area[0] | area[1] << 8) + 1);
+    store_u16(area, 0, load_u16(area, 0) + 1);
     put_u32(area, 0);
     if (root.empty() && area_room(c, 4)) put_u32(area, 0);
     else if (!root.empty()) write_key_list(c, root, area.size(), "");
@@ -165,7 +165,7 @@ std::uint32_t binding_value_of_body(Compiler& c, std::int32_t start, std::int32_
     if (bodyLength == 2 && body[0] < BINDING_DIRECT_LIMIT)
         value = body[0];
     else if (bodyLength == 4 && body[0] == OP_CALL && !reference_pending(c, start + 1))
-        value = static_cast<std::uint32_t>(body[1] | body[2] << 8) + BINDING_CODE_BASE;
+        value = load_u16(body, 1) + BINDING_CODE_BASE;
     else
         return static_cast<std::uint32_t>(start) + BINDING_CODE_BASE;
     code_discard(c, start);

@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "symbols/config.h"
 #include "symbols/symbols.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ void store_text_line(Compiler& c, std::string_view text) {
         return;
     }
     std::size_t length = text.size();
-    c.text.store += static_cast<char>(length & 0xFF);
-    c.text.store += static_cast<char>((length >> 8) & 0xFF);
+    put_u16(c.text.store, static_cast<std::uint32_t>(length));
     c.text.store += text;
 }
 
