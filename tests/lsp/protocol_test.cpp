@@ -180,6 +180,23 @@ TEST(LanguageServer, AnOpenIncludeBufferIsFoundUnderAnotherSpellingOfItsName) {
     EXPECT_EQ(published[uri], json::array());
 }
 
+TEST(LanguageServer, IncludesLeftBehindAreClearedUnlessOpenWithDiagnosticsOfTheirOwn) {
+    Session s;
+    std::string onDisk = s.workspace.write("inc/disk.si", "integer Other = 3y\n");
+    std::string open = s.workspace.write("inc/lib.si", "integer Shared = 12x\n");
+    ASSERT_FALSE(s.open(open, "integer Shared = 12x\n")[open].empty());
+    std::string uri = s.workspace.uri("user.s");
+    const char* const including = "#include \"inc/lib.si\"\n#include \"inc/disk.si\"\nproc Main()\n\tShared = Other\nend\n";
+    ASSERT_FALSE(s.open(uri, including)[open].empty());
+    auto dropped = s.change(uri, "proc Main()\nend\n");
+    s.change(uri, including);
+    auto closed = s.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+    for (auto* published : {&dropped, &closed}) {
+        EXPECT_EQ((*published)[onDisk], json::array());
+        EXPECT_FALSE(published->contains(open) && (*published)[open].empty()) << "the open include was cleared";
+    }
+}
+
 TEST(LanguageServer, IncludesOfPipesDevicesAndDirectoriesCannotBeOpenedAndNeverBlockTheCompile) {
     Session s;
     std::filesystem::path fifo = s.workspace.root / "inc" / "pipe.si";
