@@ -311,6 +311,19 @@ TEST(LanguageServer, OutlineListsTheDocumentsOwnDeclarationsWithRanges) {
     std::vector<std::string> names;
     for (const json& symbol : symbols) names.push_back(symbol["name"].get<std::string>() + "@" + std::to_string(symbol["range"]["start"]["line"].get<int>()) + "-" + std::to_string(symbol["range"]["end"]["line"].get<int>()));
     EXPECT_EQ(names, (std::vector<std::string>{"Size@1-1", "Main@2-4", "Pick@5-7"}));
+    // Each symbol's range holds its name, also where two are declared on one line.
+    std::string pair = s.workspace.uri("pair.s");
+    s.open(pair, "integer A, B\nproc Main()\nend\n");
+    auto at = [](const json& p) { return std::make_pair(p["line"].get<int>(), p["character"].get<int>()); };
+    for (const std::string& document : {uri, pair}) {
+        symbols = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", document}}}})["result"];
+        EXPECT_EQ(symbols.size(), 3u) << document;
+        for (const json& symbol : symbols) {
+            const json &range = symbol["range"], &selection = symbol["selectionRange"];
+            EXPECT_LE(at(range["start"]), at(selection["start"])) << symbol.dump();
+            EXPECT_LE(at(selection["end"]), at(range["end"])) << symbol.dump();
+        }
+    }
 }
 
 TEST(LanguageServer, CompletionOffersWordsByPlace) {
@@ -334,6 +347,10 @@ TEST(LanguageServer, CompletionOffersWordsByPlace) {
     EXPECT_FALSE(labels(2, 1).contains("InsertCursorSize"));
     EXPECT_TRUE(labels(7, 8).contains("InsertCursorSize"));
     EXPECT_TRUE(labels(1, 0).contains("endwhile"));
+    // The list is incomplete exactly when a typed prefix filtered it.
+    const std::pair<int, bool> incomplete[] = {{4, true}, {1, false}};
+    for (const auto& [character, expected] : incomplete)
+        EXPECT_EQ(s.at("textDocument/completion", uri, 2, character)["result"]["isIncomplete"], expected) << character;
 }
 
 TEST(LanguageServer, SessionStagesAndBadRequestsGetProtocolErrors) {
@@ -347,6 +364,9 @@ TEST(LanguageServer, SessionStagesAndBadRequestsGetProtocolErrors) {
     handle_message(server, R"({"jsonrpc":"2.0","method":"no/such/notification"})");
     handle_message(server, "{\"jsonrpc\":\"2.0\",\"id\":6,");
     handle_message(server, std::string(100000, '[') + std::string(100000, ']'));
+    handle_message(server, std::string(65, '[') + std::string(65, ']'));
+    handle_message(server, std::string(64, '[') + std::string(64, ']'));
+    handle_message(server, R"(["\")" + std::string(65, '[') + R"("])");
     handle_message(server, R"([1,2,3])");
     handle_message(server, R"({"jsonrpc":"2.0","id":7,"method":"shutdown"})");
     handle_message(server, R"({"jsonrpc":"2.0","id":8,"method":"textDocument/hover","params":{}})");
@@ -357,7 +377,10 @@ TEST(LanguageServer, SessionStagesAndBadRequestsGetProtocolErrors) {
     for (const json& m : messages_in(out.str()))
         answers.push_back(m["id"].dump() + ":" + (m.contains("error") ? std::to_string(m["error"]["code"].get<int>()) : "ok"));
     EXPECT_EQ(answers, (std::vector<std::string>{"1:-32002", "2:ok", "3:-32601", "4:-32602", "5:ok", "null:-32700",
-                                                 "null:-32700", "null:-32600", "7:ok", "8:-32600"}));
+                                                 "null:-32700", "null:-32700", "null:-32600", "null:-32600",
+                                                 "null:-32600", "7:ok", "8:-32600"}));
+    // The whole answer to the message nested one level past the limit.
+    EXPECT_EQ(messages_in(out.str())[7], json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"malformed JSON"}})"));
 }
 
 TEST(LanguageServer, ServesAFramedStreamToItsEndWithoutExit) {
