@@ -131,6 +131,12 @@ json diagnostic_json(const TextMap& text, const DiagnosticRecord& record) {
     return d;
 }
 
+// Clears the diagnostics a compile published for an include, unless the include is open and shows its own.
+void clear_include_diagnostics(Server& server, const std::string& uri) {
+    if (!server.documents.contains(uri))
+        notify(server, "textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+}
+
 // Publishes the diagnostics of a document's last compile: its own, and those of its includes on them.
 void publish_diagnostics(Server& server, Document& document) {
     std::set<std::string> includeUris;
@@ -149,8 +155,7 @@ void publish_diagnostics(Server& server, Document& document) {
         notify(server, "textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", list}});
     }
     for (const std::string& uri : document.includeUris)
-        if (!includeUris.contains(uri) && !server.documents.contains(uri))
-            notify(server, "textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+        if (!includeUris.contains(uri)) clear_include_diagnostics(server, uri);
     document.includeUris = std::move(includeUris);
     notify(server, "textDocument/publishDiagnostics", {{"uri", document.uri}, {"diagnostics", own}});
 }
@@ -317,13 +322,12 @@ void did_save(Server& server, const json&) {
     for (auto& [uri, document] : server.documents) document.dirty = true;
 }
 
-// didClose: forgets the document and clears its diagnostics.
+// didClose: forgets the document and clears its diagnostics, and those of its includes that are not open.
 void did_close(Server& server, const json& params) {
     std::string uri = params.at("textDocument").at("uri").get<std::string>();
     auto found = server.documents.find(uri);
     if (found == server.documents.end()) return;
-    for (const std::string& include : found->second.includeUris)
-        notify(server, "textDocument/publishDiagnostics", {{"uri", include}, {"diagnostics", json::array()}});
+    for (const std::string& include : found->second.includeUris) clear_include_diagnostics(server, include);
     server.documents.erase(found);
     notify(server, "textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
 }

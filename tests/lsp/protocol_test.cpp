@@ -153,9 +153,11 @@ TEST(LanguageServer, AChangeThatFixesTheErrorsClearsThem) {
     std::string uri = s.workspace.uri("fix.s");
     auto published = s.open(uri, "proc Main()\n\tbreak\nend\n");
     EXPECT_EQ(published[uri].size(), 1u);
-    published = s.change(uri, "proc Main()\n\tMessage(\"fine\")\nend\n");
+    json changes = json::array({{{"text", "proc Main()\n\tbreak\nend\n"}}, {{"text", "proc Main()\n\tMessage(\"fine\")\nend\n"}}});
+    published = s.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", changes}});
     ASSERT_TRUE(published.contains(uri));
-    EXPECT_EQ(published[uri], json::array());
+    EXPECT_EQ(published[uri], json::array()) << "the last change holds the text";
+    EXPECT_TRUE(s.notify("$/cancelRequest", {{"id", 99}}).empty()) << "nothing changed, yet diagnostics were published";
     EXPECT_EQ(s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"].size(), 1u);
 }
 
@@ -178,6 +180,23 @@ TEST(LanguageServer, AnOpenIncludeBufferIsFoundUnderAnotherSpellingOfItsName) {
     std::string uri = s.workspace.uri("spelled.s");
     auto published = s.open(uri, "#include \"./inc/../inc/lib.si\"\nproc Main()\n\tHelper()\nend\n");
     EXPECT_EQ(published[uri], json::array());
+}
+
+TEST(LanguageServer, IncludesLeftBehindAreClearedUnlessOpenWithDiagnosticsOfTheirOwn) {
+    Session s;
+    std::string onDisk = s.workspace.write("inc/disk.si", "integer Other = 3y\n");
+    std::string open = s.workspace.write("inc/lib.si", "integer Shared = 12x\n");
+    ASSERT_FALSE(s.open(open, "integer Shared = 12x\n")[open].empty());
+    std::string uri = s.workspace.uri("user.s");
+    const char* const including = "#include \"inc/lib.si\"\n#include \"inc/disk.si\"\nproc Main()\n\tShared = Other\nend\n";
+    ASSERT_FALSE(s.open(uri, including)[open].empty());
+    auto dropped = s.change(uri, "proc Main()\nend\n");
+    s.change(uri, including);
+    auto closed = s.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+    for (auto* published : {&dropped, &closed}) {
+        EXPECT_EQ((*published)[onDisk], json::array());
+        EXPECT_FALSE(published->contains(open) && (*published)[open].empty()) << "the open include was cleared";
+    }
 }
 
 TEST(LanguageServer, IncludesOfPipesDevicesAndDirectoriesCannotBeOpenedAndNeverBlockTheCompile) {
@@ -248,6 +267,8 @@ TEST(LanguageServer, HoverTellsWhatAWordIs) {
         EXPECT_NE(reply["result"]["contents"]["value"].get<std::string>().find(c.expected), std::string::npos)
             << reply["result"]["contents"]["value"];
     }
+    EXPECT_EQ(s.at("textDocument/hover", uri, 2, 11)["result"]["range"],
+              json::parse(R"({"start":{"line":2,"character":10},"end":{"line":2,"character":16}})"));
     EXPECT_TRUE(s.at("textDocument/hover", uri, 2, 0)["result"].is_null());
     EXPECT_TRUE(s.at("textDocument/hover", uri, 400, 3)["result"].is_null());
 }
@@ -294,6 +315,19 @@ TEST(LanguageServer, OutlineListsTheDocumentsOwnDeclarationsWithRanges) {
     std::vector<std::string> names;
     for (const json& symbol : symbols) names.push_back(symbol["name"].get<std::string>() + "@" + std::to_string(symbol["range"]["start"]["line"].get<int>()) + "-" + std::to_string(symbol["range"]["end"]["line"].get<int>()));
     EXPECT_EQ(names, (std::vector<std::string>{"Size@1-1", "Main@2-4", "Pick@5-7"}));
+    // Each symbol's range holds its name, also where two are declared on one line; locals are no symbols.
+    std::string pair = s.workspace.uri("pair.s");
+    s.open(pair, "integer A, B\nproc Main()\n\tinteger Local\nend\n");
+    auto at = [](const json& p) { return std::make_pair(p["line"].get<int>(), p["character"].get<int>()); };
+    for (const std::string& document : {uri, pair}) {
+        symbols = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", document}}}})["result"];
+        EXPECT_EQ(symbols.size(), 3u) << document;
+        for (const json& symbol : symbols) {
+            const json &range = symbol["range"], &selection = symbol["selectionRange"];
+            EXPECT_LE(at(range["start"]), at(selection["start"])) << symbol.dump();
+            EXPECT_LE(at(selection["end"]), at(range["end"])) << symbol.dump();
+        }
+    }
 }
 
 TEST(LanguageServer, CompletionOffersWordsByPlace) {
@@ -316,13 +350,20 @@ TEST(LanguageServer, CompletionOffersWordsByPlace) {
     EXPECT_TRUE(labels(4, 5).contains("_APPEND_"));
     EXPECT_FALSE(labels(2, 1).contains("InsertCursorSize"));
     EXPECT_TRUE(labels(7, 8).contains("InsertCursorSize"));
+    EXPECT_FALSE(labels(9, 0).contains("InsertCursorSize"));
     EXPECT_TRUE(labels(1, 0).contains("endwhile"));
+    // The list is incomplete exactly when a typed prefix filtered it.
+    const std::pair<int, bool> incomplete[] = {{4, true}, {1, false}};
+    for (const auto& [character, expected] : incomplete)
+        EXPECT_EQ(s.at("textDocument/completion", uri, 2, character)["result"]["isIncomplete"], expected) << character;
 }
 
 TEST(LanguageServer, SessionStagesAndBadRequestsGetProtocolErrors) {
     std::ostringstream out;
     Server server{out};
+    const char* const early = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///early.s","text":""}}})";
     handle_message(server, R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":{}})");
+    handle_message(server, early);
     handle_message(server, R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{}})");
     handle_message(server, R"({"jsonrpc":"2.0","id":3,"method":"no/such","params":{}})");
     handle_message(server, R"({"jsonrpc":"2.0","id":4,"method":"textDocument/hover","params":{"textDocument":7}})");
@@ -330,9 +371,16 @@ TEST(LanguageServer, SessionStagesAndBadRequestsGetProtocolErrors) {
     handle_message(server, R"({"jsonrpc":"2.0","method":"no/such/notification"})");
     handle_message(server, "{\"jsonrpc\":\"2.0\",\"id\":6,");
     handle_message(server, std::string(100000, '[') + std::string(100000, ']'));
+    handle_message(server, std::string(65, '[') + std::string(65, ']'));
+    handle_message(server, std::string(64, '[') + std::string(64, ']'));
+    handle_message(server, R"(["\")" + std::string(65, '[') + R"("])");
     handle_message(server, R"([1,2,3])");
+    handle_message(server, R"({"jsonrpc":"2.0","id":9})");
+    handle_message(server, R"({"jsonrpc":"2.0","id":10,"result":null})");
     handle_message(server, R"({"jsonrpc":"2.0","id":7,"method":"shutdown"})");
     handle_message(server, R"({"jsonrpc":"2.0","id":8,"method":"textDocument/hover","params":{}})");
+    handle_message(server, early);
+    EXPECT_TRUE(server.documents.empty()) << "a document was opened before initialize or after shutdown";
     EXPECT_EQ(exit_code(server), 0);
     handle_message(server, R"({"jsonrpc":"2.0","method":"exit"})");
     EXPECT_TRUE(server.exited);
@@ -340,7 +388,10 @@ TEST(LanguageServer, SessionStagesAndBadRequestsGetProtocolErrors) {
     for (const json& m : messages_in(out.str()))
         answers.push_back(m["id"].dump() + ":" + (m.contains("error") ? std::to_string(m["error"]["code"].get<int>()) : "ok"));
     EXPECT_EQ(answers, (std::vector<std::string>{"1:-32002", "2:ok", "3:-32601", "4:-32602", "5:ok", "null:-32700",
-                                                 "null:-32700", "null:-32600", "7:ok", "8:-32600"}));
+                                                 "null:-32700", "null:-32700", "null:-32600", "null:-32600",
+                                                 "null:-32600", "9:-32600", "7:ok", "8:-32600"}));
+    // The whole answer to the message nested one level past the limit.
+    EXPECT_EQ(messages_in(out.str())[7], json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"malformed JSON"}})"));
 }
 
 TEST(LanguageServer, ServesAFramedStreamToItsEndWithoutExit) {
