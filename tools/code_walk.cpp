@@ -363,7 +363,7 @@ private:
         walk_.items.emplace(at, CodeItem{ItemKind::KeyTableWord, KEY_TABLE_WORD});
         check_key_table(
             {static_cast<long long>(at), Expect::KeyTable, Area::Code, at, text("the key table word at %04zx", at), 0},
-            u16_at(code_.data(), at));
+            load_u16(code_.data(), at));
     }
 
     // Decodes a help definition; its lines, when an entry (KeyAssignments) named them first, are part of it.

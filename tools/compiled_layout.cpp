@@ -57,20 +57,20 @@ void expect_field(Faults& faults, Area area, std::size_t at, int width, std::uin
 
 // Reads the version, the special offsets and the block pairs, checking the offsets against the sizes.
 void read_shared_fields(const std::uint8_t* head, CompiledLayout& out, Faults& faults) {
-    out.version = u16_at(head, CONFIG_VERSION);
-    expect_field(faults, out.head, CONFIG_VERSION, 2, out.version, u16_at(default_config_area().data(), CONFIG_VERSION), "the version");
-    for (std::size_t i = 0; i < out.specials.size(); ++i) out.specials[i] = u32_at(head, special_field(i));
-    out.keys.size = u16_at(head, KEY_PAIR);
-    out.publics.size = u16_at(head, PUBLICS_PAIR);
-    out.code.size = u16_at(head, CODE_PAIR);
+    out.version = load_u16(head, CONFIG_VERSION);
+    expect_field(faults, out.head, CONFIG_VERSION, 2, out.version, load_u16(default_config_area().data(), CONFIG_VERSION), "the version");
+    for (std::size_t i = 0; i < out.specials.size(); ++i) out.specials[i] = load_u32(head, special_field(i));
+    out.keys.size = load_u16(head, KEY_PAIR);
+    out.publics.size = load_u16(head, PUBLICS_PAIR);
+    out.code.size = load_u16(head, CODE_PAIR);
     if (out.kind == FileKind::Interface)
         expect_field(faults, out.head, PUBLICS_PAIR, 2, static_cast<std::uint32_t>(out.publics.size), 0,
                      "the publics size of an interface");
     if (out.kind == FileKind::Interface) out.publics.size = 0;
-    expect_field(faults, out.head, KEY_PAIR + 2, 4, u32_at(head, KEY_PAIR + 2), 0, "the key block's offset");
-    expect_field(faults, out.head, PUBLICS_PAIR + 2, 4, u32_at(head, PUBLICS_PAIR + 2), static_cast<std::uint32_t>(out.keys.size),
+    expect_field(faults, out.head, KEY_PAIR + 2, 4, load_u32(head, KEY_PAIR + 2), 0, "the key block's offset");
+    expect_field(faults, out.head, PUBLICS_PAIR + 2, 4, load_u32(head, PUBLICS_PAIR + 2), static_cast<std::uint32_t>(out.keys.size),
                  "the publics block's offset");
-    expect_field(faults, out.head, CODE_PAIR + 2, 4, u32_at(head, CODE_PAIR + 2),
+    expect_field(faults, out.head, CODE_PAIR + 2, 4, load_u32(head, CODE_PAIR + 2),
                  static_cast<std::uint32_t>(out.keys.size + out.publics.size), "the code block's offset");
 }
 
@@ -79,12 +79,12 @@ void read_text_fields(const std::uint8_t* head, CompiledLayout& out, Faults& fau
     if (out.kind != FileKind::Macro) {
         for (std::size_t at = TEXT_SIZE_FIELD; at < CONFIG_KEY_ASSIGNMENTS; ++at)
             expect_field(faults, out.head, at, 1, head[at], 0, "a byte of the unused section");
-        out.keyAssignments = u32_at(head, CONFIG_KEY_ASSIGNMENTS);
-        out.promptKeys = u32_at(head, CONFIG_PROMPT_KEYS);
+        out.keyAssignments = load_u32(head, CONFIG_KEY_ASSIGNMENTS);
+        out.promptKeys = load_u32(head, CONFIG_PROMPT_KEYS);
         return;
     }
-    out.text.size = u16_at(head, TEXT_SIZE_FIELD);
-    out.firstText = u32_at(head, FIRST_TEXT_FIELD);
+    out.text.size = load_u16(head, TEXT_SIZE_FIELD);
+    out.firstText = load_u32(head, FIRST_TEXT_FIELD);
     if (out.firstText > out.text.size) {
         add_fault(faults, Area::Header, FIRST_TEXT_FIELD, FaultKind::Header,
                   text("the first text line's size %08zx exceeds the text size %04zx", out.firstText, out.text.size));
@@ -144,12 +144,12 @@ bool read_public_record(std::span<const std::uint8_t> block, std::size_t at, Pub
     if (!fits(block.size(), at, PUBLIC_RECORD_HEAD) || !fits(block.size(), at + PUBLIC_RECORD_HEAD, block[at + PUBLIC_NAME_LENGTH]))
         return add_fault(faults, Area::Publics, at, FaultKind::Publics, "record runs past the block"), false;
     const std::size_t length = block[at + PUBLIC_NAME_LENGTH];
-    if (u16_at(block.data(), at + PUBLIC_SIZE) != PUBLIC_RECORD_HEAD - PUBLIC_OFFSET + length)
+    if (load_u16(block.data(), at + PUBLIC_SIZE) != PUBLIC_RECORD_HEAD - PUBLIC_OFFSET + length)
         return add_fault(faults, Area::Publics, at, FaultKind::Publics,
-                         text("record size %04x does not fit its name of %02zx bytes", u16_at(block.data(), at), length)),
+                         text("record size %04x does not fit its name of %02zx bytes", load_u16(block.data(), at), length)),
                false;
     record.at = at;
-    record.offset = static_cast<std::uint16_t>(u16_at(block.data(), at + PUBLIC_OFFSET));
+    record.offset = static_cast<std::uint16_t>(load_u16(block.data(), at + PUBLIC_OFFSET));
     record.kind = block[at + PUBLIC_KIND];
     record.name.assign(block.begin() + static_cast<long>(at + PUBLIC_RECORD_HEAD),
                        block.begin() + static_cast<long>(at + PUBLIC_RECORD_HEAD + length));
@@ -178,11 +178,11 @@ void read_publics(std::span<const std::uint8_t> bytes, CompiledLayout& out, Faul
     if (out.publics.size == 0) return;
     const auto block = bytes.subspan(out.publics.at, out.publics.size);
     if (block.size() < PUBLICS_HEADER) return add_fault(faults, Area::Publics, 0, FaultKind::Publics, "too short for its header");
-    if (u16_at(block.data(), 0) != block.size())
+    if (load_u16(block.data(), 0) != block.size())
         add_fault(faults, Area::Publics, 0, FaultKind::Publics,
-                  text("its size field %04x is not the block's size %04zx", u16_at(block.data(), 0), block.size()));
+                  text("its size field %04x is not the block's size %04zx", load_u16(block.data(), 0), block.size()));
     std::size_t at = PUBLICS_HEADER;
-    const std::size_t count = u16_at(block.data(), 2);
+    const std::size_t count = load_u16(block.data(), 2);
     for (std::size_t n = 0; n < count; ++n) {
         PublicRecord record;
         if (!read_public_record(block, at, record, faults)) return;

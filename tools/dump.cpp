@@ -193,7 +193,7 @@ std::string item_text(std::span<const std::uint8_t> code, const CodeWalk& walk, 
         case ItemKind::Menu: return menu_text(code, at);
         case ItemKind::CommandMap: return command_map_text(code, at);
         case ItemKind::KeyText: return text("  %04zx  key text ", at) + quoted(code.data() + at, item.size - 1) + "\n";
-        case ItemKind::KeyTableWord: return text("  %04zx  key table word: table %04x\n", at, u16_at(code.data(), at));
+        case ItemKind::KeyTableWord: return text("  %04zx  key table word: table %04x\n", at, load_u16(code.data(), at));
         case ItemKind::Help: return help_text(code, at);
         case ItemKind::Lines: return lines_text(code, at);
     }
@@ -247,7 +247,7 @@ std::string disassemble(const std::uint8_t* code, std::size_t size) {
 
 std::string dump_debug_file(const std::vector<std::uint8_t>& bytes) {
     std::string header = "header\n  kind: debug information\n";
-    if (fits(bytes.size(), CONFIG_VERSION, 2)) header += text("  version: %04x\n", u16_at(bytes.data(), CONFIG_VERSION));
+    if (fits(bytes.size(), CONFIG_VERSION, 2)) header += text("  version: %04x\n", load_u16(bytes.data(), CONFIG_VERSION));
     return header + list_debug_records(bytes) + list_faults(check_debug_section(bytes, 0));
 }
 

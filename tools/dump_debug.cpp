@@ -210,8 +210,8 @@ bool debug_header_at(std::span<const std::uint8_t> bytes, std::size_t at) {
 void check_header(std::span<const std::uint8_t> header, Faults& faults) {
     if (!std::equal(CONFIG_MARK.begin(), CONFIG_MARK.end(), header.begin()))
         add_fault(faults, Area::Debug, 0, FaultKind::Header, "the header does not begin with the signature");
-    const std::uint32_t version = u16_at(header.data(), CONFIG_VERSION);
-    const std::uint32_t wanted = u16_at(default_config_area().data(), CONFIG_VERSION);
+    const std::uint32_t version = load_u16(header.data(), CONFIG_VERSION);
+    const std::uint32_t wanted = load_u16(default_config_area().data(), CONFIG_VERSION);
     if (version != wanted)
         add_fault(faults, Area::Debug, CONFIG_VERSION, FaultKind::Header, text("the version is %04x, not %04x", version, wanted));
     if (header[CONFIG_KIND] != CONFIG_KIND_DEBUG)

@@ -1,4 +1,5 @@
-// Small text and byte helpers of the companion tools: printf into strings, quoted bytes, little-endian fields.
+// Small text and byte helpers of the companion tools: printf into strings, quoted bytes, bounds of fields (the
+// little-endian fields themselves are read with the compiler's helpers).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -29,10 +30,6 @@ std::string signed_hex(long long value, int digits);
 
 // Bytes as hexadecimal pairs, each after a blank.
 std::string hex_bytes(const std::uint8_t* data, std::size_t size);
-
-// Little-endian 16-bit and 32-bit fields at an offset the caller has bounds-checked.
-inline std::uint32_t u16_at(const std::uint8_t* data, std::size_t at) { return load_u16(data, at); }
-inline std::uint32_t u32_at(const std::uint8_t* data, std::size_t at) { return load_u32(data, at); }
 
 // Whether `count` bytes from `at` lie inside a block of `size` bytes.
 inline bool fits(std::size_t size, std::size_t at, std::size_t count) { return at <= size && count <= size - at; }

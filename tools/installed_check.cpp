@@ -86,7 +86,7 @@ std::map<int, const ConfigVariable*> string_slots() {
 // A string slot holds its own capacity, a length within it and a zero after the text.
 void check_string_slot(std::span<const std::uint8_t> area, const ConfigVariable& row, Faults& faults) {
     const auto at = static_cast<std::size_t>(row.slot.offset);
-    const std::uint32_t capacity = u16_at(area.data(), at), length = u16_at(area.data(), at + SLOT_LENGTH);
+    const std::uint32_t capacity = load_u16(area.data(), at), length = load_u16(area.data(), at + SLOT_LENGTH);
     if (capacity != static_cast<std::uint32_t>(row.slot.capacity))
         add_fault(faults, Area::ConfigArea, at, FaultKind::Settings,
                   text("the slot of %s holds capacity %04x, not %04x", row.name, capacity, row.slot.capacity));
@@ -100,9 +100,9 @@ void check_string_slot(std::span<const std::uint8_t> area, const ConfigVariable&
 
 // The settings of a whole area: the word before the string slots is 0, and every string slot is well-formed.
 void check_settings(std::span<const std::uint8_t> area, Faults& faults) {
-    if (u16_at(area.data(), HEAD_PAD) != 0)
+    if (load_u16(area.data(), HEAD_PAD) != 0)
         add_fault(faults, Area::ConfigArea, HEAD_PAD, FaultKind::Settings,
-                  text("the word before the string slots is %04x, not 0", u16_at(area.data(), HEAD_PAD)));
+                  text("the word before the string slots is %04x, not 0", load_u16(area.data(), HEAD_PAD)));
     for (const auto& [at, row] : string_slots()) check_string_slot(area, *row, faults);
 }
 
@@ -118,7 +118,7 @@ void check_area(std::span<const std::uint8_t> area, const AreaRule& rule, bool s
 
 // Whether an editor's area records a settings burn-in: until then its settings are the editor's own.
 bool settings_burned(std::span<const std::uint8_t> area) {
-    return u16_at(area.data(), CONFIG_SETTINGS_DATE) != 0 || u16_at(area.data(), CONFIG_SETTINGS_TIME) != 0;
+    return load_u16(area.data(), CONFIG_SETTINGS_DATE) != 0 || load_u16(area.data(), CONFIG_SETTINGS_TIME) != 0;
 }
 
 // Reads an editor's record of its installations: its size before the appended interface (0 until the first
@@ -126,14 +126,14 @@ bool settings_burned(std::span<const std::uint8_t> area) {
 // it. False when the recorded size does not fit the file, so that the block cannot be located.
 bool read_editor_records(std::span<const std::uint8_t> bytes, InstalledCheck& check) {
     const auto area = bytes.subspan(check.areaAt, CONFIG_AREA_SIZE);
-    const std::size_t recorded = u32_at(area.data(), CONFIG_EXECUTABLE_SIZE), areaEnd = check.areaAt + CONFIG_AREA_SIZE;
+    const std::size_t recorded = load_u32(area.data(), CONFIG_EXECUTABLE_SIZE), areaEnd = check.areaAt + CONFIG_AREA_SIZE;
     if (recorded != 0 && (recorded < areaEnd || recorded > bytes.size()))
         return add_fault(check.faults, Area::ConfigArea, CONFIG_EXECUTABLE_SIZE, FaultKind::Installation,
                          text("the recorded editor size %04zx does not fit the file: the area ends at %04zx, the file at %04zx",
                               recorded, areaEnd, bytes.size())),
                false;
     check.editorSize = recorded == 0 ? bytes.size() : recorded;
-    const std::size_t appended = bytes.size() - check.editorSize, blockSize = u32_at(area.data(), CONFIG_INTERFACE_SIZE);
+    const std::size_t appended = bytes.size() - check.editorSize, blockSize = load_u32(area.data(), CONFIG_INTERFACE_SIZE);
     if (blockSize != appended)
         add_fault(check.faults, Area::ConfigArea, CONFIG_INTERFACE_SIZE, FaultKind::Installation,
                   text("the recorded interface block size %04zx is not the %04zx bytes after the editor's own %04zx", blockSize,

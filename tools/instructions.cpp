@@ -85,9 +85,9 @@ long long operand_value(std::span<const std::uint8_t> code, std::size_t at, char
         case 'k': return static_cast<std::int8_t>(code[at]);
         case 'b': return code[at];
         case 'i':
-        case 'j': return static_cast<std::int16_t>(u16_at(code.data(), at));
-        case 'd': return static_cast<std::int32_t>(u32_at(code.data(), at));
-        default: return u16_at(code.data(), at);
+        case 'j': return static_cast<std::int16_t>(load_u16(code.data(), at));
+        case 'd': return static_cast<std::int32_t>(load_u32(code.data(), at));
+        default: return load_u16(code.data(), at);
     }
 }
 

@@ -49,15 +49,15 @@ bool read_key_list(std::span<const std::uint8_t> area, std::size_t at, int depth
     const std::size_t nameLength = area[at];
     if (bounds.end - at < 3 + nameLength) return why = text("list at %04zx runs past its table", at), false;
     if (depth == 0 && nameLength != 0) return why = text("root list at %04zx has a name", at), false;
-    const std::size_t countAt = at + 1 + nameLength, count = u16_at(area.data(), countAt), keysAt = countAt + 2;
+    const std::size_t countAt = at + 1 + nameLength, count = load_u16(area.data(), countAt), keysAt = countAt + 2;
     if ((bounds.end - keysAt) / 6 < count) return why = text("list at %04zx has more entries than its table holds", at), false;
     const std::size_t valuesAt = keysAt + 2 * count, listEnd = valuesAt + 4 * count;
     bounds.reached = std::max(bounds.reached, listEnd);
     for (std::size_t i = 0; i < count; ++i) {
         KeyEntry entry;
-        entry.key = static_cast<std::uint16_t>(u16_at(area.data(), keysAt + 2 * i));
+        entry.key = static_cast<std::uint16_t>(load_u16(area.data(), keysAt + 2 * i));
         entry.valueAt = valuesAt + 4 * i;
-        entry.value = u32_at(area.data(), entry.valueAt);
+        entry.value = load_u32(area.data(), entry.valueAt);
         if (entry.value & SUB_LIST) {
             if (depth > 0) return why = text("sub-list at %04zx holds another sub-list", at), false;
             if (!read_sub_list(area, listEnd, bounds, entry, why)) return false;
@@ -71,12 +71,12 @@ bool read_key_list(std::span<const std::uint8_t> area, std::size_t at, int depth
 // Reads the table at `at`; false with a reason when it does not hold.
 bool read_key_table(std::span<const std::uint8_t> area, std::size_t at, KeyTable& table, std::string& why) {
     if (area.size() - at < TABLE_MINIMUM) return why = text("table at %04zx runs past the block", at), false;
-    const std::uint32_t head = u16_at(area.data(), at);
+    const std::uint32_t head = load_u16(area.data(), at);
     table.at = at, table.length = head & ~TABLE_NAMED, table.named = head & TABLE_NAMED;
     if (table.length < TABLE_MINIMUM || table.length > area.size() - at)
         return why = text("table at %04zx has length %04zx", at, table.length), false;
     ListBounds bounds{at + TABLE_HEADER, at + table.length, at + TABLE_HEADER};
-    table.unbound = table.length == TABLE_MINIMUM && u32_at(area.data(), bounds.root) == 0;
+    table.unbound = table.length == TABLE_MINIMUM && load_u32(area.data(), bounds.root) == 0;
     if (table.unbound) return true;
     if (!read_key_list(area, bounds.root, 0, bounds, table.entries, why)) return false;
     if (bounds.reached != bounds.end)
@@ -94,7 +94,7 @@ std::string key_name(std::uint16_t code) {
 
 bool read_key_tables(std::span<const std::uint8_t> area, std::vector<KeyTable>& tables, Faults& faults) {
     if (area.size() < 2) return add_fault(faults, Area::Keys, 0, FaultKind::KeyTable, "no table count"), false;
-    const std::size_t count = u16_at(area.data(), 0);
+    const std::size_t count = load_u16(area.data(), 0);
     std::size_t at = 2;
     for (std::size_t n = 0; n < count; ++n) {
         KeyTable table;

@@ -37,12 +37,12 @@ struct Cursor {
     std::uint16_t word() {
         if (!need(2)) return 0;
         pos += 2;
-        return static_cast<std::uint16_t>(u16_at(code.data(), pos - 2));
+        return static_cast<std::uint16_t>(load_u16(code.data(), pos - 2));
     }
     std::uint32_t dword() {
         if (!need(4)) return 0;
         pos += 4;
-        return u32_at(code.data(), pos - 4);
+        return load_u32(code.data(), pos - 4);
     }
     // A text of a length byte and that many bytes.
     std::string counted() {
@@ -98,7 +98,7 @@ std::string line_records(const std::vector<std::string>& lines) {
 // there on all 0). A cheap test that spares decoding bytes that cannot be a block.
 bool plausible_line_block(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < LINE_BLOCK_HEAD) return false;
-    const std::size_t count = u16_at(bytes.data(), 0);
+    const std::size_t count = load_u16(bytes.data(), 0);
     if (count == 0 || count > bytes.size() - LINE_BLOCK_HEAD) return false;
     std::array<bool, 256> seen{};
     bool exhausted = false;
@@ -142,15 +142,15 @@ bool read_command_map(std::span<const std::uint8_t> code, std::size_t at, Comman
     out = CommandMapRecord{};
     out.at = at;
     if (!fits(code.size(), at, COMMAND_MAP_HEADER)) return why = "too short for a command map", false;
-    const std::size_t count = u16_at(code.data(), at);
+    const std::size_t count = load_u16(code.data(), at);
     out.size = COMMAND_MAP_HEADER + 3 * count;
     if (!fits(code.size(), at, out.size)) return why = text("%04zx entries run past the end of the code", count), false;
     for (std::size_t i = 0; i < COMMAND_MAP_OPTIONS; ++i)
-        out.options[i] = static_cast<std::uint16_t>(u16_at(code.data(), at + 2 + 2 * i));
+        out.options[i] = static_cast<std::uint16_t>(load_u16(code.data(), at + 2 + 2 * i));
     const std::size_t commandsAt = at + COMMAND_MAP_HEADER, valuesAt = commandsAt + count;
     out.commands.assign(code.begin() + static_cast<long>(commandsAt), code.begin() + static_cast<long>(valuesAt));
     for (std::size_t i = 0; i < count; ++i)
-        out.values.push_back(static_cast<std::uint16_t>(u16_at(code.data(), valuesAt + 2 * i)));
+        out.values.push_back(static_cast<std::uint16_t>(load_u16(code.data(), valuesAt + 2 * i)));
     return true;
 }
 
