@@ -6,7 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "compiler.h"
-#include "driver/top_level.h"
+#include "driver/driver.h"
 #include "program_generator.h"
 #include "symbols/vocabulary.h"
 
@@ -14,18 +14,14 @@ namespace {
 
 // Compiles a program held in memory once; the console text when it gave any diagnostic, else empty.
 std::string compile_once(const std::string& text) {
-    std::string console;
+    CollectedOutput console;
     Compiler c;
-    c.diag.capture = &console;
-    c.diag.bannerShown = true;
-    c.options.sourceName = "generated.s";
-    try {
-        start_vocabulary(c);
-        compile_source(c, SourceInput{&text, false});
-    } catch (const CompilerExit&) {
-        return console.empty() ? "stopped" : console;
-    }
-    return c.diag.diagnosticCount == 0 ? std::string() : console;
+    c.session.consumer = &console;
+    c.session.diag.bannerShown = true;
+    c.session.options.sourceName = "generated.s";
+    start_vocabulary(c);
+    if (!run_unit(c, SourceInput{&text, false})) return console.text.empty() ? "stopped" : console.text;
+    return c.session.diag.diagnosticCount == 0 ? std::string() : console.text;
 }
 
 // Compiles one program per iteration; fails the run if the program does not compile cleanly.

@@ -10,7 +10,6 @@
 #include "base/diagnostics.h"
 #include "compiler.h"
 #include "driver/driver.h"
-#include "driver/top_level.h"
 #include "symbols/vocabulary.h"
 
 namespace {
@@ -57,25 +56,21 @@ int compile_bytes(const std::uint8_t* data, std::size_t size, const std::string&
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    std::string console;
+    CollectedOutput console;
     Compiler c;
-    c.diag.capture = &console;
+    c.session.consumer = &console;
     return compiler_run(c, static_cast<int>(args.size()), argv.data());
 }
 
 int compile_in_memory(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    std::string console;
+    CollectedOutput console;
     Compiler c;
-    c.diag.capture = &console;
-    c.diag.bannerShown = true;
-    c.options.sourceName = (private_directory() / "input.s").string();
+    c.session.consumer = &console;
+    c.session.diag.bannerShown = true;
+    c.session.options.sourceName = (private_directory() / "input.s").string();
     hold_further_sources(c, text);
-    try {
-        start_vocabulary(c);
-        compile_source(c, SourceInput{&text, false});
-    } catch (const CompilerExit& done) {
-        return done.code;
-    }
-    return c.exitCode;
+    start_vocabulary(c);
+    run_unit(c, SourceInput{&text, false});
+    return c.session.exitCode;
 }

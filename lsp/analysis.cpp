@@ -9,7 +9,7 @@
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "compiler.h"
-#include "driver/top_level.h"
+#include "driver/driver.h"
 #include "symbols/types.h"
 #include "symbols/vocabulary.h"
 
@@ -42,7 +42,7 @@ std::vector<std::string> included_names(const Compiler& c, const std::string& te
         std::size_t end = text.find_first_of(std::string(1, text[i]) + "\r\n", i + 1);
         if (end == std::string::npos) continue;
         std::string name = text.substr(i + 1, end - i - 1);
-        names.push_back(bracketed ? directory_of(c.options.sourceName) + name : name);
+        names.push_back(bracketed ? directory_of(c.session.options.sourceName) + name : name);
     }
     return names;
 }
@@ -78,17 +78,17 @@ void hold_includes(Compiler& c, const std::string& text, int depth) {
 void add_declared_names(const Compiler& c, const SymbolTable& table, bool local, std::vector<DeclaredName>& names) {
     for (const Symbol* s = table.first; s != nullptr; s = s->next) {
         if (s->declLine <= 0 || s->kind == SYM_LABEL || s->kind == SYM_NONE) continue;
-        if (s->declFile < 0 || static_cast<std::size_t>(s->declFile) >= c.diag.sourceNames.size()) continue;
+        if (s->declFile < 0 || static_cast<std::size_t>(s->declFile) >= c.session.sourceNames.size()) continue;
         names.push_back({s->name, s->kind, s->type, s->flags, s->value, s->stringValue, s->signature,
-                         full_source_path(source_name(c, s->declFile)), s->declLine, s->declColumn, local});
+                         full_source_path(source_name(c.session, s->declFile)), s->declLine, s->declColumn, local});
     }
 }
 
 // Sorts the recorded diagnostics by the full name of their files.
 void file_diagnostics(const Compiler& c, const std::vector<DiagnosticRecord>& records, Analysis& result) {
     for (const DiagnosticRecord& record : records) {
-        bool known = record.file >= 0 && static_cast<std::size_t>(record.file) < c.diag.sourceNames.size();
-        std::string path = known ? full_source_path(source_name(c, record.file)) : full_source_path(c.options.sourceName);
+        bool known = record.file >= 0 && static_cast<std::size_t>(record.file) < c.session.sourceNames.size();
+        std::string path = known ? full_source_path(source_name(c.session, record.file)) : full_source_path(c.session.options.sourceName);
         result.diagnostics[path].push_back(record);
     }
 }
@@ -108,30 +108,28 @@ Analysis analyse_document(const std::string& path, const std::string& bytes, con
         return result;
     }
     auto c = std::make_unique<Compiler>();
-    std::string console;
-    std::vector<DiagnosticRecord> records;
+    CollectedOutput output;
     std::vector<SymbolTable> scopes;
     c->syms.keptScopes = &scopes;
-    c->diag.capture = &console;
-    c->diag.bannerShown = true;
-    c->diag.sink = &records;
-    c->options.quiet = true;
-    c->options.noPrompt = true;
-    c->options.sourceName = path;
+    c->session.consumer = &output;
+    c->session.diag.bannerShown = true;
+    c->session.options.quiet = true;
+    c->session.options.noPrompt = true;
+    c->session.options.sourceName = path;
     c->source.regularFilesOnly = true;
     try {
         start_vocabulary(*c);
         for (const HeldSource& source : held) hold_source(*c, source);
         hold_includes(*c, bytes, 0);
         for (const HeldSource& source : held) hold_includes(*c, *source.bytes, 1);
-        compile_source(*c, SourceInput{&bytes, false});
+        result.stopped = !run_unit(*c, SourceInput{&bytes, false});
     } catch (const CompilerExit&) {
         result.stopped = true;
     } catch (const std::bad_alloc&) {
         result.stopped = true;
-        records.push_back({0, 2, 0, 0, 0, 0, "Out of memory"});
+        output.records.push_back({0, 2, 0, 0, 0, 0, "Out of memory"});
     }
-    file_diagnostics(*c, records, result);
+    file_diagnostics(*c, output.records, result);
     add_declared_names(*c, c->syms.global, false, result.names);
     for (const SymbolTable& scope : scopes) add_declared_names(*c, scope, true, result.names);
     add_declared_names(*c, c->syms.local, true, result.names);

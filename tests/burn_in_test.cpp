@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/version.h"
 #include "base/little_endian.h"
 #include "compiler.h"
 #include "install/burn_in.h"

@@ -57,7 +57,7 @@ Compiled compile(const std::string& source, const std::function<void(Compiler&)>
     Compiled result;
     ignore_unused_names(c);
     result.stopped = !compile_unit_text(q, system ? "source.si" : "source.s", source, prepare);
-    result.path = c.options.sourceName;
+    result.path = c.session.options.sourceName;
     if (const Symbol* main = sym_find(c, "Main", c.syms.global); main && (main->flags & SF_DEFINED))
         result.listing = listing_between(c, main->offset, block_end(c, main->offset));
     result.diagnostics = diagnostics_of(q.out);

@@ -42,8 +42,10 @@ Unit compile_file(const std::string& name, const std::string& source, std::vecto
     argv.push_back(nullptr);
     Unit unit;
     Compiler c;
-    c.diag.capture = &unit.console;
+    CollectedOutput console;
+    c.session.consumer = &console;
     unit.exitCode = compiler_run(c, static_cast<int>(args.size()), argv.data());
+    unit.console = console.text;
     unit.area = c.config.area;
     unit.interfaceUnit = c.config.interfaceUnit;
     std::ifstream in(dir.path / (name.substr(0, name.rfind('.')) + ".mac"), std::ios::binary);

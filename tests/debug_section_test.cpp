@@ -30,11 +30,11 @@ std::vector<std::uint8_t> section_of(const std::string& name, const std::string&
                                      const std::map<std::string, std::string>& files = {}) {
     QuietCompiler q(true);
     bool finished = compile_unit_text(q, name, text, [&](Compiler& c) {
-        c.options.debugInfo = true;
+        c.session.options.debugInfo = true;
         for (const auto& [included, content] : files) c.source.texts[included] = content;
     });
     EXPECT_TRUE(finished) << q.out;
-    EXPECT_EQ(q.c.diag.errorCount, 0) << q.out;
+    EXPECT_EQ(q.c.session.diag.errorCount, 0) << q.out;
     return debug_section(q.c);
 }
 
@@ -126,12 +126,12 @@ TEST(DebugSection, FieldsBeyondTheirWidth) {
 std::vector<std::uint8_t> compiled_with_debug(const std::string& source, std::size_t& sectionStart) {
     TempDir dir;
     std::string path = dir.write("d.s", source);
-    std::string out;
+    CollectedOutput out;
     Compiler c;
-    c.diag.capture = &out;
+    c.session.consumer = &out;
     char program[] = "quollc", quiet[] = "-q", debug[] = "-v";
     char* argv[] = {program, quiet, debug, path.data(), nullptr};
-    EXPECT_EQ(compiler_run(c, 4, argv), 0) << out;
+    EXPECT_EQ(compiler_run(c, 4, argv), 0) << out.text;
     std::ifstream in(dir.path / "d.mac", std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     sectionStart = bytes.size() - debug_section(c).size();

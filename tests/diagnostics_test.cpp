@@ -54,7 +54,7 @@ TEST(FormatMessage, LongResultsGrowInsteadOfBeingCut) {
 
 // A compiler that has read a main source and one included file.
 struct Captured : QuietCompiler {
-    Captured() { c.diag.sourceNames = {"/work/demo.s", "inc.si"}; }
+    Captured() { c.session.sourceNames = {"/work/demo.s", "inc.si"}; }
 };
 
 TEST(ReportDiagnostic, LineLayoutPerSeverityAndMode) {
@@ -72,53 +72,53 @@ TEST(ReportDiagnostic, LineLayoutPerSeverityAndMode) {
     };
     for (const Row& row : rows) {
         Captured t;
-        t.c.diag.mode = row.mode;
-        report_diagnostic(t.c, row.number, 0, row.line, row.column, "m");
+        t.c.session.diag.mode = row.mode;
+        report_diagnostic(t.c.session, row.number, 0, row.line, row.column, "m");
         EXPECT_EQ(t.out, row.expected) << row.number;
     }
 }
 
 TEST(ReportDiagnostic, ExitCodeAndCounters) {
     Captured t;
-    report_diagnostic(t.c, 7, 0, 1, 1, "note");
-    EXPECT_EQ(t.c.exitCode, 0);
-    report_diagnostic(t.c, 105, 0, 1, 1, "warning");
-    EXPECT_EQ(t.c.exitCode, 1);
-    EXPECT_EQ(t.c.diag.errorCount, 0);
-    report_diagnostic(t.c, 205, 0, 1, 1, "error");
-    report_diagnostic(t.c, 105, 0, 1, 1, "warning");
-    EXPECT_EQ(t.c.exitCode, 2);
-    EXPECT_EQ(t.c.diag.errorCount, 1);
-    EXPECT_EQ(t.c.diag.diagnosticCount, 4);
+    report_diagnostic(t.c.session, 7, 0, 1, 1, "note");
+    EXPECT_EQ(t.c.session.exitCode, 0);
+    report_diagnostic(t.c.session, 105, 0, 1, 1, "warning");
+    EXPECT_EQ(t.c.session.exitCode, 1);
+    EXPECT_EQ(t.c.session.diag.errorCount, 0);
+    report_diagnostic(t.c.session, 205, 0, 1, 1, "error");
+    report_diagnostic(t.c.session, 105, 0, 1, 1, "warning");
+    EXPECT_EQ(t.c.session.exitCode, 2);
+    EXPECT_EQ(t.c.session.diag.errorCount, 1);
+    EXPECT_EQ(t.c.session.diag.diagnosticCount, 4);
 }
 
 TEST(ReportDiagnostic, LenientErrorsCountButRaiseOnlyToOne) {
     Captured t;
-    t.c.diag.mode = 1;
-    report_diagnostic(t.c, 305, 0, 0, 0, "not fatal");
-    EXPECT_EQ(t.c.exitCode, 1);
-    EXPECT_EQ(t.c.diag.errorCount, 1);
+    t.c.session.diag.mode = 1;
+    report_diagnostic(t.c.session, 305, 0, 0, 0, "not fatal");
+    EXPECT_EQ(t.c.session.exitCode, 1);
+    EXPECT_EQ(t.c.session.diag.errorCount, 1);
 }
 
 TEST(ReportDiagnostic, SuppressedSwitchPrintsAndCountsNothing) {
     Captured t;
-    set_warning_suppressed(t.c, warning_switch_named("declaredbutneverused"), true);
-    report_diagnostic(t.c, 1, 0, 1, 1, "'x' declared but never used");
+    set_warning_suppressed(t.c.session, warning_switch_named("declaredbutneverused"), true);
+    report_diagnostic(t.c.session, 1, 0, 1, 1, "'x' declared but never used");
     EXPECT_EQ(t.out, "");
-    EXPECT_EQ(t.c.diag.diagnosticCount, 0);
-    set_warning_suppressed(t.c, warning_switch_named("DECLAREDBUTNEVERUSED"), false);
-    report_diagnostic(t.c, 1, 0, 1, 1, "shown");
-    EXPECT_EQ(t.c.diag.diagnosticCount, 1);
+    EXPECT_EQ(t.c.session.diag.diagnosticCount, 0);
+    set_warning_suppressed(t.c.session, warning_switch_named("DECLAREDBUTNEVERUSED"), false);
+    report_diagnostic(t.c.session, 1, 0, 1, 1, "shown");
+    EXPECT_EQ(t.c.session.diag.diagnosticCount, 1);
 }
 
 TEST(ReportDiagnostic, FileLinesFollowTheSourceOfEachDiagnostic) {
     Captured t;
-    console_file_line(t.c, 0);
-    for (int i = 0; i < 3; ++i) console_progress(t.c);
-    report_diagnostic(t.c, 105, 1, 3, 14, "String truncated");
-    console_progress(t.c);
-    console_progress(t.c);
-    EXPECT_THROW(report_diagnostic(t.c, 335, 0, 20, 5, "Undefined symbol 'x' encountered"), CompilerExit);
+    console_file_line(t.c.session, 0);
+    for (int i = 0; i < 3; ++i) console_progress(t.c.session);
+    report_diagnostic(t.c.session, 105, 1, 3, 14, "String truncated");
+    console_progress(t.c.session);
+    console_progress(t.c.session);
+    EXPECT_THROW(report_diagnostic(t.c.session, 335, 0, 20, 5, "Undefined symbol 'x' encountered"), CompilerExit);
     EXPECT_EQ(t.out,
               "File: /work/demo.s...\n"
               "File: inc.si\n"
@@ -128,47 +128,41 @@ TEST(ReportDiagnostic, FileLinesFollowTheSourceOfEachDiagnostic) {
               "Error   2335  (20,5)     Undefined symbol 'x' encountered\n");
 }
 
-TEST(ReportDiagnostic, FatalErrorEndsTheRunOnce) {
+TEST(ReportDiagnostic, FatalErrorPrintsThenThrows) {
     Captured t;
-    EXPECT_THROW(report_diagnostic(t.c, 333, 0, 2, 3, "syntax error"), CompilerExit);
-    EXPECT_TRUE(t.c.exitDone);
-    try {
-        exit_compiler(t.c);
-    } catch (const CompilerExit& done) {
-        EXPECT_EQ(done.code, 2);
-    }
+    EXPECT_THROW(report_diagnostic(t.c.session, 333, 0, 2, 3, "syntax error"), CompilerExit);
+    EXPECT_EQ(t.c.session.exitCode, 2);
     EXPECT_EQ(t.out, "Error   2333  (2,3)      syntax error\n");
 }
 
 TEST(ReportDiagnostic, NoteWithoutSwitchIsAnInternalError) {
     Captured t;
-    EXPECT_THROW(report_diagnostic(t.c, 9, 0, 1, 1, "x"), CompilerExit);
+    EXPECT_THROW(report_diagnostic(t.c.session, 9, 0, 1, 1, "x"), CompilerExit);
     EXPECT_EQ(t.out, "Error   2347  (0,0)      Warning index out of range\n");
 }
 
 TEST(ReportDiagnostic, TheTwoHundredFiftySeventhStopsTheRun) {
     Captured t;
-    for (int i = 0; i < 256; ++i) report_diagnostic(t.c, 205, 0, 1, 1, "e");
-    EXPECT_THROW(report_diagnostic(t.c, 205, 0, 1, 1, "e"), CompilerExit);
+    for (int i = 0; i < 256; ++i) report_diagnostic(t.c.session, 205, 0, 1, 1, "e");
+    EXPECT_THROW(report_diagnostic(t.c.session, 205, 0, 1, 1, "e"), CompilerExit);
     EXPECT_NE(t.out.find("Error   2205  (1,1)      e\nToo many warnings/errors\n"), std::string::npos);
 }
 
 TEST(ReportDiagnostic, LenientModeKeepsGoingPastTheLimit) {
     Captured t;
-    t.c.diag.mode = 1;
-    for (int i = 0; i < 260; ++i) report_diagnostic(t.c, 205, 0, 1, 1, "e");
-    EXPECT_EQ(t.c.diag.diagnosticCount, 260);
+    t.c.session.diag.mode = 1;
+    for (int i = 0; i < 260; ++i) report_diagnostic(t.c.session, 205, 0, 1, 1, "e");
+    EXPECT_EQ(t.c.session.diag.diagnosticCount, 260);
 }
 
 TEST(ReportDiagnostic, SinkRecordsWhatIsShownUpToTheFatalEnd) {
     Captured t;
-    std::vector<DiagnosticRecord> records;
-    t.c.diag.sink = &records;
-    set_warning_suppressed(t.c, warning_switch_named("declaredbutneverused"), true);
-    report_diagnostic(t.c, 1, 0, 1, 1, "suppressed");
-    report_diagnostic(t.c, 105, 1, 3, 14, "String truncated");
-    report_diagnostic(t.c, 205, 0, 4, 2, "e");
-    EXPECT_THROW(report_diagnostic(t.c, 333, 0, 5, 7, "syntax error"), CompilerExit);
+    const std::vector<DiagnosticRecord>& records = t.records;
+    set_warning_suppressed(t.c.session, warning_switch_named("declaredbutneverused"), true);
+    report_diagnostic(t.c.session, 1, 0, 1, 1, "suppressed");
+    report_diagnostic(t.c.session, 105, 1, 3, 14, "String truncated");
+    report_diagnostic(t.c.session, 205, 0, 4, 2, "e");
+    EXPECT_THROW(report_diagnostic(t.c.session, 333, 0, 5, 7, "syntax error"), CompilerExit);
     ASSERT_EQ(records.size(), 3u);
     const int expected[3][6] = {{105, 1, 1105, 1, 3, 14}, {205, 2, 2205, 0, 4, 2}, {333, 2, 2333, 0, 5, 7}};
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -181,10 +175,9 @@ TEST(ReportDiagnostic, SinkRecordsWhatIsShownUpToTheFatalEnd) {
 
 TEST(ReportDiagnostic, SinkRecordsTheLimitAsTheLastDiagnostic) {
     Captured t;
-    std::vector<DiagnosticRecord> records;
-    t.c.diag.sink = &records;
-    for (int i = 0; i < 256; ++i) report_diagnostic(t.c, 205, 0, 1, 1, "e");
-    EXPECT_THROW(report_diagnostic(t.c, 205, 0, 1, 1, "e"), CompilerExit);
+    const std::vector<DiagnosticRecord>& records = t.records;
+    for (int i = 0; i < 256; ++i) report_diagnostic(t.c.session, 205, 0, 1, 1, "e");
+    EXPECT_THROW(report_diagnostic(t.c.session, 205, 0, 1, 1, "e"), CompilerExit);
     ASSERT_EQ(records.size(), 258u);
     EXPECT_EQ(records.back().number, 324);
     EXPECT_EQ(records.back().text, "Too many warnings/errors");
@@ -206,11 +199,11 @@ TEST(DiagnosticTable, EveryNoteAndWarningHasASwitch) {
 TEST(Console, BannerComesFirstUnlessQuiet) {
     for (bool quiet : {false, true}) {
         Compiler c;
-        std::string out;
-        c.diag.capture = &out;
-        c.options.quiet = quiet;
-        console_line(c, "text");
-        EXPECT_EQ(out, quiet ? "text\n" : "Quoll Compiler V4.50.30 - Windows 32-bit (bcc) 2026 Sep 24 (12462)\ntext\n");
+        CollectedOutput out;
+        c.session.consumer = &out;
+        c.session.options.quiet = quiet;
+        console_line(c.session, "text");
+        EXPECT_EQ(out.text, quiet ? "text\n" : "Quoll Compiler V4.50.30 - Windows 32-bit (bcc) 2026 Sep 24 (12462)\ntext\n");
     }
 }
 

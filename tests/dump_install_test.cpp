@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/version.h"
 #include "base/files.h"
 #include "base/little_endian.h"
 #include "install/burn_in.h"
@@ -29,13 +30,13 @@ Installed install_source() {
     TempDir dir;
     QuietCompiler q(true);
     std::string name = dir.write("a.ui", SOURCE);
-    EXPECT_TRUE(compile_unit_text(q, name, SOURCE, [](Compiler& c) { c.options.burnIn = true; })) << q.out;
+    EXPECT_TRUE(compile_unit_text(q, name, SOURCE, [](Compiler& c) { c.session.options.burnIn = true; })) << q.out;
     prepare_interface_head(q.c);
     std::string file = (dir.path / "kiteui.dat").string();
-    int slot = make_work_file(q.c, file, false);
+    int slot = make_work_file(q.c.session, file, false);
     write_interface_block(q.c, slot);
-    set_delete_on_close(q.c, slot, false);
-    close_slot(q.c, slot);
+    set_delete_on_close(q.c.session, slot, false);
+    close_slot(q.c.session, slot);
     std::ifstream in(file, std::ios::binary);
     Installed installed;
     installed.block.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -289,10 +289,10 @@ TEST(ExprInterface, ConstantExpressionsAndConversions) {
         fs::path path = fs::temp_directory_path() / ("quollc-const-" + std::to_string(::getpid()) + ".s");
         std::ofstream(path) << k.source << "\n";
         Compiler c;
-        std::string out;
-        c.diag.capture = &out;
-        c.diag.bannerShown = true;
-        c.diag.mode = 1;
+        CollectedOutput out;
+        c.session.consumer = &out;
+        c.session.diag.bannerShown = true;
+        c.session.diag.mode = DIAGNOSTICS_LENIENT;
         start_vocabulary(c);
         code_init(c);
         open_source(c, path.string(), 0, 0, 0);
@@ -301,7 +301,7 @@ TEST(ExprInterface, ConstantExpressionsAndConversions) {
         y->kind = SYM_DATA, y->type = T_INT, y->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED, y->global = true, y->offset = 0;
         EXPECT_EQ(parse_constant_expression(c), k.value) << k.source;
         EXPECT_EQ(c.code.size, 0) << k.source;
-        EXPECT_EQ(out, k.console) << k.source;
+        EXPECT_EQ(out.text, k.console) << k.source;
         fs::remove(path);
     }
 }

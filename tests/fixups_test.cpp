@@ -37,8 +37,7 @@ struct Block : QuietCompiler {
         fixup_reset(c.code.block);
         fixup_reset(c.code.program);
         c.code.context = CONTEXT_PROCEDURE;
-        c.lex.current.line = 3;
-        c.lex.current.column = 7;
+        c.session.here = {0, 3, 7};
     }
     void pad(int n) { emit_bytes(c, std::string(static_cast<std::size_t>(n), static_cast<char>(OP_POP))); }
     void go(const char* name) {
@@ -342,7 +341,7 @@ TEST(FixupResolve, AGotoToALabelNeverPlacedIsAnUndefinedFixup) {
     b.go("nowhere");
     b.close();
     EXPECT_EQ(b.out, error_line(225, 0, 0, "Undefined Fixup  Origin: 1   Destination: -4"));
-    EXPECT_EQ(b.c.exitCode, 2);
+    EXPECT_EQ(b.c.session.exitCode, 2);
 }
 
 TEST(FixupResolve, OriginsOutOfOrderAreUndefinedFixups) {
@@ -376,7 +375,7 @@ TEST(FixupResolve, AJumpOutOfRangeIsFatalAtItsOwnPosition) {
     Block b;
     b.pad(40005);
     fixup_add(b.c, b.c.code.block, OP_JMP, 1, 40000);
-    b.c.lex.current.line = 9;
+    b.c.session.here.line = 9;
     EXPECT_THROW(fixup_resolve_block(b.c), CompilerExit);
     EXPECT_EQ(b.out, error_line(347, 3, 7, "Range of loop or goto > 32k, please reduce size"));
 }
@@ -410,7 +409,7 @@ TEST(FixupResolve, ANonJumpCloseToItsTargetIsAnInvalidJump) {
 
 TEST(FixupResolve, NothingIsResolvedAfterAnError) {
     Block b;
-    b.c.diag.errorCount = 1;
+    b.c.session.diag.errorCount = 1;
     b.go("L");
     b.pad(3);
     b.label("L");
@@ -428,7 +427,7 @@ std::vector<std::int32_t> line_offsets(const Compiler& c) {
 TEST(FixupResolve, ShortenedJumpsAndRemovedBytesMoveTheLineRecordsBehindThem) {
     for (bool debugInfo : {false, true}) {
         Block b;
-        b.c.options.debugInfo = debugInfo;
+        b.c.session.options.debugInfo = debugInfo;
         b.pad(3);  // stands for a FRAME that is removed
         debug_line(b.c, 1, 2, b.c.code.size);
         b.go("L");
@@ -446,7 +445,7 @@ TEST(FixupResolve, ShortenedJumpsAndRemovedBytesMoveTheLineRecordsBehindThem) {
 
 TEST(FixupResolve, CutCodeTakesTheLineRecordsPastTheNewEndAndADiscardedBodyAllOfItsOwn) {
     Block b;
-    b.c.options.debugInfo = true;
+    b.c.session.options.debugInfo = true;
     for (int line = 1; line <= 3; ++line) {
         debug_line(b.c, 1, line, b.c.code.size);
         b.pad(2);

@@ -56,19 +56,19 @@ TEST(Install, RecordedSourceNameMovesANumberedDirectoryToUiOnlyWithQuietAndNoPro
     };
     for (const Row& row : rows) {
         Compiler c;
-        c.options.sourceName = row.source;
-        c.options.quiet = row.quiet;
-        c.options.noPrompt = row.noPrompt;
+        c.session.options.sourceName = row.source;
+        c.session.options.quiet = row.quiet;
+        c.session.options.noPrompt = row.noPrompt;
         EXPECT_EQ(recorded_source_name(c, "/home/me"), row.expected) << row.source;
     }
 }
 
 TEST(Install, RecordedSourceNameIsCutToLeaveItsTerminatorInTheField) {
     Compiler c;
-    c.options.sourceName = "/" + std::string(300, 'n') + ".ui";
+    c.session.options.sourceName = "/" + std::string(300, 'n') + ".ui";
     std::string name = recorded_source_name(c, "");
     EXPECT_EQ(name.size(), static_cast<std::size_t>(CONFIG_SOURCE_NAME_SIZE - 1));
-    EXPECT_EQ(name, c.options.sourceName.substr(0, CONFIG_SOURCE_NAME_SIZE - 1));
+    EXPECT_EQ(name, c.session.options.sourceName.substr(0, CONFIG_SOURCE_NAME_SIZE - 1));
 }
 
 TEST(Install, SeparateFilesGoIntoTheDirectoryOfTheEditorName) {
@@ -95,7 +95,7 @@ TEST(Install, SeparateFilesGoIntoTheDirectoryOfTheEditorName) {
 // The interface data of a unit compiled in memory: its size after the head, 0 when empty.
 std::uint32_t data_size_of(const std::string& source) {
     QuietCompiler q(true);
-    EXPECT_TRUE(compile_unit_text(q, "a.ui", source, [](Compiler& c) { c.options.burnIn = true; })) << q.out;
+    EXPECT_TRUE(compile_unit_text(q, "a.ui", source, [](Compiler& c) { c.session.options.burnIn = true; })) << q.out;
     return interface_data_size(q.c);
 }
 
@@ -120,15 +120,15 @@ TEST(Install, InterfaceBlockIsTheAreaHeadThenKeyTablesPublicsAndCode) {
     TempDir dir;
     QuietCompiler q(true);
     std::string source = "config\n TabWidth = 4\nendconfig\nproc Main()\n BegLine()\nend\n<F2> Main()\n";
-    ASSERT_TRUE(compile_unit_text(q, dir.write("a.ui", source), source, [](Compiler& c) { c.options.burnIn = true; }));
+    ASSERT_TRUE(compile_unit_text(q, dir.write("a.ui", source), source, [](Compiler& c) { c.session.options.burnIn = true; }));
     Compiler& c = q.c;
     prepare_interface_head(c);
     std::string name = (dir.path / "kiteui.dat").string();
-    int slot = make_work_file(c, name, false);
+    int slot = make_work_file(c.session, name, false);
     ASSERT_GE(slot, 0);
     std::size_t written = write_interface_block(c, slot);
-    set_delete_on_close(c, slot, false);
-    ASSERT_TRUE(close_slot(c, slot));
+    set_delete_on_close(c.session, slot, false);
+    ASSERT_TRUE(close_slot(c.session, slot));
     std::ifstream in(name, std::ios::binary);
     std::vector<std::uint8_t> block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(block.size(), written);
@@ -137,7 +137,7 @@ TEST(Install, InterfaceBlockIsTheAreaHeadThenKeyTablesPublicsAndCode) {
     EXPECT_EQ(load_u32(block, CONFIG_SPECIAL_OFFSETS), 0u) << "Main";
     EXPECT_EQ(hex(block.data() + CONFIG_SECTIONS, 24),
               plain("0f 00 | 00 00 00 00 | 1a 00 | 0f 00 00 00 | 02 00 | 29 00 00 00 | 00 00 | 00 00 00 00"));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[CONFIG_SOURCE_NAME])), c.options.sourceName);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[CONFIG_SOURCE_NAME])), c.session.options.sourceName);
     std::vector<std::uint8_t> tail(block.begin() + CONFIG_HEAD_SIZE, block.end());
     std::vector<std::uint8_t> expected = c.keys.area;
     expected.insert(expected.end(), c.syms.publics.begin(), c.syms.publics.end());

@@ -163,7 +163,7 @@ TEST(KeyDefArea, ReferencesToAKeydefGetItsTableOffset) {
 TEST(KeyDefArea, AreaFullIsOutOfMemory) {
     std::string source;
     for (int key = 0x21; key < 0x21 + 1400; ++key) source += "<" + std::to_string(key) + "> BegLine()\n";
-    Compiled r = compile(source, false, [](Compiler& c) { set_warning_suppressed(c, warning_switch_named("KiteKeyName"), true); });
+    Compiled r = compile(source, false, [](Compiler& c) { set_warning_suppressed(c.session, warning_switch_named("KiteKeyName"), true); });
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.diagnostics, diagnostic(304, 0, 0, "Out of Memory"));
 }

@@ -286,7 +286,7 @@ TEST(KeyRead, UnknownKeysAreReportedAndPassedOver) {
         EXPECT_EQ(code, KEY_INVALID) << text;
         EXPECT_EQ(s.out, expected) << text;
         EXPECT_EQ(s.c.lex.current.text, "next") << text;
-        EXPECT_EQ(s.c.diag.errorCount, expected[0] ? 1 : 0) << text;
+        EXPECT_EQ(s.c.session.diag.errorCount, expected[0] ? 1 : 0) << text;
     }
 }
 
@@ -303,10 +303,10 @@ TEST(KeyRead, NumbersThatNameAKeyGetANote) {
         KeyCode code = 0;
         EXPECT_TRUE(read_key(s.c, code)) << text;
         EXPECT_EQ(s.out, expected) << text;
-        EXPECT_EQ(s.c.diag.errorCount, 0) << text;
+        EXPECT_EQ(s.c.session.diag.errorCount, 0) << text;
     }
     KeySource silenced("<0x1070>");
-    set_warning_suppressed(silenced.c, warning_switch_named("KiteKeyName"), true);
+    set_warning_suppressed(silenced.c.session, warning_switch_named("KiteKeyName"), true);
     KeyCode code = 0;
     EXPECT_TRUE(read_key(silenced.c, code));
     EXPECT_EQ(code, 0x1070);

@@ -27,9 +27,9 @@ struct Preprocessing : QuietCompiler {
     std::string write(const std::string& name, const std::string& text) const { return dir.write(name, expand(text)); }
     // Compiles main.s with that text up to its end or a fatal error.
     Preprocessing& run(const std::string& text) {
-        c.options.sourceName = write("main.s", text);
+        c.session.options.sourceName = write("main.s", text);
         try {
-            open_source(c, c.options.sourceName, 0, 0, 0);
+            open_source(c, c.session.options.sourceName, 0, 0, 0);
             for (next_token(c); c.lex.current.code != TK_EOF;) step();
         } catch (const CompilerExit&) {
             stopped = true;
@@ -130,7 +130,7 @@ TEST(PreprocessorFiles, IncludeForms) {
     Preprocessing p;
     p.write("inc.s", "a");
     p.run("#include ['inc.s']\n#include '$DIR/inc.s'");
-    EXPECT_EQ(p.c.diag.sourceNames, (std::vector<std::string>{p.c.options.sourceName, p.expand("$DIR/inc.s"), p.expand("$DIR/inc.s")}));
+    EXPECT_EQ(p.c.session.sourceNames, (std::vector<std::string>{p.c.session.options.sourceName, p.expand("$DIR/inc.s"), p.expand("$DIR/inc.s")}));
 }
 
 TEST(PreprocessorFiles, IncludeErrors) {
@@ -181,7 +181,7 @@ TEST(PreprocessorFiles, SourcesIncludedInACircleStopWhereTheTenthWouldOpen) {
         }
         p.run(k.main);
         EXPECT_EQ(p.out, "Error   2317  (0,0)      Too many files open\n") << k.main << " held " << k.held;
-        EXPECT_EQ(p.c.diag.sourceNames.size(), 9u) << k.main << " held " << k.held;
+        EXPECT_EQ(p.c.session.sourceNames.size(), 9u) << k.main << " held " << k.held;
     }
 }
 
@@ -260,7 +260,7 @@ TEST(PreprocessorMessages, TextsAndSwitches) {
     for (const auto& [source, exitCode] : exits) {
         Preprocessing p;
         p.run(source);
-        EXPECT_EQ(p.c.exitCode, exitCode) << source;
+        EXPECT_EQ(p.c.session.exitCode, exitCode) << source;
     }
 }
 

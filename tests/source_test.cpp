@@ -105,8 +105,8 @@ TEST(SourceReading, IncludedFileReturnsToTheIncludingLine) {
     open_source(t.c, dir.write("inc.s", "x\ny"), 0, 1, 1);
     EXPECT_EQ(t.c.source.reading.fileNumber, 1);
     EXPECT_EQ(read_all(t.c), "x1:1 |y2:1 b1:3 |c2:1 d2:2 ");
-    EXPECT_EQ(t.c.diag.sourceNames.size(), 2u);
-    EXPECT_EQ(t.c.files.topSlot, 0);
+    EXPECT_EQ(t.c.session.sourceNames.size(), 2u);
+    EXPECT_EQ(t.c.session.files.topSlot, 0);
 }
 
 TEST(SourceReading, NineNestedSourcesFitTheTenthIsFatal) {
@@ -114,7 +114,7 @@ TEST(SourceReading, NineNestedSourcesFitTheTenthIsFatal) {
     Captured t;
     std::string name = dir.write("n.s", "n");
     for (int depth = 0; depth < 9; ++depth) open_source(t.c, name, 0, depth ? 1 : 0, 1);
-    EXPECT_EQ(t.c.files.topSlot, 9);
+    EXPECT_EQ(t.c.session.files.topSlot, 9);
     EXPECT_THROW(open_source(t.c, name, 0, 1, 1), CompilerExit);
     EXPECT_EQ(t.out, "Error   2317  (0,0)      Too many files open\n");
 }
@@ -188,7 +188,7 @@ TEST(FileNames, MakeFileNameRules) {
     for (const Row& row : rows) {
         Captured t;
         std::string area = row.area;
-        make_file_name(t.c, area, row.source, row.extension, row.force, row.use);
+        make_file_name(t.c.session, area, row.source, row.extension, row.force, row.use);
         EXPECT_EQ(area, row.expected) << row.area;
     }
 }
@@ -196,28 +196,28 @@ TEST(FileNames, MakeFileNameRules) {
 TEST(FileNames, DerivedNames) {
     TempDir dir;
     Captured t;
-    t.c.options.sourceName = dir.path.string() + "/prog";
-    t.c.options.cBinding = true;
-    derive_source_name(t.c);
-    derive_output_names(t.c);
-    derive_map_name(t.c);
+    t.c.session.options.sourceName = dir.path.string() + "/prog";
+    t.c.session.options.cBinding = true;
+    derive_source_name(t.c.session, t.c.source.systemMode);
+    derive_output_names(t.c.session);
+    derive_map_name(t.c.session);
     std::string d = dir.path.string();
-    EXPECT_EQ(t.c.options.sourceName, d + "/prog.s");
-    EXPECT_EQ(t.c.options.outputName, d + "/prog.c");
-    EXPECT_EQ(t.c.options.headerName, d + "/prog.h");
-    EXPECT_EQ(t.c.options.mapName, d + "/prog.map");
-    EXPECT_EQ(directory_of(t.c.options.mapName), d + "/");
+    EXPECT_EQ(t.c.session.options.sourceName, d + "/prog.s");
+    EXPECT_EQ(t.c.session.options.outputName, d + "/prog.c");
+    EXPECT_EQ(t.c.session.options.headerName, d + "/prog.h");
+    EXPECT_EQ(t.c.session.options.mapName, d + "/prog.map");
+    EXPECT_EQ(directory_of(t.c.session.options.mapName), d + "/");
 }
 
 TEST(FileNames, BurnInAndSystemModeChooseTheSourceExtension) {
     const std::pair<int, const char*> cases[] = {{0, "x.s"}, {1, "x.ui"}, {2, "x.si"}};
     for (const auto& [setting, ending] : cases) {
         Captured t;
-        t.c.options.sourceName = "/nowhere/x";
-        t.c.options.burnIn = setting == 1;
-        t.c.options.fixedSystemMode = setting == 2;
-        derive_source_name(t.c);
-        EXPECT_EQ(t.c.options.sourceName, std::string("/nowhere/") + ending);
+        t.c.session.options.sourceName = "/nowhere/x";
+        t.c.session.options.burnIn = setting == 1;
+        t.c.session.options.fixedSystemMode = setting == 2;
+        derive_source_name(t.c.session, t.c.source.systemMode);
+        EXPECT_EQ(t.c.session.options.sourceName, std::string("/nowhere/") + ending);
     }
 }
 
@@ -225,16 +225,16 @@ TEST(FileSlots, WritesClosesAndDeletesOnClose) {
     TempDir dir;
     Captured t;
     std::string name = (dir.path / "out.bin").string();
-    int slot = create_named_file(t.c, name, 'w');
+    int slot = create_named_file(t.c.session, name, 'w');
     ASSERT_EQ(slot, 1);
-    EXPECT_TRUE(write_slot(t.c, slot, "", 0));
-    EXPECT_TRUE(write_slot(t.c, slot, "abc", 3));
-    EXPECT_TRUE(close_slot(t.c, slot));
-    EXPECT_TRUE(close_slot(t.c, slot)) << "closing twice is silent";
+    EXPECT_TRUE(write_slot(t.c.session, slot, "", 0));
+    EXPECT_TRUE(write_slot(t.c.session, slot, "abc", 3));
+    EXPECT_TRUE(close_slot(t.c.session, slot));
+    EXPECT_TRUE(close_slot(t.c.session, slot)) << "closing twice is silent";
     EXPECT_EQ(fs::file_size(name), 3u);
-    slot = open_named_file(t.c, name, 'u');
-    t.c.files.slots[slot].deleteOnClose = true;
-    close_all(t.c);
+    slot = open_named_file(t.c.session, name, 'u');
+    t.c.session.files.slots[slot].deleteOnClose = true;
+    close_all(t.c.session);
     EXPECT_FALSE(fs::exists(name));
     EXPECT_EQ(t.out, "");
 }
@@ -247,7 +247,7 @@ TEST(FileSlots, FailuresNameTheFileAsOpened) {
     };
     for (const auto& [mode, expected] : cases) {
         Captured t;
-        EXPECT_THROW(mode == 'r' ? open_named_file(t.c, "no/such.s", mode) : create_named_file(t.c, "no/such.s", mode),
+        EXPECT_THROW(mode == 'r' ? open_named_file(t.c.session, "no/such.s", mode) : create_named_file(t.c.session, "no/such.s", mode),
                      CompilerExit);
         EXPECT_EQ(t.out, expected);
     }
@@ -255,7 +255,7 @@ TEST(FileSlots, FailuresNameTheFileAsOpened) {
 
 TEST(FileSlots, InvalidSlotIsAnInternalError) {
     Captured t;
-    EXPECT_THROW(write_slot(t.c, -1, "x", 1), CompilerExit);
+    EXPECT_THROW(write_slot(t.c.session, -1, "x", 1), CompilerExit);
     EXPECT_EQ(t.out, "Error   2347  (0,0)      Invalid file handle\n");
 }
 
@@ -266,10 +266,10 @@ namespace {
 // Creates a file marked for deletion on close, optionally completes it, then takes a SIGTERM.
 void interrupt_while_writing(const std::string& name, bool complete) {
     QuietCompiler t;
-    int slot = create_named_file(t.c, name, 'w');
-    set_delete_on_close(t.c, slot, true);
-    write_slot(t.c, slot, "partial", 7);
-    if (complete) set_delete_on_close(t.c, slot, false);
+    int slot = create_named_file(t.c.session, name, 'w');
+    set_delete_on_close(t.c.session, slot, true);
+    write_slot(t.c.session, slot, "partial", 7);
+    if (complete) set_delete_on_close(t.c.session, slot, false);
     platform::install_interrupt_cleanup();
     std::raise(SIGTERM);
 }

@@ -27,13 +27,15 @@
 #include "symbols/vocabulary.h"
 #include "tools/dump.h"
 
-// A compiler whose console output goes to `out`, the banner taken as shown.
+// A compiler whose console output goes to `out` and its diagnostics to `records`, the banner taken as shown.
 struct QuietCompiler {
     Compiler c;
-    std::string out;
+    CollectedOutput console;
+    std::string& out = console.text;
+    std::vector<DiagnosticRecord>& records = console.records;
     explicit QuietCompiler(bool vocabulary = false) {
-        c.diag.capture = &out;
-        c.diag.bannerShown = true;
+        c.session.consumer = &console;
+        c.session.diag.bannerShown = true;
         if (vocabulary) start_vocabulary(c);
     }
 };
@@ -41,8 +43,8 @@ struct QuietCompiler {
 // Turns off the notes about names declared or assigned but never used, for cases whose fixtures declare more
 // than each case uses.
 inline void ignore_unused_names(Compiler& c) {
-    set_warning_suppressed(c, warning_switch_of(diagnostic_row(Msg::DECLARED_NOT_USED).number), true);
-    set_warning_suppressed(c, warning_switch_of(diagnostic_row(Msg::ASSIGNED_NOT_USED).number), true);
+    set_warning_suppressed(c.session, warning_switch_of(diagnostic_row(Msg::DECLARED_NOT_USED).number), true);
+    set_warning_suppressed(c.session, warning_switch_of(diagnostic_row(Msg::ASSIGNED_NOT_USED).number), true);
 }
 
 // Compiles a whole unit held in memory through the compiler's own pipeline, writing no output; the name's
@@ -50,15 +52,10 @@ inline void ignore_unused_names(Compiler& c) {
 // is left out of the console. False when a fatal error stopped the compile.
 inline bool compile_unit_text(QuietCompiler& q, const std::string& name, const std::string& text,
                               const std::function<void(Compiler&)>& prepare = {}) {
-    q.c.options.sourceName = name;
+    q.c.session.options.sourceName = name;
     if (prepare) prepare(q.c);
-    bool finished = true;
-    try {
-        compile_source(q.c, SourceInput{&text, false});
-    } catch (const CompilerExit&) {
-        finished = false;
-    }
-    const std::string announcement = "\nFile: " + q.c.options.sourceName;
+    bool finished = run_unit(q.c, SourceInput{&text, false});
+    const std::string announcement = "\nFile: " + q.c.session.options.sourceName;
     if (q.out.starts_with(announcement)) q.out.erase(0, announcement.size());
     return finished;
 }
@@ -96,13 +93,13 @@ struct SourceCompiler : QuietCompiler {
 inline std::vector<std::uint8_t> compiled_file_bytes(const std::string& source, const std::string& name = "d.s") {
     TempDir dir;
     std::string path = dir.write(name, source);
-    std::string out;
+    CollectedOutput out;
     Compiler c;
-    c.diag.capture = &out;
-    c.options.quiet = true;
+    c.session.consumer = &out;
+    c.session.options.quiet = true;
     char program[] = "quollc";
     char* argv[] = {program, path.data(), nullptr};
-    EXPECT_EQ(compiler_run(c, 2, argv), 0) << out;
+    EXPECT_EQ(compiler_run(c, 2, argv), 0) << out.text;
     std::ifstream in(dir.path / (name.substr(0, name.rfind('.')) + ".mac"), std::ios::binary);
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

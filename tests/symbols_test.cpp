@@ -186,7 +186,7 @@ TEST(Symbols, PublicsWithoutCodeOrUnderCBinding) {
     sym_collect_publics(f.c, true);
     EXPECT_EQ(records(f.c.syms.publics), (std::vector<std::tuple<int, int, std::string>>{{1, 0xFFFF, "++main++"}}));
     Fixture binding;
-    binding.c.options.cBinding = true;
+    binding.c.session.options.cBinding = true;
     sym_collect_publics(binding.c, true);
     EXPECT_EQ(binding.c.syms.publics.size(), 4u);
 }

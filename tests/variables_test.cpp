@@ -30,16 +30,17 @@ using Bytes = std::vector<int>;
 // A compiled unit: top-level declarations, then optionally the body of a procedure up to its `end`.
 struct Unit {
     Compiler c;
-    std::string console;
+    CollectedOutput output;
+    std::string& console = output.text;
     bool stopped = false;
     std::int32_t blockStart = -1;
 
     Unit(const std::string& globals, const char* body = nullptr, bool system = false) {
         fs::path path = fs::temp_directory_path() / ("quollc-var-" + std::to_string(::getpid()) + (system ? ".si" : ".s"));
         std::ofstream(path) << globals << "\n$ P\n" << (body ? body : "") << "\nend\n";
-        c.diag.capture = &console;
-        c.diag.bannerShown = true;
-        c.options.mapFile = true;  // keeps the map's totals
+        c.session.consumer = &output;
+        c.session.diag.bannerShown = true;
+        c.session.options.mapFile = true;  // keeps the map's totals
         start_vocabulary(c);
         code_init(c);
         try {

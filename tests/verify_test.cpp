@@ -85,9 +85,9 @@ void run_compiler(std::vector<std::string> args) {
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     Compiler c;
-    std::string out;
-    c.diag.capture = &out;
-    EXPECT_EQ(compiler_run(c, static_cast<int>(args.size()), argv.data()), 0) << out;
+    CollectedOutput out;
+    c.session.consumer = &out;
+    EXPECT_EQ(compiler_run(c, static_cast<int>(args.size()), argv.data()), 0) << out.text;
 }
 
 // A file's bytes.

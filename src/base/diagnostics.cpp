@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/files.h"
-#include "compiler.h"
+#include "base/state.h"
 #include "base/chars.h"
+#include "base/version.h"
 #include "platform/platform.h"
 
 namespace {
@@ -72,16 +72,16 @@ std::string banner_text() {
     return text;
 }
 
-// Sends text to the console, or to the capture area when one is set.
-void emit(Compiler& c, std::string_view text) {
-    if (c.diag.capture) c.diag.capture->append(text);
+// Sends text to the session's consumer, or to the console when it has none.
+void emit(Session& s, std::string_view text) {
+    if (s.consumer) s.consumer->console(text);
     else platform::write_stdout(text.data(), text.size());
 }
 
 // Writes raw text to the console, printing the banner first when none was shown.
-void raw_write(Compiler& c, std::string_view text) {
-    if (!c.diag.bannerShown) print_banner(c);
-    emit(c, text);
+void raw_write(Session& s, std::string_view text) {
+    if (!s.diag.bannerShown) print_banner(s);
+    emit(s, text);
 }
 
 // The 13-character head of a diagnostic line for a severity index.
@@ -91,11 +91,11 @@ std::string diagnostic_head(int number, int severity) {
     return std::string(LABELS[severity]) + " " + digits.substr(digits.size() - 4) + " ";
 }
 
-// Hands a diagnostic to the caller's record sink, if one is set.
-void record_diagnostic(Compiler& c, int number, int severity, int file, int line, int column, std::string_view text) {
-    if (!c.diag.sink) return;
+// Hands a diagnostic to the session's consumer, if it has one.
+void record_diagnostic(Session& s, int number, int severity, int file, int line, int column, std::string_view text) {
+    if (!s.consumer) return;
     int code = (10000 + number + 1000 * severity) % 10000;
-    c.diag.sink->push_back(DiagnosticRecord{number, severity, code, file, line, column, std::string(text)});
+    s.consumer->diagnostic(DiagnosticRecord{number, severity, code, file, line, column, std::string(text)});
 }
 
 // The 12-character position field of a diagnostic line.
@@ -106,31 +106,13 @@ std::string position_field(int line, int column) {
 }
 
 // The severity index of a diagnostic number: 0 note, 1 warning, 2 error (1 for errors in the lenient mode).
-int severity_of(const Compiler& c, int number) {
-    return number < 100 ? 0 : number < 200 ? 1 : (c.diag.mode == DIAGNOSTICS_NORMAL ? 2 : 1);
+int severity_of(const Session& s, int number) {
+    return number < 100 ? 0 : number < 200 ? 1 : (s.diag.mode == DIAGNOSTICS_NORMAL ? 2 : 1);
 }
 
 // Raises the exit code to a severity index; it is never lowered.
-void raise_exit_code(Compiler& c, int severity) {
-    if (c.exitCode < severity) c.exitCode = severity;
-}
-
-// Deletes a file of an earlier run that this run's output would have replaced; a missing one is no failure.
-void remove_stale_file(Compiler& c, const std::string& name) {
-    bool missing = false;
-    if (!name.empty() && !platform::delete_file(name, &missing) && !missing)
-        report_nowhere(c, Msg::ERROR_ERASING, {name});
-}
-
-// Deletes the stale outputs left by an earlier run when this compile failed (the new ones, written to work
-// files, never took their names): the compiled file, with the header of a C binding, and a map file that this
-// run created but did not finish.
-void remove_stale_output(Compiler& c) {
-    if (!c.files.mainSourceOpened || c.exitCode != 2 || c.files.outputRefused) return;
-    if (c.files.mapSlot >= 0 && !c.files.mapKept) remove_stale_file(c, c.options.mapName);
-    if (c.options.burnIn) return;
-    remove_stale_file(c, c.options.outputName);
-    if (c.options.cBinding) remove_stale_file(c, c.options.headerName);
+void raise_exit_code(Session& s, int severity) {
+    if (s.exitCode < severity) s.exitCode = severity;
 }
 
 }  // namespace
@@ -158,57 +140,57 @@ std::string format_message(std::string_view format, FormatArgs args) {
     return result;
 }
 
-void print_banner(Compiler& c) {
-    c.diag.bannerShown = true;
-    if (c.options.quiet) return;
-    emit(c, banner_text());
+void print_banner(Session& s) {
+    s.diag.bannerShown = true;
+    if (s.options.quiet) return;
+    emit(s, banner_text());
 }
 
-void set_warning_suppressed(Compiler& c, int index, bool suppressed) {
-    if (index >= 1 && index <= WARNING_SWITCH_COUNT) c.diag.suppressed[index] = suppressed;
+void set_warning_suppressed(Session& s, int index, bool suppressed) {
+    if (index >= 1 && index <= WARNING_SWITCH_COUNT) s.diag.suppressed[index] = suppressed;
 }
 
-void console_char(Compiler& c, char ch) { raw_write(c, std::string_view(&ch, 1)); }
+void console_char(Session& s, char ch) { raw_write(s, std::string_view(&ch, 1)); }
 
-void console_write(Compiler& c, std::string_view text) { raw_write(c, text); }
+void console_write(Session& s, std::string_view text) { raw_write(s, text); }
 
-void console_newline(Compiler& c) { raw_write(c, "\n"); }
+void console_newline(Session& s) { raw_write(s, "\n"); }
 
-void console_end_line(Compiler& c) {
-    if (!c.diag.lineOpen) return;
-    console_newline(c);
-    c.diag.lineOpen = false;
+void console_end_line(Session& s) {
+    if (!s.diag.lineOpen) return;
+    console_newline(s);
+    s.diag.lineOpen = false;
 }
 
-void console_text(Compiler& c, std::string_view text) {
-    console_end_line(c);
-    console_write(c, text);
+void console_text(Session& s, std::string_view text) {
+    console_end_line(s);
+    console_write(s, text);
 }
 
-void console_line(Compiler& c, std::string_view text) {
-    console_text(c, text);
-    console_newline(c);
+void console_line(Session& s, std::string_view text) {
+    console_text(s, text);
+    console_newline(s);
 }
 
-void console_error_line(Compiler& c, std::string_view text) {
-    console_write(c, text);
-    console_newline(c);
+void console_error_line(Session& s, std::string_view text) {
+    console_write(s, text);
+    console_newline(s);
 }
 
-void console_progress(Compiler& c) {
-    console_char(c, '.');
-    c.diag.lineOpen = true;
+void console_progress(Session& s) {
+    console_char(s, '.');
+    s.diag.lineOpen = true;
 }
 
-void console_file_line(Compiler& c, int fileNumber) {
-    console_text(c, "File: ");
-    console_write(c, source_name(c, fileNumber));
-    c.diag.lineOpen = true;
-    c.diag.currentFileShown = fileNumber;
+void console_file_line(Session& s, int fileNumber) {
+    console_text(s, "File: ");
+    console_write(s, source_name(s, fileNumber));
+    s.diag.lineOpen = true;
+    s.diag.currentFileShown = fileNumber;
 }
 
-std::size_t prompt_line(Compiler& c, std::string_view prompt, std::string& answer, std::size_t size) {
-    console_text(c, prompt);
+std::size_t prompt_line(Session& s, std::string_view prompt, std::string& answer, std::size_t size) {
+    console_text(s, prompt);
     platform::flush_stdout();
     answer = platform::read_stdin(size > 0 ? size - 1 : 0);
     if (!answer.empty() && answer.back() == '\n') answer.pop_back();
@@ -216,12 +198,12 @@ std::size_t prompt_line(Compiler& c, std::string_view prompt, std::string& answe
     return answer.size();
 }
 
-bool prompt_name(Compiler& c, std::string_view prompt, std::string& name) {
-    console_text(c, prompt);
+bool prompt_name(Session& s, std::string_view prompt, std::string& name) {
+    console_text(s, prompt);
     if (!name.empty()) {
-        console_write(c, "[");
-        console_write(c, name);
-        console_write(c, "] ");
+        console_write(s, "[");
+        console_write(s, name);
+        console_write(s, "] ");
     }
     platform::flush_stdout();
     std::string answer = platform::read_stdin(253);
@@ -232,82 +214,69 @@ bool prompt_name(Compiler& c, std::string_view prompt, std::string& name) {
     return true;
 }
 
-int report_diagnostic(Compiler& c, int number, int file, int line, int column, std::string_view text) {
+int report_diagnostic(Session& s, int number, int file, int line, int column, std::string_view text) {
     if (number < 200) {
         int index = warning_switch_of(number);
-        if (index == 0) report_internal(c, diagnostic_row(Msg::WARNING_INDEX).text);
-        if (c.diag.suppressed[index]) return 0;
+        if (index == 0) report_internal(s, diagnostic_row(Msg::WARNING_INDEX).text);
+        if (s.diag.suppressed[index]) return 0;
     }
-    if (file != c.diag.currentFileShown) console_file_line(c, file);
-    int severity = severity_of(c, number);
-    raise_exit_code(c, severity);
-    console_text(c, diagnostic_head(number, severity));
-    console_write(c, position_field(line, column));
-    console_write(c, text);
-    console_newline(c);
-    c.diag.lineOpen = false;
-    record_diagnostic(c, number, severity, file, line, column, text);
-    if (c.diag.diagnosticCount >= 256) {
-        console_line(c, "Too many warnings/errors");
+    if (file != s.diag.currentFileShown) console_file_line(s, file);
+    int severity = severity_of(s, number);
+    raise_exit_code(s, severity);
+    console_text(s, diagnostic_head(number, severity));
+    console_write(s, position_field(line, column));
+    console_write(s, text);
+    console_newline(s);
+    s.diag.lineOpen = false;
+    record_diagnostic(s, number, severity, file, line, column, text);
+    if (s.diag.diagnosticCount >= 256) {
+        console_line(s, "Too many warnings/errors");
         number = 324;
-        raise_exit_code(c, severity_of(c, number));
-        record_diagnostic(c, number, severity_of(c, number), file, line, column, "Too many warnings/errors");
+        raise_exit_code(s, severity_of(s, number));
+        record_diagnostic(s, number, severity_of(s, number), file, line, column, "Too many warnings/errors");
     }
-    if (number >= 300 && c.diag.mode == DIAGNOSTICS_NORMAL) exit_compiler(c);
-    if (number >= 200) ++c.diag.errorCount;
-    ++c.diag.diagnosticCount;
+    if (number >= 300 && s.diag.mode == DIAGNOSTICS_NORMAL) throw CompilerExit{};
+    if (number >= 200) ++s.diag.errorCount;
+    ++s.diag.diagnosticCount;
     return 0;
 }
 
-void report_here(Compiler& c, int number, std::string_view text) {
-    const Token& token = c.lex.current;
-    report_diagnostic(c, number, token.file, token.line, token.column, text);
+void report_here(Session& s, int number, std::string_view text) {
+    report_diagnostic(s, number, s.here.file, s.here.line, s.here.column, text);
 }
 
-void report_nowhere(Compiler& c, int number, std::string_view text) {
-    report_diagnostic(c, number, c.diag.currentFileShown, 0, 0, text);
+void report_nowhere(Session& s, int number, std::string_view text) {
+    report_diagnostic(s, number, s.diag.currentFileShown, 0, 0, text);
 }
 
-void report_internal(Compiler& c, std::string_view text) { report_here(c, INTERNAL_ERROR, text); }
+void report_internal(Session& s, std::string_view text) { report_here(s, INTERNAL_ERROR, text); }
 
-void report_here(Compiler& c, Msg id, FormatArgs args) {
+void report_here(Session& s, Msg id, FormatArgs args) {
     const DiagnosticRow& row = diagnostic_row(id);
-    report_here(c, row.number, format_message(row.text, args));
+    report_here(s, row.number, format_message(row.text, args));
 }
 
-void report_nowhere(Compiler& c, Msg id, FormatArgs args) {
+void report_nowhere(Session& s, Msg id, FormatArgs args) {
     const DiagnosticRow& row = diagnostic_row(id);
-    report_nowhere(c, row.number, format_message(row.text, args));
+    report_nowhere(s, row.number, format_message(row.text, args));
 }
 
-void report_at(Compiler& c, Msg id, int file, int line, int column, FormatArgs args) {
+void report_at(Session& s, Msg id, int file, int line, int column, FormatArgs args) {
     const DiagnosticRow& row = diagnostic_row(id);
-    report_diagnostic(c, row.number, file, line, column, format_message(row.text, args));
+    report_diagnostic(s, row.number, file, line, column, format_message(row.text, args));
 }
 
-void report_at(Compiler& c, Msg id, const SourcePlace& at, FormatArgs args) {
-    report_at(c, id, at.file, at.line, at.column, args);
+void report_at(Session& s, Msg id, const SourcePlace& at, FormatArgs args) {
+    report_at(s, id, at.file, at.line, at.column, args);
 }
 
-int record_source_name(Compiler& c, const std::string& name) {
-    c.diag.sourceNames.push_back(name);
-    return static_cast<int>(c.diag.sourceNames.size()) - 1;
+int record_source_name(Session& s, const std::string& name) {
+    s.sourceNames.push_back(name);
+    return static_cast<int>(s.sourceNames.size()) - 1;
 }
 
-const std::string& source_name(const Compiler& c, int fileNumber) {
+const std::string& source_name(const Session& s, int fileNumber) {
     static const std::string none;
-    if (fileNumber < 0 || fileNumber >= static_cast<int>(c.diag.sourceNames.size())) return none;
-    return c.diag.sourceNames[static_cast<std::size_t>(fileNumber)];
-}
-
-void exit_compiler(Compiler& c) {
-    if (!c.exitDone) {
-        c.exitDone = true;
-        close_all(c);
-        platform::keep_on_interrupt(STALE_OUTPUT_KEY);
-        remove_stale_output(c);
-        console_end_line(c);
-        platform::flush_stdout();
-    }
-    throw CompilerExit{c.exitCode};
+    if (fileNumber < 0 || fileNumber >= static_cast<int>(s.sourceNames.size())) return none;
+    return s.sourceNames[static_cast<std::size_t>(fileNumber)];
 }

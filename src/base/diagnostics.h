@@ -8,7 +8,7 @@
 
 #include "base/state.h"
 
-struct Compiler;
+struct Session;
 
 // Every diagnostic the compiler raises; the order is the order of the message table.
 enum class Msg {
@@ -187,62 +187,56 @@ int warning_switch_of(int number);
 // The switch index of a switch name in any letter case, or 0 when it is unknown.
 int warning_switch_named(std::string_view name);
 // Suppresses (value 0) or enables a warning switch for the rest of the run.
-void set_warning_suppressed(Compiler& c, int index, bool suppressed);
+void set_warning_suppressed(Session& s, int index, bool suppressed);
 
 // Console primitives; the first output of a run prints the banner.
-void console_char(Compiler& c, char ch);
-void console_write(Compiler& c, std::string_view text);
-void console_newline(Compiler& c);
+void console_char(Session& s, char ch);
+void console_write(Session& s, std::string_view text);
+void console_newline(Session& s);
 // Ends an open line, then writes the text without a line end.
-void console_text(Compiler& c, std::string_view text);
+void console_text(Session& s, std::string_view text);
 // console_text followed by a line end.
-void console_line(Compiler& c, std::string_view text);
+void console_line(Session& s, std::string_view text);
 // Writes a text and a line end without looking at the open line (command-line errors).
-void console_error_line(Compiler& c, std::string_view text);
+void console_error_line(Session& s, std::string_view text);
 // One progress dot on the open line.
-void console_progress(Compiler& c);
+void console_progress(Session& s);
 // Starts a "File: " line for a source file number, leaving it open.
-void console_file_line(Compiler& c, int fileNumber);
+void console_file_line(Session& s, int fileNumber);
 // Ends the open console line, if any.
-void console_end_line(Compiler& c);
+void console_end_line(Session& s);
 
 // Prompts and reads an answer of at most size-1 characters; returns its length.
-std::size_t prompt_line(Compiler& c, std::string_view prompt, std::string& answer, std::size_t size);
+std::size_t prompt_line(Session& s, std::string_view prompt, std::string& answer, std::size_t size);
 // Prompts for a name showing the current one as default; false when the answer is empty.
-bool prompt_name(Compiler& c, std::string_view prompt, std::string& name);
+bool prompt_name(Session& s, std::string_view prompt, std::string& name);
 
-// Prints and counts one diagnostic; a fatal one ends the run through exit_compiler.
-int report_diagnostic(Compiler& c, int number, int file, int line, int column, std::string_view text);
-// Reports at the current token's position.
-void report_here(Compiler& c, int number, std::string_view text);
+// Prints and counts one diagnostic; a fatal one then throws CompilerExit.
+int report_diagnostic(Session& s, int number, int file, int line, int column, std::string_view text);
+// Reports at the place the lexer told last (the start of the current token).
+void report_here(Session& s, int number, std::string_view text);
 // Reports with no source position (files, options).
-void report_nowhere(Compiler& c, int number, std::string_view text);
+void report_nowhere(Session& s, int number, std::string_view text);
 // The number of internal consistency errors, whose texts vary.
 constexpr int INTERNAL_ERROR = 347;
 
 // Reports an internal consistency error (347).
-void report_internal(Compiler& c, std::string_view text);
+void report_internal(Session& s, std::string_view text);
 
 // The same, taking a message of the table and its arguments. Marked cold: a clean compile reports little, so the
 // code around a report is laid out and kept in registers for the path that does not report.
-[[gnu::cold]] void report_here(Compiler& c, Msg id, FormatArgs args = {});
-[[gnu::cold]] void report_nowhere(Compiler& c, Msg id, FormatArgs args = {});
-[[gnu::cold]] void report_at(Compiler& c, Msg id, int file, int line, int column, FormatArgs args = {});
-[[gnu::cold]] void report_at(Compiler& c, Msg id, const SourcePlace& at, FormatArgs args = {});
+[[gnu::cold]] void report_here(Session& s, Msg id, FormatArgs args = {});
+[[gnu::cold]] void report_nowhere(Session& s, Msg id, FormatArgs args = {});
+[[gnu::cold]] void report_at(Session& s, Msg id, int file, int line, int column, FormatArgs args = {});
+[[gnu::cold]] void report_at(Session& s, Msg id, const SourcePlace& at, FormatArgs args = {});
 
 // Records the name of a source file as it is opened; returns its file number.
-int record_source_name(Compiler& c, const std::string& name);
+int record_source_name(Session& s, const std::string& name);
 // The name recorded for a source file number.
-const std::string& source_name(const Compiler& c, int fileNumber);
+const std::string& source_name(const Session& s, int fileNumber);
 
 // Prints the banner unless quiet; called before the first console output.
-void print_banner(Compiler& c);
+void print_banner(Session& s);
 
-// Ends the run: closes every file, removes unfinished outputs, settles the exit code, then unwinds
-// to compiler_main. Only the first call acts; later calls unwind at once.
-[[noreturn]] void exit_compiler(Compiler& c);
-
-// The one exception type: thrown by exit_compiler, caught by compiler_main.
-struct CompilerExit {
-    int code;
-};
+// The one exception type: thrown by a fatal report, caught by the driver, which then ends the run.
+struct CompilerExit {};

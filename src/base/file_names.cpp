@@ -1,7 +1,7 @@
 #include "base/file_names.h"
 
 #include "base/chars.h"
-#include "compiler.h"
+#include "base/state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -49,8 +49,8 @@ void take_stored_spelling(std::string& path) {
 }
 
 // Whether a name is the source's exact name, which is taken as it is: no quotes removed, no separators read.
-bool is_exact_name(const Compiler& c, const std::string& name) {
-    return c.options.exactSource && name == c.options.sourceName;
+bool is_exact_name(const Session& s, const std::string& name) {
+    return s.options.exactSource && name == s.options.sourceName;
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ void take_written_name(std::string& name) {
     name = platform::native_separators(name);
 }
 
-std::string system_name(const Compiler& c, const std::string& name) {
-    return is_exact_name(c, name) ? name : platform::native_separators(name);
+std::string system_name(const Session& s, const std::string& name) {
+    return is_exact_name(s, name) ? name : platform::native_separators(name);
 }
 
 std::string directory_of(const std::string& path) { return path.substr(0, last_part_start(path)); }
@@ -78,7 +78,7 @@ bool file_exists(const std::string& written) {
     return false;
 }
 
-void make_file_name(Compiler& c, std::string& area, const std::string& source, const char* extension, bool force,
+void make_file_name(Session& s, std::string& area, const std::string& source, const char* extension, bool force,
                     NameUse use) {
     bool noExtension = false;
     if (area.empty()) {
@@ -97,41 +97,40 @@ void make_file_name(Compiler& c, std::string& area, const std::string& source, c
     if (!force && extension_start(path) == std::string::npos && !noExtension) force = true;
     if (force) replace_extension(path, extension);
     if (use == NameUse::INPUT) take_stored_spelling(path);
-    if (!c.options.exactSource) strip_quotes(path);
+    if (!s.options.exactSource) strip_quotes(path);
     area = path;
 }
 
-bool is_system_source(const Compiler& c) {
-    const std::string& name = c.options.sourceName;
+bool is_system_source(const Session& s) {
+    const std::string& name = s.options.sourceName;
     std::size_t dot = extension_start(name);
-    return c.options.fixedSystemMode || (dot != std::string::npos && equal_nocase(name.substr(dot), ".si"));
+    return s.options.fixedSystemMode || (dot != std::string::npos && equal_nocase(name.substr(dot), ".si"));
 }
 
-bool set_system_mode_from(Compiler& c, const std::string& name) {
+bool set_system_mode_from(const Session& s, const std::string& name, bool& systemMode) {
     std::size_t dot = extension_start(name);
-    if (!c.options.fixedSystemMode)
-        c.source.systemMode = dot != std::string::npos && equal_nocase(name.substr(dot), ".si");
+    if (!s.options.fixedSystemMode) systemMode = dot != std::string::npos && equal_nocase(name.substr(dot), ".si");
     return dot != std::string::npos;
 }
 
-void derive_source_name(Compiler& c) {
-    bool hasExtension = set_system_mode_from(c, c.options.sourceName);
-    const char* extension = c.options.burnIn ? ".ui" : c.source.systemMode ? ".si" : ".s";
-    if (!hasExtension) c.options.sourceName += extension;
-    make_file_name(c, c.options.sourceName, c.options.sourceName, extension, false);
+void derive_source_name(Session& s, bool& systemMode) {
+    bool hasExtension = set_system_mode_from(s, s.options.sourceName, systemMode);
+    const char* extension = s.options.burnIn ? ".ui" : systemMode ? ".si" : ".s";
+    if (!hasExtension) s.options.sourceName += extension;
+    make_file_name(s, s.options.sourceName, s.options.sourceName, extension, false);
 }
 
-void derive_output_names(Compiler& c) {
-    make_file_name(c, c.options.outputName, c.options.sourceName, c.options.cBinding ? ".c" : ".mac", true,
+void derive_output_names(Session& s) {
+    make_file_name(s, s.options.outputName, s.options.sourceName, s.options.cBinding ? ".c" : ".mac", true,
                    NameUse::OUTPUT);
-    if (c.options.cBinding) make_file_name(c, c.options.headerName, c.options.sourceName, ".h", true, NameUse::OUTPUT);
+    if (s.options.cBinding) make_file_name(s, s.options.headerName, s.options.sourceName, ".h", true, NameUse::OUTPUT);
 }
 
-void derive_map_name(Compiler& c) {
-    make_file_name(c, c.options.mapName, c.options.sourceName, ".map", false, NameUse::OUTPUT);
+void derive_map_name(Session& s) {
+    make_file_name(s, s.options.mapName, s.options.sourceName, ".map", false, NameUse::OUTPUT);
 }
 
-void derive_editor_name(Compiler& c) {
-    make_file_name(c, c.options.editorName, c.source.editorBaseName, ".exe", true);
+void derive_editor_name(Session& s) {
+    make_file_name(s, s.options.editorName, s.options.editorBaseName, ".exe", true);
 }
 

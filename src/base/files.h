@@ -7,46 +7,46 @@
 
 
 
-struct Compiler;
+struct Session;
 
 // Takes the slot above the top and opens the file in mode 'r', 'f', 'u' or 'w' (as platform::open_file); -1 on failure.
-int open_slot(Compiler& c, const std::string& name, char mode);
+int open_slot(Session& s, const std::string& name, char mode);
 // Opens a file; a failure is 305 with no position.
-int open_named_file(Compiler& c, const std::string& name, char mode);
+int open_named_file(Session& s, const std::string& name, char mode);
 // Opens a file; a failure is 305 at the given source position.
-int open_named_file_at(Compiler& c, const std::string& name, char mode, int file, int line, int column);
+int open_named_file_at(Session& s, const std::string& name, char mode, int file, int line, int column);
 // Creates a file; a failure is 306.
-int create_named_file(Compiler& c, const std::string& name, char mode);
+int create_named_file(Session& s, const std::string& name, char mode);
 // Reserves a name for an output of this run: an output over a file the run reads, or over another output of the
 // run, is refused with 347 whatever the diagnostic mode, and the run deletes nothing.
-void claim_output(Compiler& c, const std::string& name);
+void claim_output(Session& s, const std::string& name);
 // Creates an output: its bytes go to a new work file beside the name, marked for deletion; closing the slot
 // once the mark is cleared puts the complete file under its name in one step. A failure is 306.
-int create_output_file(Compiler& c, const std::string& name);
+int create_output_file(Session& s, const std::string& name);
 // The same without the report: -1 when no work file could be made. An installed file (the editor, the interface
 // and settings files) replaces the end of the name's symbolic links, takes the permission bits, owner and group
 // of the file it replaces where the process may set them, and is written through to the disk before the rename.
 // A compiled output, made again from its sources, is renamed into place without waiting for the disk.
-int make_work_file(Compiler& c, const std::string& name, bool installed);
+int make_work_file(Session& s, const std::string& name, bool installed);
 // Puts complete outputs that belong together in place at once (all or none); their slots are closed. A failure
 // is reported (311 for a rename) and leaves every old file as it was.
-bool commit_outputs(Compiler& c, std::initializer_list<int> slots);
+bool commit_outputs(Session& s, std::initializer_list<int> slots);
 // Opens a file an install reads and replaces, locked against other runs until its slot is closed; a file marked
 // read-only or one the user may not write is refused. -1 (reported) on failure, and also (silently) when the file
 // does not exist, which `missing` then tells.
-int open_for_replace(Compiler& c, const std::string& name, bool& missing);
+int open_for_replace(Session& s, const std::string& name, bool& missing);
 // Closes a slot, deleting the file when marked; true when all went well.
-bool close_slot(Compiler& c, int slot);
-bool write_slot(Compiler& c, int slot, const void* data, std::size_t length);
-long read_slot(Compiler& c, int slot, void* area, std::size_t length);
-bool erase_file(Compiler& c, const std::string& name);
+bool close_slot(Session& s, int slot);
+bool write_slot(Session& s, int slot, const void* data, std::size_t length);
+long read_slot(Session& s, int slot, void* area, std::size_t length);
+bool erase_file(Session& s, const std::string& name);
 // Writes a text to the map file.
-void write_map_text(Compiler& c, const std::string& text);
+void write_map_text(Session& s, const std::string& text);
 // Claims the map file and creates it in slot 0, marked for deletion until it is complete.
-void open_map(Compiler& c);
+void open_map(Session& s);
 // Creates the compiled output file, marked for deletion until it is complete.
-void open_output(Compiler& c);
+void open_output(Session& s);
 // Marks a slot's file for deletion when it is closed (or when the run is interrupted), or clears the mark.
-void set_delete_on_close(Compiler& c, int slot, bool remove);
+void set_delete_on_close(Session& s, int slot, bool remove);
 // Closes every slot from the top down.
-void close_all(Compiler& c);
+void close_all(Session& s);

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One open file: its name as opened, its handle and whether closing deletes it.
@@ -69,7 +70,57 @@ struct DiagnosticState {
     bool bannerShown = false;
     bool lineOpen = false;
     int currentFileShown = 0;
-    std::string* capture = nullptr;  // when set, console output is collected here instead of printed
-    std::vector<DiagnosticRecord>* sink = nullptr;  // when set, every diagnostic shown is also recorded here
-    std::vector<std::string> sourceNames;  // every source opened, by file number
+};
+
+// Where a run's console text and diagnostics go: the console itself, or a caller's collector.
+class DiagnosticConsumer {
+public:
+    virtual ~DiagnosticConsumer() = default;
+    // Text the run prints, in order.
+    virtual void console(std::string_view text) = 0;
+    // One diagnostic as a record, once its line is printed.
+    virtual void diagnostic(const DiagnosticRecord& record) = 0;
+};
+
+// A consumer that keeps everything: the console text and the diagnostics.
+struct CollectedOutput final : DiagnosticConsumer {
+    std::string text;
+    std::vector<DiagnosticRecord> records;
+    void console(std::string_view more) override { text.append(more); }
+    void diagnostic(const DiagnosticRecord& record) override { records.push_back(record); }
+};
+
+// Run-wide settings from the command line or the menu.
+struct CompilerOptions {
+    bool burnIn = false;
+    bool separateFiles = false;
+    bool mapFile = false;
+    bool debugInfo = false;
+    bool noPrompt = false;
+    bool quiet = false;
+    bool cBinding = false;
+    bool showSyntax = false;
+    bool fixedSystemMode = false;  // -i: the extension no longer decides the system source mode
+    bool configNotInterface = false;  // -c
+    bool alternateKind = false;  // -~
+    bool exactSource = false;  // sourceName is a file's exact name, as a wildcard matched it
+    std::string sourceName;
+    std::string outputName;
+    std::string headerName;
+    std::string mapName;
+    std::string editorName;
+    std::string editorBaseName = "kiteg32";  // the editor's name without folder and extension, when none is given
+};
+
+// One run of the compiler: its options, exit code, open files, the sources it opened (a file number is an index
+// of `sourceNames`) and the reporter's state. "Here", where a report without a place of its own points, is the
+// start of the token the lexer read last: the lexer tells it.
+struct Session {
+    CompilerOptions options;
+    int exitCode = 0;
+    DiagnosticState diag;
+    FileTable files;
+    std::vector<std::string> sourceNames;
+    SourcePlace here;
+    DiagnosticConsumer* consumer = nullptr;  // null: the console
 };

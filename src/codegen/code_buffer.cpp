@@ -50,7 +50,7 @@ void code_init(Compiler& c) {
     CodeState& code = c.code;
     for (std::int32_t request = CODE_CAPACITY; !code.bytes; request /= 2) {
         if (request <= 16) {
-            report_nowhere(c, Msg::OUT_OF_MEMORY);
+            report_nowhere(c.session, Msg::OUT_OF_MEMORY);
             return;
         }
         code.bytes.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(request)]);
@@ -62,7 +62,7 @@ void code_init(Compiler& c) {
 
 bool code_room(Compiler& c, std::int32_t count) {
     if (c.code.capacity - c.code.size >= count) return true;
-    report_here(c, Msg::MACRO_TOO_LONG);
+    report_here(c.session, Msg::MACRO_TOO_LONG);
     return false;
 }
 
@@ -78,7 +78,7 @@ void emit_word(Compiler& c, std::int32_t value) {
 }
 
 void emit_word_guarded(Compiler& c, std::int32_t value) {
-    if (value > 0xFFFF) report_here(c, Msg::MACRO_TOO_LONG);
+    if (value > 0xFFFF) report_here(c.session, Msg::MACRO_TOO_LONG);
     else emit_word(c, value);
 }
 
@@ -119,7 +119,7 @@ void emit_op_byte(Compiler& c, int op, std::int32_t operand) {
 
 void emit_op_word(Compiler& c, int op, std::int32_t operand) {
     if (operand > 0xFFFF) {
-        report_here(c, Msg::MACRO_TOO_LONG);
+        report_here(c.session, Msg::MACRO_TOO_LONG);
         return;
     }
     if (!code_room(c, 3)) return;

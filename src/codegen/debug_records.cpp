@@ -5,7 +5,7 @@
 #include "compiler.h"
 
 void debug_file_opened(Compiler& c, const std::string& path, std::uint16_t date, std::uint16_t time) {
-    if (!c.options.debugInfo) return;
+    if (!c.session.options.debugInfo) return;
     DebugRecords& d = c.debug;
     d.files.push_back({path, date, time, d.currentFile});
     d.currentFile = static_cast<int>(d.files.size());
@@ -13,25 +13,25 @@ void debug_file_opened(Compiler& c, const std::string& path, std::uint16_t date,
 
 void debug_file_closed(Compiler& c) {
     DebugRecords& d = c.debug;
-    if (!c.options.debugInfo || d.currentFile < 1 || d.currentFile > static_cast<int>(d.files.size())) return;
+    if (!c.session.options.debugInfo || d.currentFile < 1 || d.currentFile > static_cast<int>(d.files.size())) return;
     int includer = d.files[static_cast<std::size_t>(d.currentFile - 1)].includer;
     d.currentFile = includer > 0 ? includer : 1;
 }
 
 int debug_current_file(const Compiler& c) { return c.debug.currentFile; }
 
-int debug_new_procedure(Compiler& c) { return c.options.debugInfo ? ++c.debug.procedureCount : 0; }
+int debug_new_procedure(Compiler& c) { return c.session.options.debugInfo ? ++c.debug.procedureCount : 0; }
 
 void debug_procedure(Compiler& c, const DebugProcedure& procedure) {
-    if (c.options.debugInfo) c.debug.procedures.push_back(procedure);
+    if (c.session.options.debugInfo) c.debug.procedures.push_back(procedure);
 }
 
 void debug_variable(Compiler& c, const DebugVariable& variable) {
-    if (c.options.debugInfo) c.debug.variables.push_back(variable);
+    if (c.session.options.debugInfo) c.debug.variables.push_back(variable);
 }
 
 void debug_line(Compiler& c, int file, std::int32_t line, std::int32_t offset) {
-    if (c.options.debugInfo) c.debug.lines.push_back({file, offset, line});
+    if (c.session.options.debugInfo) c.debug.lines.push_back({file, offset, line});
 }
 
 void debug_code_moved(Compiler& c, std::int32_t point, std::int32_t delta) {

@@ -144,12 +144,12 @@ void redirect_jumps(Compiler& c, std::int32_t start, int kind, std::int32_t dest
 void check_entries(Compiler& c, const FixupTable& table) {
     for (const FixupEntry& entry : table.entries) {
         if (entry.active && entry.origin != -1 && is_jump(entry.kind) && too_far(entry.origin, entry.destination))
-            report_at(c, Msg::JUMP_RANGE, entry.file, entry.line, entry.column);
+            report_at(c.session, Msg::JUMP_RANGE, entry.file, entry.line, entry.column);
     }
     std::int32_t previous = 0;
     for (const FixupEntry& entry : table.entries) {
         if (entry.active && entry.origin != -1 && (entry.origin < previous || entry.destination < 0))
-            report_nowhere(c, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
+            report_nowhere(c.session, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
         previous = entry.origin;
     }
 }
@@ -213,7 +213,7 @@ void shorten_jumps(Compiler& c) {
                                              entry.destination - static_cast<std::int32_t>(destinationBelow));
         if (displacement < -128 || displacement > 127) continue;
         if (short_form(entry.kind) < 0) {
-            report_at(c, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
+            report_at(c.session, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
             continue;
         }
         entry.kind = short_form(entry.kind);
@@ -241,12 +241,12 @@ void patch_block_jumps(Compiler& c) {
         from = operand + 2;
         std::int64_t displacement = distance(entry.origin, entry.destination);
         if (isShort) {
-            if (short_form(bytes[to - 1]) < 0) report_at(c, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
+            if (short_form(bytes[to - 1]) < 0) report_at(c.session, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
             else bytes[to - 1] = static_cast<std::uint8_t>(short_form(bytes[to - 1]));
             bytes[to++] = static_cast<std::uint8_t>(displacement & 0xFF);
             continue;
         }
-        if (displacement > JUMP_LIMIT) report_at(c, Msg::JUMP_TOO_FAR, entry.file, entry.line, entry.column);
+        if (displacement > JUMP_LIMIT) report_at(c.session, Msg::JUMP_TOO_FAR, entry.file, entry.line, entry.column);
         patch_word(c, to, static_cast<std::int32_t>(displacement & 0xFFFF));
         to += 2;
     }
@@ -267,14 +267,14 @@ void fixup_reset(FixupTable& table) {
 
 std::int32_t fixup_new_label(Compiler& c, FixupTable& table) {
     table.labelCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(table.labelCounter) - 1u);
-    if (table.labelCounter >= 0) report_here(c, Msg::FIXUP_OVERFLOW);
+    if (table.labelCounter >= 0) report_here(c.session, Msg::FIXUP_OVERFLOW);
     return table.labelCounter;
 }
 
 std::int32_t fixup_add(Compiler& c, FixupTable& table, int kind, std::int32_t origin, std::int32_t destination) {
     if (destination == NEW_LABEL) destination = fixup_new_label(c, table);
-    const Token& token = c.lex.current;
-    table.entries.push_back({true, kind, origin, destination, token.file, token.line, token.column});
+    const SourcePlace& at = c.session.here;
+    table.entries.push_back({true, kind, origin, destination, at.file, at.line, at.column});
     note_destination(table, static_cast<std::uint32_t>(table.entries.size() - 1));
     return destination;
 }
@@ -311,7 +311,7 @@ void fixup_disable(FixupTable& table, std::int32_t from, std::int32_t to) {
 }
 
 void fixup_pop(Compiler& c, FixupTable& table) {
-    if (table.entries.empty()) report_here(c, Msg::FIXUP_ERROR);
+    if (table.entries.empty()) report_here(c.session, Msg::FIXUP_ERROR);
     else table.entries.pop_back();
 }
 
@@ -331,7 +331,7 @@ void code_remove(Compiler& c, std::int32_t at, std::int32_t count) {
 
 std::int32_t emit_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion) {
     CodeState& code = c.code;
-    if (destination > 0 && too_far(code.size, destination)) report_here(c, Msg::JUMP_RANGE);
+    if (destination > 0 && too_far(code.size, destination)) report_here(c.session, Msg::JUMP_RANGE);
     if (code.plainJumps) return emit_jump_operand(c, op, op, destination);
     std::int32_t start = code.size;
     int emitted = op;
@@ -351,7 +351,7 @@ void emit_final_return(Compiler& c) {
 }
 
 void fixup_resolve_block(Compiler& c) {
-    if (c.diag.errorCount != 0) return;
+    if (c.session.diag.errorCount != 0) return;
     check_entries(c, c.code.block);
     shorten_jumps(c);
     patch_block_jumps(c);
@@ -362,7 +362,7 @@ void fixup_resolve_program(Compiler& c) {
     check_entries(c, c.code.program);
     for (const FixupEntry& entry : c.code.program.entries) {
         if (!entry.active || entry.origin < 0) continue;
-        if (entry.origin + 2 > c.code.size) report_nowhere(c, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
+        if (entry.origin + 2 > c.code.size) report_nowhere(c.session, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
         else patch_word(c, entry.origin, entry.destination);
     }
 }

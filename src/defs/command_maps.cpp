@@ -108,7 +108,7 @@ int read_command_number(Compiler& c) {
     const BuiltinCommand* row = builtin_lookup(c, c.lex.current.text.view());
     int number = row ? row->code : -1;
     if (number < 0 || number >= COMMAND_NUMBER_LIMIT) {
-        report_here(c, Msg::UNKNOWN_COMMAND, {c.lex.current.text});
+        report_here(c.session, Msg::UNKNOWN_COMMAND, {c.lex.current.text});
         number = 0;
     }
     next_token(c);
@@ -130,5 +130,5 @@ void compile_cmdmap(Compiler& c) {
     expect_end(c, name);
     symbol->flags |= SF_DEFINED | SF_ASSIGNED;
     map_entry(c, MAP_CMDMAP, symbol->name, c.code.size - start, c.parse.largestFrame);
-    console_progress(c);
+    console_progress(c.session);
 }

@@ -107,7 +107,7 @@ std::string read_text(Compiler& c) {
     std::string text;
     parse_constant_string_copy(c, text);
     if (text.size() > TEXT_LIMIT) {
-        report_at(c, Msg::STRING_TRUNCATED, start);
+        report_at(c.session, Msg::STRING_TRUNCATED, start);
         text.resize(TEXT_LIMIT);
     }
     return text;
@@ -117,7 +117,7 @@ std::string read_text(Compiler& c) {
 std::int32_t read_byte_value(Compiler& c) {
     const SourcePlace start = token_place(c);
     std::int32_t value = parse_constant_expression(c);
-    if (value < 0 || value > BYTE_LIMIT) report_at(c, Msg::VALUE_OUT_OF_RANGE, start);
+    if (value < 0 || value > BYTE_LIMIT) report_at(c.session, Msg::VALUE_OUT_OF_RANGE, start);
     return value & 0xFF;
 }
 
@@ -127,7 +127,7 @@ void parse_help_option(Compiler& c, HelpHeader& header) {
     const HelpOption* option = find_help_option(name);
     next_token(c);
     if (option == nullptr) {
-        report_at(c, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
+        report_at(c.session, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
         skip_option_value(c);
         return;
     }
@@ -214,7 +214,7 @@ void compile_help_or_data_definition(Compiler& c, int kind) {
     if (kind == SYM_HELPDEF) patch_help_header(c, start, header, lines);
     expect_end(c, symbol->name);
     map_entry(c, kind, symbol->name, c.code.size - start, 0);
-    console_progress(c);
+    console_progress(c.session);
 }
 
 void declare_definition_header(Compiler& c) {

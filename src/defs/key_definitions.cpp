@@ -61,7 +61,7 @@ void bind_key_body(Compiler& c, KeyCode first, KeyCode second, const Token& line
     std::int32_t bodyLength = 0;
     std::uint32_t value = binding_value_of_body(c, start, bodyLength);
     if (add_key_binding(current_tree(c), first, second, value, bodyLength)) return;
-    report_at(c, Msg::DUPLICATE_KEY, line.place());
+    report_at(c.session, Msg::DUPLICATE_KEY, line.place());
     if (bodyLength > 0) remove_body(c, start);
 }
 
@@ -79,7 +79,7 @@ bool binding_matches(const Compiler& c, const KeyNode& node, std::uint32_t value
 // Whether count more bytes fit into the key-table area; 304 when they do not.
 bool area_room(Compiler& c, std::size_t count) {
     if (c.keys.area.size() + count <= KEY_AREA_CAPACITY) return true;
-    report_nowhere(c, Msg::OUT_OF_MEMORY);
+    report_nowhere(c.session, Msg::OUT_OF_MEMORY);
     return false;
 }
 
@@ -142,7 +142,7 @@ void compile_key_line(Compiler& c) {
     close_code_block(c, "", T_INT);
     if (read) bind_key_body(c, first, second, line);
     map_add(c, MAP_PROC, std::max(c.code.size - c.parse.block.start, 0));
-    console_progress(c);
+    console_progress(c.session);
 }
 
 void compile_keydef_block(Compiler& c) {

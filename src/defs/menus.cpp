@@ -188,7 +188,7 @@ void parse_menu_option(Compiler& c, int kind, MenuHeader& header) {
     const MenuOption* option = find_menu_option(name);
     next_token(c);
     if (option == nullptr || !(option->kinds & kind)) {
-        report_at(c, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
+        report_at(c.session, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
         skip_option_value(c);
         return;
     }
@@ -207,7 +207,7 @@ bool parse_item_text(Compiler& c, std::string& text) {
         text = v.text;
         return true;
     }
-    report_at(c, Msg::CONSTANT_STRING_REQUIRED, start);
+    report_at(c.session, Msg::CONSTANT_STRING_REQUIRED, start);
     return false;
 }
 
@@ -321,7 +321,7 @@ void parse_menu_items(Compiler& c, Menu& menu) {
             do_directive(c);
             continue;
         }
-        if (menu.items.size() >= MENU_ITEM_LIMIT) report_here(c, Msg::TOO_MANY_MENU_OPTIONS);
+        if (menu.items.size() >= MENU_ITEM_LIMIT) report_here(c.session, Msg::TOO_MANY_MENU_OPTIONS);
         std::string source;
         if (!parse_item_text(c, source)) return;
         MenuItem& item = menu.items.emplace_back();
@@ -410,7 +410,7 @@ void write_menu_record(Compiler& c, Menu& menu) {
     place_routine(c, *menu.symbol, at);
     menu.symbol->flags |= SF_DEFINED | SF_ASSIGNED;
     if (menu_width(menu) > SCREEN_WIDTH)
-        report_at(c, Msg::MENU_TOO_WIDE, menu.name.place());
+        report_at(c.session, Msg::MENU_TOO_WIDE, menu.name.place());
 }
 
 // menu_name: name '(' ')', declared as a menu
@@ -438,10 +438,10 @@ void compile_menu(Compiler& c) {
     parse_menu_items(c, menu);
     expect_end(c, menu.name.text.str());
     if (!menu.selectable)
-        report_at(c, Msg::NO_SELECTABLE_OPTIONS, menu.name.place());
+        report_at(c.session, Msg::NO_SELECTABLE_OPTIONS, menu.name.place());
     write_menu_record(c, menu);
-    map_entry(c, MAP_MENU, menu.symbol->name, c.code.size - start, c.parse.largestFrame, c.options.cBinding);
-    console_progress(c);
+    map_entry(c, MAP_MENU, menu.symbol->name, c.code.size - start, c.parse.largestFrame, c.session.options.cBinding);
+    console_progress(c.session);
 }
 
 void declare_menu_header(Compiler& c) {

@@ -31,7 +31,7 @@ bool is_option(const std::string& argument) {
 // Handles one option; returns the mode that ends the walk, or MODE_COMPILE to go on.
 RunMode parse_option(Compiler& c, const std::string& argument) {
     std::string value = argument.substr(2);
-    CompilerOptions& o = c.options;
+    CompilerOptions& o = c.session.options;
     switch (to_lower(static_cast<unsigned char>(argument[1]))) {
         case 'b': o.burnIn = true; if (!value.empty()) o.editorName = value; break;
         case 's': o.burnIn = o.separateFiles = true; if (!value.empty()) o.editorName = value; break;
@@ -48,7 +48,7 @@ RunMode parse_option(Compiler& c, const std::string& argument) {
         case '~': o.alternateKind = true; break;
         case 'x': break;
         default:
-            report_nowhere(c, Msg::INVALID_OPTION, {argument});
+            report_nowhere(c.session, Msg::INVALID_OPTION, {argument});
             return MODE_USAGE;
     }
     return MODE_COMPILE;
@@ -81,7 +81,7 @@ void join_open_lists(Compiler& c, const std::string& name, std::string& openList
     std::string identity = platform::file_identity(platform::native_separators(name) + ".");
     if (identity.empty()) return;
     if ((" " + openLists).find(" " + identity + " ") != std::string::npos)
-        report_nowhere(c, Msg::LIST_FILE_NAMES_ITSELF, {name});
+        report_nowhere(c.session, Msg::LIST_FILE_NAMES_ITSELF, {name});
     openLists += identity + " ";
 }
 
@@ -118,11 +118,11 @@ bool run_child(Compiler& c, const ChildRuns& runs, const std::string* literal = 
     std::vector<platform::EnvVariable> marks = {{LITERAL_SOURCE_VARIABLE, literal}, {OPEN_LISTS_VARIABLE, openLists}};
     platform::flush_stdout();
     if (platform::run_and_wait(program, runs.vector, marks, end, error)) {
-        c.exitCode = std::max(c.exitCode, child_result(end));
+        c.session.exitCode = std::max(c.session.exitCode, child_result(end));
         return true;
     }
-    console_write(c, format_message("error %d on %s\n", {error, program}));
-    c.exitCode = 2;
+    console_write(c.session, format_message("error %d on %s\n", {error, program}));
+    c.session.exitCode = 2;
     return false;
 }
 
@@ -164,26 +164,26 @@ RunMode parse_command_line(Compiler& c, int argc, char** argv) {
     }
     if (index >= argc) {
         if (argc <= 1) return MODE_INTERACTIVE;
-        console_error_line(c, "No source file specified");
+        console_error_line(c.session, "No source file specified");
         return MODE_USAGE;
     }
     std::string argument = argv[index];
     bool plain = index == literal;
-    if (c.options.burnIn && !plain && has_wildcards(argument)) {
-        console_error_line(c, "Can't burnin multiple files\n");
+    if (c.session.options.burnIn && !plain && has_wildcards(argument)) {
+        console_error_line(c.session, "Can't burnin multiple files\n");
         return MODE_USAGE;
     }
-    if (c.options.burnIn && !plain && argument[0] == '@') {
-        console_error_line(c, "Option burnin needs a single source file, @ is invalid here\n");
+    if (c.session.options.burnIn && !plain && argument[0] == '@') {
+        console_error_line(c.session, "Option burnin needs a single source file, @ is invalid here\n");
         return MODE_USAGE;
     }
     if (has_several_sources(argc, argv, literal)) return MODE_MULTIPLE;
-    c.options.sourceName = argument;
-    c.options.exactSource = plain;
-    if (!plain) take_written_name(c.options.sourceName);
-    take_written_name(c.options.outputName);
-    take_written_name(c.options.mapName);
-    take_written_name(c.options.editorName);
+    c.session.options.sourceName = argument;
+    c.session.options.exactSource = plain;
+    if (!plain) take_written_name(c.session.options.sourceName);
+    take_written_name(c.session.options.outputName);
+    take_written_name(c.session.options.mapName);
+    take_written_name(c.session.options.editorName);
     return MODE_COMPILE;
 }
 
@@ -195,7 +195,7 @@ void define_symbol(Compiler& c, const std::string& text) {
         std::string digits = text.substr(equals + 1);
         ConvertedNumber number = convert_number(digits, 0);
         value = number.value;
-        if (number.usedCount != static_cast<int>(digits.size())) report_nowhere(c, Msg::INVALID_NUMBER);
+        if (number.usedCount != static_cast<int>(digits.size())) report_nowhere(c.session, Msg::INVALID_NUMBER);
     }
     Symbol* symbol = sym_declare(c, name, c.syms.global, DECLARE_GLOBAL, 0, 0, 0);
     symbol->kind = SYM_DATA;
@@ -240,7 +240,7 @@ bool build_file_list(Compiler& c, std::vector<std::string>& list, const std::str
 }
 
 void compile_multiple(Compiler& c, const std::string& program, int argc, char** argv) {
-    console_error_line(c, "Compiling multiple files...");
+    console_error_line(c.session, "Compiling multiple files...");
     const std::string inheritedLists = platform::get_env(OPEN_LISTS_VARIABLE);
     ChildRuns runs{{program, "-q", "-!"}, inheritedLists};
     bool burnInAsked = false;
@@ -259,12 +259,12 @@ void compile_multiple(Compiler& c, const std::string& program, int argc, char** 
             continue;
         }
         if (burnInAsked) {
-            console_error_line(c, "Can't burnin multiple files\n");
-            c.exitCode = 2;
+            console_error_line(c.session, "Can't burnin multiple files\n");
+            c.session.exitCode = 2;
             return;
         }
         std::vector<std::string> list;
-        if (!build_file_list(c, list, argument, runs.openLists)) report_nowhere(c, Msg::NO_FILES_MATCHING, {argument});
+        if (!build_file_list(c, list, argument, runs.openLists)) report_nowhere(c.session, Msg::NO_FILES_MATCHING, {argument});
         bool started = argument[0] == '@' ? run_list_children(c, runs, list) : run_matched_children(c, runs, list);
         if (!started) return;
         runs.vector.resize(3);

@@ -58,8 +58,8 @@ void compile_forward(Compiler& c) {
             sym_declare_routine(c, SYM_KEYDEF, T_NONE);
             break;
         case TK_PUBLIC:
-            if (c.options.cBinding) {
-                report_here(c, Msg::ROUTINE_EXPECTED);
+            if (c.session.options.cBinding) {
+                report_here(c.session, Msg::ROUTINE_EXPECTED);
                 break;
             }
             next_token(c);
@@ -76,7 +76,7 @@ void compile_forward(Compiler& c) {
             declare_menu_header(c);
             break;
         default:
-            report_here(c, Msg::ROUTINE_EXPECTED);
+            report_here(c.session, Msg::ROUTINE_EXPECTED);
     }
     code_discard(c, mark);
     c.syms.declaringForward = false;
@@ -88,7 +88,7 @@ void compile_text_line(Compiler& c) {
     read_text_line(c);
     std::string_view text = c.lex.current.text;
     if (c.text.haveFirst && text.size() > TEXT_RECORD_LIMIT) {
-        report_at(c, Msg::STRING_TRUNCATED, dollar);
+        report_at(c.session, Msg::STRING_TRUNCATED, dollar);
         text = text.substr(0, TEXT_RECORD_LIMIT);
     }
     store_text_line(c, text);
@@ -128,7 +128,7 @@ void compile_top_level(Compiler& c) {
         c.code.context = CONTEXT_GLOBAL;
         compile_declaration(c);
     }
-    if (c.lex.openConditionals != 0) report_here(c, Msg::UNMATCHED_IF);
+    if (c.lex.openConditionals != 0) report_here(c.session, Msg::UNMATCHED_IF);
 }
 
 // The passes over the whole unit after its last declaration.
@@ -144,7 +144,7 @@ void finish_unit(Compiler& c) {
 
 // Sets up the code buffer, the program table and the default settings; tells interface units by _UI_MACRO_.
 void start_unit(Compiler& c) {
-    if (c.options.burnIn || c.options.separateFiles) {
+    if (c.session.options.burnIn || c.session.options.separateFiles) {
         if (Symbol* symbol = sym_find(c, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
     }
     code_init(c);
@@ -155,23 +155,23 @@ void start_unit(Compiler& c) {
 // Names the outputs and claims them (none may be a source or another output), arranges that an interrupt removes
 // a stale compiled file, and creates the map file.
 void prepare_outputs(Compiler& c) {
-    derive_output_names(c);
-    bool compiled = c.options.cBinding || !c.options.burnIn;
-    if (compiled) claim_output(c, c.options.outputName);
-    if (c.options.cBinding) claim_output(c, c.options.headerName);
-    if (writes_debug_file(c)) claim_output(c, debug_file_name(c));
-    if (!c.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.options.outputName);
-    open_map(c);
+    derive_output_names(c.session);
+    bool compiled = c.session.options.cBinding || !c.session.options.burnIn;
+    if (compiled) claim_output(c.session, c.session.options.outputName);
+    if (c.session.options.cBinding) claim_output(c.session, c.session.options.headerName);
+    if (writes_debug_file(c)) claim_output(c.session, debug_file_name(c));
+    if (!c.session.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.session.options.outputName);
+    open_map(c.session);
 }
 
 // Claims the files an install replaces, then writes and keeps the map file (also after errors); then, when the
 // unit compiled cleanly, the C binding, the installed interface or the compiled file.
 void write_outputs(Compiler& c) {
-    if (c.options.burnIn && !c.options.cBinding) claim_installed_files(c);
+    if (c.session.options.burnIn && !c.session.options.cBinding) claim_installed_files(c);
     write_map_file(c);
-    if (c.diag.errorCount != 0) return;
-    if (c.options.cBinding) write_c_binding(c);
-    else if (c.options.burnIn) install_interface(c);
+    if (c.session.diag.errorCount != 0) return;
+    if (c.session.options.cBinding) write_c_binding(c);
+    else if (c.session.options.burnIn) install_interface(c);
     else write_compiled_file(c);
 }
 
@@ -179,11 +179,11 @@ void write_outputs(Compiler& c) {
 
 void compile_source(Compiler& c, const SourceInput& input) {
     start_unit(c);
-    derive_source_name(c);
-    if (input.text) c.source.texts[c.options.sourceName] = *input.text;
-    c.files.mainSourceOpened = open_source(c, c.options.sourceName, 0, 0, 0);
-    console_line(c, "");
-    console_file_line(c, 0);
+    derive_source_name(c.session, c.source.systemMode);
+    if (input.text) c.source.texts[c.session.options.sourceName] = *input.text;
+    c.session.files.mainSourceOpened = open_source(c, c.session.options.sourceName, 0, 0, 0);
+    console_line(c.session, "");
+    console_file_line(c.session, 0);
     if (input.outputs) prepare_outputs(c);
     compile_top_level(c);
     finish_unit(c);

@@ -188,7 +188,7 @@ void skip_block_comment(Compiler& c) {
         int ch = current(c);
         if (ch == END_OF_FILE) {
             const SourceReading& r = c.source.reading;
-            report_at(c, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"comment", startLine, startColumn});
+            report_at(c.session, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"comment", startLine, startColumn});
             return;
         }
         if (ch == '\r' || ch == '\n') {
@@ -253,7 +253,7 @@ void lex_invalid(Compiler& c) {
     t.text.push_back(static_cast<char>(ch));
     t.length = 1;
     t.code = TK_INVALID;
-    if (c.lex.reportUnknown && !c.lex.skipping) report_here(c, Msg::INVALID_CHARACTER, {t.text, ch});
+    if (c.lex.reportUnknown && !c.lex.skipping) report_here(c.session, Msg::INVALID_CHARACTER, {t.text, ch});
     advance(c);
 }
 
@@ -271,7 +271,7 @@ void lex_string(Compiler& c) {
             take_run(c, stops, &t.text, TOKEN_TEXT_LIMIT - 1 - t.text.size());
             continue;
         }
-        if (!c.lex.skipping) report_here(c, Msg::STRING_NOT_TERMINATED);
+        if (!c.lex.skipping) report_here(c.session, Msg::STRING_NOT_TERMINATED);
         if (lineEnd) break;
         advance(c);
     }
@@ -283,7 +283,7 @@ void lex_string(Compiler& c) {
 void finish_number(Compiler& c) {
     Token& t = c.lex.current;
     ConvertedNumber n = convert_number(t.text, 0);
-    if (n.usedCount != static_cast<int>(t.text.size()) && !c.lex.skipping) report_here(c, Msg::INVALID_NUMBER);
+    if (n.usedCount != static_cast<int>(t.text.size()) && !c.lex.skipping) report_here(c.session, Msg::INVALID_NUMBER);
     t.value = n.value;
     t.length = 0;
     t.code = TK_NUMBER;
@@ -298,7 +298,7 @@ void finish_number(Compiler& c) {
     t.code = TK_NUMBER;
     t.length = 0;
     t.value = 0;
-    if (!find_builtin_constant(name, t.value) && c.lex.reportUnknown) report_here(c, Msg::UNKNOWN_KEYWORD, {t.text});
+    if (!find_builtin_constant(name, t.value) && c.lex.reportUnknown) report_here(c.session, Msg::UNKNOWN_KEYWORD, {t.text});
 }
 
 // Makes a word a keyword, an identifier, or a reference to a named constant.
@@ -363,7 +363,7 @@ void skip_white(Compiler& c) {
     }
 }
 
-// Marks the current token as beginning in the current file and line, at a column.
+// Marks the current token as beginning in the current file and line, at a column, and tells the reporter.
 void mark_token_start(Compiler& c, int column) {
     Token& t = c.lex.current;
     const SourceReading& r = c.source.reading;
@@ -371,6 +371,7 @@ void mark_token_start(Compiler& c, int column) {
     t.line = r.line;
     t.column = column;
     t.debugFile = debug_current_file(c);
+    c.session.here = t.place();
 }
 
 // The common tokens, taken straight from the read buffer: the blanks and line ends before the token are passed,
@@ -509,7 +510,7 @@ void read_key_literal(Compiler& c) {
     if (afterLessEqual) t.text += '=';
     for (int ch = current(c); ch != '>' || (t.text.empty() && !afterLessEqual); ch = current(c)) {
         if (ch == '\r' || ch == '\n' || t.text.size() >= TOKEN_TEXT_LIMIT - 1) {
-            if (!c.lex.skipping) report_here(c, Msg::KEY_NOT_CLOSED);
+            if (!c.lex.skipping) report_here(c.session, Msg::KEY_NOT_CLOSED);
             t.length = static_cast<int>(t.text.size());
             t.code = TK_KEY;
             return;
@@ -524,9 +525,9 @@ void read_key_literal(Compiler& c) {
 
 void report_syntax_error(Compiler& c) {
     const Token& t = c.lex.current;
-    if (t.code == TK_INVALID) report_here(c, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
-    else if (t.code == TK_EOF) report_here(c, Msg::UNEXPECTED_EOF);
-    else report_here(c, Msg::SYNTAX_ERROR);
+    if (t.code == TK_INVALID) report_here(c.session, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
+    else if (t.code == TK_EOF) report_here(c.session, Msg::UNEXPECTED_EOF);
+    else report_here(c.session, Msg::SYNTAX_ERROR);
 }
 
 char punctuation_char(int code) {

@@ -28,7 +28,7 @@ constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 bool read_block(Compiler& c) {
     SourceReading& r = c.source.reading;
     if (r.lastBlock || c.source.stack.empty() || c.source.stack.back() == MEMORY_SOURCE) return false;
-    int handle = c.files.slots[c.source.stack.back()].handle;
+    int handle = c.session.files.slots[c.source.stack.back()].handle;
     long count = platform::read_file(handle, r.buffer.data(), READ_BLOCK_SIZE);
     if (count < READ_BLOCK_SIZE) r.lastBlock = true;
     if (count <= 0) return false;
@@ -42,9 +42,9 @@ bool read_block(Compiler& c) {
 // Gives the debugger records a source as it is opened: its full name (".s" when it has no extension) and the
 // last-write date and time of that file.
 void register_debug_file(Compiler& c, const std::string& name) {
-    if (!c.options.debugInfo) return;
-    std::string path = system_name(c, name);
-    make_file_name(c, path, path, ".s", false);
+    if (!c.session.options.debugInfo) return;
+    std::string path = system_name(c.session, name);
+    make_file_name(c.session, path, path, ".s", false);
     std::uint16_t date = 0, time = 0;
     platform::file_dos_date_time(path, date, time);
     debug_file_opened(c, path, date, time);
@@ -60,14 +60,14 @@ void resume_includer(Compiler& c) {
 // Pops the ended source; reading goes on in the including file after its directive.
 void end_source(Compiler& c) {
     if (c.source.stack.empty()) {
-        report_here(c, Msg::INCLUDE_ERROR);
+        report_here(c.session, Msg::INCLUDE_ERROR);
         return;
     }
     int slot = c.source.stack.back();
     c.source.stack.pop_back();
     if (slot != MEMORY_SOURCE) {
-        close_slot(c, slot);
-        --c.files.topSlot;
+        close_slot(c.session, slot);
+        --c.session.files.topSlot;
     }
     c.source.reading.buffer = {};
     c.source.reading.bufferCount = 0;
@@ -95,7 +95,7 @@ void record_depth(Compiler& c, int fileNumber, int depth) {
 // Opens a source file on the disk, at the directive's position when it is included.
 int open_source_file(Compiler& c, const std::string& name, int file, int line, int column) {
     char mode = c.source.regularFilesOnly ? 'f' : 'r';
-    return line != 0 ? open_named_file_at(c, name, mode, file, line, column) : open_named_file(c, name, mode);
+    return line != 0 ? open_named_file_at(c.session, name, mode, file, line, column) : open_named_file(c.session, name, mode);
 }
 
 // Passes over a byte-order mark that the just-opened source of a file number begins with, as if it were not there
@@ -115,7 +115,7 @@ void skip_byte_order_mark(Compiler& c, int fileNumber) {
 bool open_source(Compiler& c, const std::string& name, int file, int line, int column) {
     int depth = nesting_depth(c, file, line);
     if (depth > SOURCE_DEPTH_LIMIT) {
-        report_nowhere(c, Msg::TOO_MANY_FILES_OPEN);
+        report_nowhere(c.session, Msg::TOO_MANY_FILES_OPEN);
         return false;
     }
     c.source.reading.savedSystemMode = c.source.systemMode;
@@ -139,13 +139,14 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
         r.nextPos = 1;
     }
     register_debug_file(c, name);
-    r.fileNumber = record_source_name(c, name);
+    r.fileNumber = record_source_name(c.session, name);
     record_depth(c, r.fileNumber, depth);
     r.line = 1;
     r.lineStart = true;
     c.lex.current.file = r.fileNumber;
     c.lex.current.line = 1;
-    set_system_mode_from(c, name);
+    c.session.here = c.lex.current.place();
+    set_system_mode_from(c.session, name, c.source.systemMode);
     int fileNumber = r.fileNumber;
     next_char(c);
     skip_byte_order_mark(c, fileNumber);

@@ -1,3 +1,4 @@
+#include "base/version.h"
 #include "install/burn_in.h"
 
 #include <algorithm>
@@ -45,13 +46,13 @@ void stamp_interface(std::vector<std::uint8_t>& image, std::size_t at, const Bur
 // the new executable is in place. False (after its diagnostic) when it cannot be read.
 bool read_executable(Compiler& c, std::vector<std::uint8_t>& image) {
     bool missing = false;
-    int slot = open_for_replace(c, c.options.editorName, missing);
-    if (missing) report_nowhere(c, Msg::ERROR_OPENING, {c.options.editorName});
+    int slot = open_for_replace(c.session, c.session.options.editorName, missing);
+    if (missing) report_nowhere(c.session, Msg::ERROR_OPENING, {c.session.options.editorName});
     if (slot < 0) return false;
-    c.files.editorSlot = slot;
+    c.session.files.editorSlot = slot;
     std::vector<std::uint8_t> chunk(READ_CHUNK);
     long count;
-    while ((count = read_slot(c, slot, chunk.data(), chunk.size())) > 0)
+    while ((count = read_slot(c.session, slot, chunk.data(), chunk.size())) > 0)
         image.insert(image.end(), chunk.begin(), chunk.begin() + count);
     return count == 0;
 }
@@ -59,9 +60,9 @@ bool read_executable(Compiler& c, std::vector<std::uint8_t>& image) {
 // Reports what kept a patch from being made.
 void report_patch_result(Compiler& c, PatchResult result) {
     switch (result) {
-        case PATCH_AREA_NOT_FOUND: report_nowhere(c, Msg::CONFIG_AREA_NOT_FOUND); break;
-        case PATCH_VERSION_MISMATCH: report_nowhere(c, Msg::VERSION_MISMATCH); break;
-        case PATCH_AREA_DAMAGED: report_nowhere(c, Msg::DAMAGED_CONFIG_AREA); break;
+        case PATCH_AREA_NOT_FOUND: report_nowhere(c.session, Msg::CONFIG_AREA_NOT_FOUND); break;
+        case PATCH_VERSION_MISMATCH: report_nowhere(c.session, Msg::VERSION_MISMATCH); break;
+        case PATCH_AREA_DAMAGED: report_nowhere(c.session, Msg::DAMAGED_CONFIG_AREA); break;
         case PATCH_DONE: break;
     }
 }
@@ -69,27 +70,27 @@ void report_patch_result(Compiler& c, PatchResult result) {
 // Writes the new executable to a work file beside the old one (with its permission bits) and renames it over
 // the old one: the patched image, up to the editor's own size when an interface block follows it.
 bool write_executable(Compiler& c, const std::vector<std::uint8_t>& image, std::size_t editorSize, bool append) {
-    int slot = make_work_file(c, c.options.editorName, true);
+    int slot = make_work_file(c.session, c.session.options.editorName, true);
     if (slot < 0) {
-        report_nowhere(c, Msg::CANNOT_CREATE_WORK_FILE);
+        report_nowhere(c.session, Msg::CANNOT_CREATE_WORK_FILE);
         return false;
     }
-    bool written = write_slot(c, slot, image.data(), append ? editorSize : image.size());
+    bool written = write_slot(c.session, slot, image.data(), append ? editorSize : image.size());
     if (written && append) written = write_interface_block(c, slot) != 0;
-    if (written) set_delete_on_close(c, slot, false);
-    return close_slot(c, slot) && written;
+    if (written) set_delete_on_close(c.session, slot, false);
+    return close_slot(c.session, slot) && written;
 }
 
 // What the unit burns in: its settings when it had a config block, the kind, the block size and the present
 // date and time; false (after 300) when the clock cannot be read.
 bool unit_stamp(Compiler& c, std::uint32_t dataSize, BurnStamp& stamp) {
     if (!platform::current_dos_date_time(stamp.date, stamp.time)) {
-        report_nowhere(c, Msg::TIME_OF_DAY_ERROR);
+        report_nowhere(c.session, Msg::TIME_OF_DAY_ERROR);
         return false;
     }
     stamp.area = &c.config.area;
     stamp.settings = c.config.hasBlock;
-    stamp.kind = c.options.alternateKind ? CONFIG_KIND_ALTERNATE : CONFIG_KIND_DEFAULT;
+    stamp.kind = c.session.options.alternateKind ? CONFIG_KIND_ALTERNATE : CONFIG_KIND_DEFAULT;
     stamp.blockSize = dataSize == 0 ? 0 : CONFIG_HEAD_SIZE + dataSize;
     return true;
 }
@@ -108,19 +109,19 @@ bool patch_executable(Compiler& c, std::uint32_t dataSize, const BurnStamp& stam
 }  // namespace
 
 void find_editor(Compiler& c) {
-    if (!c.options.editorName.empty()) {
-        derive_editor_name(c);
+    if (!c.session.options.editorName.empty()) {
+        derive_editor_name(c.session);
         return;
     }
     for (const char* base : EDITOR_BASE_NAMES) {
-        c.source.editorBaseName = base;
-        c.options.editorName.clear();
-        derive_editor_name(c);
-        if (file_exists(c.options.editorName)) return;
+        c.session.options.editorBaseName = base;
+        c.session.options.editorName.clear();
+        derive_editor_name(c.session);
+        if (file_exists(c.session.options.editorName)) return;
     }
-    c.source.editorBaseName = EDITOR_BASE_NAMES[0];
-    c.options.editorName.clear();
-    derive_editor_name(c);
+    c.session.options.editorBaseName = EDITOR_BASE_NAMES[0];
+    c.session.options.editorName.clear();
+    derive_editor_name(c.session);
 }
 
 PatchResult patch_image(std::vector<std::uint8_t>& image, const BurnStamp& stamp, std::size_t& editorSize) {
@@ -140,13 +141,13 @@ PatchResult patch_image(std::vector<std::uint8_t>& image, const BurnStamp& stamp
 }
 
 bool burn_into_executable(Compiler& c, std::uint32_t dataSize) {
-    ScopedValue<int> lenient(c.diag.mode, DIAGNOSTICS_LENIENT);
+    ScopedValue<int> lenient(c.session.diag.mode, DIAGNOSTICS_LENIENT);
     BurnStamp stamp;
     if (!unit_stamp(c, dataSize, stamp)) return false;
-    console_line(c, "");
-    console_line(c, format_message("Burning configuration into file '%s'", {c.options.editorName}));
+    console_line(c.session, "");
+    console_line(c.session, format_message("Burning configuration into file '%s'", {c.session.options.editorName}));
     bool burned = patch_executable(c, dataSize, stamp);
-    if (c.files.editorSlot >= 0) close_slot(c, c.files.editorSlot);
-    if (burned) console_line(c, "Installation successful! Interface burned into editor.");
+    if (c.session.files.editorSlot >= 0) close_slot(c.session, c.session.files.editorSlot);
+    if (burned) console_line(c.session, "Installation successful! Interface burned into editor.");
     return burned;
 }

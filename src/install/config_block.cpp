@@ -43,11 +43,11 @@ bool is_mouse_block_name(const Token& t) {
 // mouse_block_value: constant_expression beginning with _INCLUSIVE_, _NON_INCLUSIVE_, _LINE_ or _COLUMN_; 1, 2, 4, 8 give 0..3
 std::int32_t parse_mouse_block_type(Compiler& c) {
     Token start = c.lex.current;
-    if (!is_mouse_block_name(start)) report_here(c, Msg::BAD_MOUSE_BLOCK_TYPE);
+    if (!is_mouse_block_name(start)) report_here(c.session, Msg::BAD_MOUSE_BLOCK_TYPE);
     std::int32_t value = parse_constant_expression(c);
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(MOUSE_BLOCK_NAMES)); ++i)
         if (value == 1 << i) return i;
-    report_at(c, Msg::BAD_MOUSE_BLOCK_TYPE, start.place());
+    report_at(c.session, Msg::BAD_MOUSE_BLOCK_TYPE, start.place());
     return 0;
 }
 
@@ -58,8 +58,8 @@ std::int32_t parse_number_value(Compiler& c, const ConfigVariable& row) {
     std::int32_t value = parse_constant_expression(c);
     const ConfigRange& range = row.range;
     if (range.present && (value < range.minimum || value > range.maximum)) {
-        report_at(c, Msg::VALUE_OUT_OF_RANGE, start);
-        console_write(c, format_message(RANGE_LINE, {range.minimum, range.maximum, value}));
+        report_at(c.session, Msg::VALUE_OUT_OF_RANGE, start);
+        console_write(c.session, format_message(RANGE_LINE, {range.minimum, range.maximum, value}));
     }
     return value;
 }
@@ -82,7 +82,7 @@ std::string parse_text_value(Compiler& c, const ConfigVariable& row) {
     parse_constant_string_copy(c, text);
     if (row.name == KBD_PATH && !text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
     if (row.slot.kind == CS_STRING && text.size() > static_cast<std::size_t>(row.slot.capacity)) {
-        report_at(c, Msg::STRING_TRUNCATED, start);
+        report_at(c.session, Msg::STRING_TRUNCATED, start);
         text.resize(static_cast<std::size_t>(row.slot.capacity));
     }
     if (row.name == DEFAULT_EXT)
@@ -103,14 +103,14 @@ void store_text(Compiler& c, const ConfigVariable& row, const std::string& text)
 // config_assignment: Name '=' value
 void compile_config_assignment(Compiler& c) {
     const ConfigVariable& row = expect_config_variable(c);
-    if ((row.flags & CF_CONFIG_FORBIDDEN) && row.name != VIDEO_MODE) report_here(c, Msg::OPTION_IN_CONFIG);
+    if ((row.flags & CF_CONFIG_FORBIDDEN) && row.name != VIDEO_MODE) report_here(c.session, Msg::OPTION_IN_CONFIG);
     next_token(c);
     expect_punctuation(c, TK_ASSIGN);
     switch (row.type) {
         case T_BOOL:
         case T_INT: store_number(c, row, parse_number_value(c, row)); break;
         case T_STRING: store_text(c, row, parse_text_value(c, row)); break;
-        default: report_here(c, Msg::INVALID_CONFIG_TYPE);
+        default: report_here(c.session, Msg::INVALID_CONFIG_TYPE);
     }
 }
 
@@ -128,15 +128,15 @@ void compile_config_item(Compiler& c) {
 void compile_config_block(Compiler& c) {
     const SourcePlace start = token_place(c);
     c.config.hasBlock = true;
-    if (!(c.source.systemMode && c.options.configNotInterface)) {
+    if (!(c.source.systemMode && c.session.options.configNotInterface)) {
         c.config.interfaceUnit = true;
-        if (c.code.size != 0) report_here(c, Msg::DECLARATIONS_BEFORE_CONFIG);
+        if (c.code.size != 0) report_here(c.session, Msg::DECLARATIONS_BEFORE_CONFIG);
     }
     c.code.context = CONTEXT_CONFIG;
     next_token(c);
     while (c.lex.current.code != TK_ENDCONFIG && c.lex.current.code != TK_EOF) compile_config_item(c);
-    if (c.lex.current.code == TK_EOF) report_here(c, Msg::EOF_IN, {"'config'", start.line, start.column});
+    if (c.lex.current.code == TK_EOF) report_here(c.session, Msg::EOF_IN, {"'config'", start.line, start.column});
     next_token(c);
     sym_check_scope(c, c.syms.local, false);
-    console_progress(c);
+    console_progress(c.session);
 }

@@ -28,16 +28,16 @@ bool separate_files_forced(const Compiler& c) {
 
 // Asks whether to write separate files instead; no without prompting and at the end of input.
 bool separate_files_wanted(Compiler& c) {
-    if (c.options.noPrompt) return false;
+    if (c.session.options.noPrompt) return false;
     std::string answer;
-    prompt_line(c, SEPARATE_FILES_QUESTION, answer, ANSWER_SIZE);
+    prompt_line(c.session, SEPARATE_FILES_QUESTION, answer, ANSWER_SIZE);
     return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y');
 }
 
 // Writes the separate files; true when they were written, which the closing line then tells.
 bool install_separate_files(Compiler& c, bool haveData) {
     if (!write_separate_files(c, haveData)) return false;
-    console_line(c, "Installation successful! Separate interface file(s) created.");
+    console_line(c.session, "Installation successful! Separate interface file(s) created.");
     return true;
 }
 
@@ -45,8 +45,8 @@ bool install_separate_files(Compiler& c, bool haveData) {
 // Falls back to separate files after a failed burn-in (asking unless -s or the settings decide), or writes them
 // beside a burned editor when the settings ask for them; true when any was written.
 bool offer_separate_files(Compiler& c, bool haveData, bool burned) {
-    bool forced = c.options.separateFiles || separate_files_forced(c);
-    if (!burned && !c.options.separateFiles) console_line(c, "Unable to burn in interface - continuing...");
+    bool forced = c.session.options.separateFiles || separate_files_forced(c);
+    if (!burned && !c.session.options.separateFiles) console_line(c.session, "Unable to burn in interface - continuing...");
     if (!forced && !separate_files_wanted(c)) return false;
     return install_separate_files(c, haveData);
 }
@@ -54,20 +54,20 @@ bool offer_separate_files(Compiler& c, bool haveData, bool burned) {
 }  // namespace
 
 void claim_installed_files(Compiler& c) {
-    if (!c.options.separateFiles) {
+    if (!c.session.options.separateFiles) {
         find_editor(c);
-        claim_output(c, c.options.editorName);
+        claim_output(c.session, c.session.options.editorName);
     }
-    if (!interface_data_empty(c)) claim_output(c, separate_file_name(c.options.editorName, SEPARATE_INTERFACE));
-    if (c.config.hasBlock) claim_output(c, separate_file_name(c.options.editorName, SEPARATE_SETTINGS));
+    if (!interface_data_empty(c)) claim_output(c.session, separate_file_name(c.session.options.editorName, SEPARATE_INTERFACE));
+    if (c.config.hasBlock) claim_output(c.session, separate_file_name(c.session.options.editorName, SEPARATE_SETTINGS));
 }
 
 bool install_interface(Compiler& c) {
     prepare_interface_head(c);
     std::uint32_t dataSize = interface_data_size(c);
-    bool burned = !c.options.separateFiles && burn_into_executable(c, dataSize);
+    bool burned = !c.session.options.separateFiles && burn_into_executable(c, dataSize);
     bool installed = burned;
     if (!burned || separate_files_forced(c)) installed = offer_separate_files(c, dataSize != 0, burned) || burned;
-    if (!installed) report_nowhere(c, Msg::BURN_IN_ERROR, {c.options.editorName});
+    if (!installed) report_nowhere(c.session, Msg::BURN_IN_ERROR, {c.session.options.editorName});
     return installed;
 }

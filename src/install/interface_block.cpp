@@ -72,8 +72,8 @@ std::string abbreviate_home(const std::string& path, const std::string& home) {
 }
 
 std::string recorded_source_name(const Compiler& c, const std::string& home) {
-    std::string name = c.options.sourceName;
-    if (c.options.quiet && c.options.noPrompt) name = beside_numbered_directory(name);
+    std::string name = c.session.options.sourceName;
+    if (c.session.options.quiet && c.session.options.noPrompt) name = beside_numbered_directory(name);
     name = abbreviate_home(name, home);
     if (name.size() >= CONFIG_SOURCE_NAME_SIZE) name.resize(CONFIG_SOURCE_NAME_SIZE - 1);
     return name;
@@ -89,5 +89,5 @@ std::size_t write_interface_block(Compiler& c, int slot) {
     append(block, keys.data(), keys.size());
     append(block, c.syms.publics.data(), c.syms.publics.size());
     append(block, c.code.bytes.get(), static_cast<std::size_t>(c.code.size));
-    return write_slot(c, slot, block.data(), block.size()) ? block.size() : 0;
+    return write_slot(c.session, slot, block.data(), block.size()) ? block.size() : 0;
 }

@@ -33,11 +33,11 @@ const SeparateFileRow& row_of(SeparateFile which) { return SEPARATE_FILES[which]
 // when the file exists (a work file beside it was asked for), 306 when it is new. The work file's slot, or -1.
 int open_separate_file(Compiler& c, const std::string& name) {
     bool missing = false;
-    if (open_for_replace(c, name, missing) < 0 && !missing) return -1;
-    int slot = make_work_file(c, name, true);
+    if (open_for_replace(c.session, name, missing) < 0 && !missing) return -1;
+    int slot = make_work_file(c.session, name, true);
     if (slot >= 0) return slot;
-    if (!missing) report_nowhere(c, Msg::CANNOT_CREATE_WORK_FILE);
-    else report_nowhere(c, Msg::ERROR_CREATING, {name});
+    if (!missing) report_nowhere(c.session, Msg::CANNOT_CREATE_WORK_FILE);
+    else report_nowhere(c.session, Msg::ERROR_CREATING, {name});
     return -1;
 }
 
@@ -46,7 +46,7 @@ bool write_content(Compiler& c, SeparateFile which, int slot) {
     if (which == SEPARATE_INTERFACE) return write_interface_block(c, slot) != 0;
     std::vector<std::uint8_t> area = c.config.area;
     area[CONFIG_KIND] = CONFIG_KIND_INTERFACE;
-    return write_slot(c, slot, area.data(), area.size());
+    return write_slot(c.session, slot, area.data(), area.size());
 }
 
 }  // namespace
@@ -59,11 +59,11 @@ bool write_separate_files(Compiler& c, bool haveData) {
     int slots[] = {-1, -1};
     for (SeparateFile which : {SEPARATE_INTERFACE, SEPARATE_SETTINGS}) {
         if (which == SEPARATE_INTERFACE ? !haveData : !c.config.hasBlock) continue;
-        std::string name = separate_file_name(c.options.editorName, which);
-        console_line(c, format_message(row_of(which).announcement, {name}));
+        std::string name = separate_file_name(c.session.options.editorName, which);
+        console_line(c.session, format_message(row_of(which).announcement, {name}));
         slots[which] = open_separate_file(c, name);
         if (slots[which] < 0 || !write_content(c, which, slots[which])) return false;
     }
-    return commit_outputs(c, {slots[SEPARATE_INTERFACE], slots[SEPARATE_SETTINGS]}) &&
+    return commit_outputs(c.session, {slots[SEPARATE_INTERFACE], slots[SEPARATE_SETTINGS]}) &&
            (slots[SEPARATE_INTERFACE] >= 0 || slots[SEPARATE_SETTINGS] >= 0);
 }

@@ -84,20 +84,20 @@ void check_member_names(Compiler& c, const std::vector<BindingMember>& members) 
     for (const BindingMember& member : members) {
         if (member.symbol == nullptr || valid_member_name(member.name)) continue;
         const Symbol& s = *member.symbol;
-        report_at(c, Msg::NOT_A_C_MEMBER, s.declFile, s.declLine, s.declColumn, {member.name});
+        report_at(c.session, Msg::NOT_A_C_MEMBER, s.declFile, s.declLine, s.declColumn, {member.name});
     }
 }
 
 // Writes an output's text to its work file, which stays marked for deletion until the outputs are put in place.
 void write_output(Compiler& c, int slot, const std::string& text) {
-    if (slot >= 0) write_slot(c, slot, text.data(), text.size());
+    if (slot >= 0) write_slot(c.session, slot, text.data(), text.size());
 }
 
 // Writes the debug section to a work file of its own; its slot.
 int write_debug_file(Compiler& c) {
     const std::vector<std::uint8_t> section = debug_section(c);
-    int slot = create_output_file(c, debug_file_name(c));
-    if (slot >= 0) write_slot(c, slot, section.data(), section.size());
+    int slot = create_output_file(c.session, debug_file_name(c));
+    if (slot >= 0) write_slot(c.session, slot, section.data(), section.size());
     return slot;
 }
 
@@ -105,11 +105,11 @@ int write_debug_file(Compiler& c) {
 
 std::string debug_file_name(Compiler& c) {
     std::string name;
-    make_file_name(c, name, c.options.sourceName, ".mac", true);
+    make_file_name(c.session, name, c.session.options.sourceName, ".mac", true);
     return name;
 }
 
-bool writes_debug_file(const Compiler& c) { return c.options.cBinding && c.options.debugInfo && is_system_source(c); }
+bool writes_debug_file(const Compiler& c) { return c.session.options.cBinding && c.session.options.debugInfo && is_system_source(c.session); }
 
 std::vector<BindingMember> binding_members(const Compiler& c) {
     const auto codeSize = static_cast<std::size_t>(c.code.size);
@@ -141,11 +141,11 @@ std::string binding_source(const Compiler& c, const std::vector<BindingMember>& 
 void write_c_binding(Compiler& c) {
     const std::vector<BindingMember> members = binding_members(c);
     check_member_names(c, members);
-    open_output(c);
-    write_output(c, c.files.outputSlot, binding_source(c, members));
-    c.files.headerSlot = create_output_file(c, c.options.headerName);
-    write_output(c, c.files.headerSlot, binding_header(members));
+    open_output(c.session);
+    write_output(c, c.session.files.outputSlot, binding_source(c, members));
+    c.session.files.headerSlot = create_output_file(c.session, c.session.options.headerName);
+    write_output(c, c.session.files.headerSlot, binding_header(members));
     int debugSlot = writes_debug_file(c) ? write_debug_file(c) : -1;
-    if (commit_outputs(c, {c.files.outputSlot, c.files.headerSlot, debugSlot}))
+    if (commit_outputs(c.session, {c.session.files.outputSlot, c.session.files.headerSlot, debugSlot}))
         platform::keep_on_interrupt(STALE_OUTPUT_KEY);
 }

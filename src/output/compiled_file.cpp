@@ -29,7 +29,7 @@ std::int32_t special_offset(const Compiler& c, const char* name) {
 
 // Writes a byte string to the output file.
 void write_bytes(Compiler& c, const std::vector<std::uint8_t>& bytes) {
-    write_slot(c, c.files.outputSlot, bytes.data(), bytes.size());
+    write_slot(c.session, c.session.files.outputSlot, bytes.data(), bytes.size());
 }
 
 // Appends the fields a header shares with the configuration area: the special offsets and the block pairs.
@@ -46,7 +46,7 @@ void put_shared_fields(const Compiler& c, std::vector<std::uint8_t>& out, std::s
 
 // Writes the first text line as it stands, then the further lines compressed.
 void write_text_blocks(Compiler& c, const CompressedText& compressed) {
-    write_slot(c, c.files.outputSlot, c.text.first.data(), c.text.first.size());
+    write_slot(c.session, c.session.files.outputSlot, c.text.first.data(), c.text.first.size());
     write_bytes(c, compressed.bytes);
 }
 
@@ -74,7 +74,7 @@ void write_interface_blocks(Compiler& c, const CompressedText& compressed) {
 // is written.
 void check_text_size(Compiler& c, const CompressedText& compressed) {
     if (c.config.interfaceUnit) return;
-    if (c.text.first.size() + compressed.bytes.size() > TEXT_SIZE_LIMIT) report_nowhere(c, Msg::MACRO_TOO_LONG);
+    if (c.text.first.size() + compressed.bytes.size() > TEXT_SIZE_LIMIT) report_nowhere(c.session, Msg::MACRO_TOO_LONG);
 }
 
 }  // namespace
@@ -99,15 +99,15 @@ std::vector<std::uint8_t> build_header(const Compiler& c, std::size_t firstText,
 }
 
 void write_compiled_file(Compiler& c) {
-    if (c.files.topSlot > 0) report_nowhere(c, Msg::TOO_MANY_FILES);
+    if (c.session.files.topSlot > 0) report_nowhere(c.session, Msg::TOO_MANY_FILES);
     CompressedText compressed = compress_records(c.text.store);
     c.text.store.clear();
     check_text_size(c, compressed);
-    open_output(c);
+    open_output(c.session);
     if (c.config.interfaceUnit) write_interface_blocks(c, compressed);
     else write_macro_blocks(c, compressed);
-    write_slot(c, c.files.outputSlot, c.code.bytes.get(), static_cast<std::size_t>(c.code.size));
-    if (c.options.debugInfo) write_bytes(c, debug_section(c));
-    set_delete_on_close(c, c.files.outputSlot, false);
+    write_slot(c.session, c.session.files.outputSlot, c.code.bytes.get(), static_cast<std::size_t>(c.code.size));
+    if (c.session.options.debugInfo) write_bytes(c, debug_section(c));
+    set_delete_on_close(c.session, c.session.files.outputSlot, false);
     platform::keep_on_interrupt(STALE_OUTPUT_KEY);
 }

@@ -52,7 +52,7 @@ const char* kind_label(int kind) {
 
 // Whether the summary of this unit shows a kind.
 bool shown_in_summary(const Compiler& c, const MapKindRow& row) {
-    return row.shown == Shown::ALWAYS || (row.shown == Shown::SYSTEM && is_system_source(c));
+    return row.shown == Shown::ALWAYS || (row.shown == Shown::SYSTEM && is_system_source(c.session));
 }
 
 // The name column of an entry line: a name of up to 65 characters whole (padded to 32), a longer one as "..."
@@ -66,7 +66,7 @@ std::string map_name_column(std::string_view name) {
 
 // The head: the source's name, an empty line and the column titles.
 std::string map_head(const Compiler& c) {
-    return "Map file of: " + c.options.sourceName + LINE_END + LINE_END + std::string(47, ' ') + "Code   Stack" + LINE_END;
+    return "Map file of: " + c.session.options.sourceName + LINE_END + LINE_END + std::string(47, ' ') + "Code   Stack" + LINE_END;
 }
 
 // One entry line: label, marker, name, code size and stack need.
@@ -98,8 +98,8 @@ std::string map_file_text(const Compiler& c) {
 }  // namespace
 
 void write_map_file(Compiler& c) {
-    if (c.files.mapSlot < 0) return;
-    write_map_text(c, map_file_text(c));
-    set_delete_on_close(c, c.files.mapSlot, false);
-    c.files.mapKept = true;
+    if (c.session.files.mapSlot < 0) return;
+    write_map_text(c.session, map_file_text(c));
+    set_delete_on_close(c.session, c.session.files.mapSlot, false);
+    c.session.files.mapKept = true;
 }

@@ -168,7 +168,7 @@ void compile_reference(Compiler& c, Symbol& target, const char* offsetName) {
         operand = emit_routine_reference(c, target);
     }
     if (offsetName && (operand < LITINT_MIN || operand > LITINT_MAX))
-        report_here(c, Msg::LDLITINT_OFFSET, {source_name(c, name.file), name.line, name.column, offsetName, operand});
+        report_here(c.session, Msg::LDLITINT_OFFSET, {source_name(c.session, name.file), name.line, name.column, offsetName, operand});
     next_token(c);
 }
 
@@ -204,7 +204,7 @@ void compile_menu_or_integer_argument(Compiler& c, Argument& arg) {
 void compile_register_argument(Compiler& c) {
     Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c)) : nullptr;
     if (!symbol || symbol->kind != SYM_DATA || symbol->type != T_REGISTER) {
-        report_here(c, Msg::TYPE_EXPECTED, {"Register"});
+        report_here(c.session, Msg::TYPE_EXPECTED, {"Register"});
         return;
     }
     symbol->flags |= SF_USED | SF_ASSIGNED;

@@ -149,7 +149,7 @@ void compile_menu_call(Compiler& c, Symbol& menu) {
 }  // namespace
 
 int compile_builtin_call(Compiler& c, const BuiltinCommand& named) {
-    if (named.hint) report_here(c, Msg::NOT_SUPPORTED_IN_WIN32, {c.lex.current.text, named.hint});
+    if (named.hint) report_here(c.session, Msg::NOT_SUPPORTED_IN_WIN32, {c.lex.current.text, named.hint});
     int savedInTemp = c.parse.inTemp;
     c.parse.inTemp = 0;
     next_token(c);
@@ -168,7 +168,7 @@ int compile_proc_call(Compiler& c, Symbol& routine) {
     if (stringResult) reserve_string_result(c, PROCEDURE_RESULT_CAPACITY);
     if (routine.kind == SYM_PROC) compile_procedure_call(c, routine);
     else if (routine.kind == SYM_MENU) compile_menu_call(c, routine);
-    else report_at(c, Msg::ROUTINE_NOT_FOUND, name.place(), {name.text});
+    else report_at(c.session, Msg::ROUTINE_NOT_FOUND, name.place(), {name.text});
     expect_punctuation(c, TK_RPAREN);
     if (stringResult) store_string_result(c, PROCEDURE_RESULT_CAPACITY);
     return routine.type;
@@ -179,6 +179,6 @@ int compile_command_call(Compiler& c) {
     if (Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_find(c, name, c.syms.global) : nullptr)
         return compile_proc_call(c, *symbol);
     if (const BuiltinCommand* row = builtin_lookup(c, name)) return compile_builtin_call(c, *row);
-    report_here(c, Msg::UNDEFINED_SYMBOL, {name});
+    report_here(c.session, Msg::UNDEFINED_SYMBOL, {name});
     return T_NONE;
 }

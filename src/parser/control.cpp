@@ -108,7 +108,7 @@ void emit_for_step(Compiler& c, const Symbol& variable, bool down, bool hasStep,
 // Reports a value of another class than the case selector.
 void check_selector_class(Compiler& c, const ExprValue& selector, const ExprValue& value) {
     if (selector.type != 0 && value.type != 0 && type_class(selector.type) != type_class(value.type))
-        report_here(c, Msg::TYPE_MISMATCH);
+        report_here(c.session, Msg::TYPE_MISMATCH);
 }
 
 // when_value: expression ['..' expression], tested against the selector kept on the stack
@@ -206,7 +206,7 @@ void parse_loop(Compiler& c) {
     const SourcePlace keyword = token_place(c);
     next_token(c);
     parse_statements(c);
-    if (!c.parse.exitMark) report_at(c, Msg::INFINITE_LOOP, keyword);
+    if (!c.parse.exitMark) report_at(c.session, Msg::INFINITE_LOOP, keyword);
     debug_line_here(c);
     expect_keyword(c, TK_ENDLOOP);
     emit_jump(c, OP_JMP, loop_top(c, top), true);
@@ -233,7 +233,7 @@ void parse_for(Compiler& c) {
         ExprValue step;
         parse_numeric_expression(c, step);
         if (step.constant && (step.value == 0 || (down && step.value < 0)))
-            report_at(c, Msg::INFINITE_LOOP_BY, by);
+            report_at(c.session, Msg::INFINITE_LOOP_BY, by);
         stepSlot = reserve_temp_slot(c, stepBase);
         store_slot(c, stepSlot);
     }
@@ -309,7 +309,7 @@ void parse_case(Compiler& c) {
 
 void parse_break(Compiler& c) {
     debug_line_here(c);
-    if (c.parse.loop.breakLabel == 0) report_here(c, Msg::BREAK_OUTSIDE_LOOP);
+    if (c.parse.loop.breakLabel == 0) report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
     else emit_jump(c, OP_JMP, c.parse.loop.breakLabel, true);
     next_token(c);
     c.parse.exitMark = true;
@@ -320,6 +320,6 @@ void parse_continue(Compiler& c) {
     const LoopContext& loop = c.parse.loop;
     if (loop.continueMarker >= 0) emit_jump(c, OP_JMP, loop_top(c, loop.continueMarker), true);
     else if (loop.continueLabel != 0) emit_jump(c, OP_JMP, loop.continueLabel, true);
-    else report_here(c, Msg::BREAK_OUTSIDE_LOOP);
+    else report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
     next_token(c);
 }

@@ -13,7 +13,7 @@ constexpr std::initializer_list<const char*> COLOR_WORDS = {"black", "blue", "gr
 
 }  // namespace
 
-void report_expected(Compiler& c, const std::string& description) { report_here(c, Msg::EXPECTED, {description}); }
+void report_expected(Compiler& c, const std::string& description) { report_here(c.session, Msg::EXPECTED, {description}); }
 
 void expect_identifier(Compiler& c, const char* description) {
     if (c.lex.current.code == TK_IDENT) next_token(c);
@@ -32,14 +32,14 @@ void expect_keyword(Compiler& c, int code) {
     }
     const Token& t = c.lex.current;
     bool isKeyword = !t.text.empty() && classify_keyword(c, t.text.view()) != TK_IDENT;
-    if (isKeyword) report_here(c, Msg::KEYWORD_EXPECTED, {t.text});
-    else report_here(c, Msg::UNKNOWN_KEYWORD_INTERNAL);
+    if (isKeyword) report_here(c.session, Msg::KEYWORD_EXPECTED, {t.text});
+    else report_here(c.session, Msg::UNKNOWN_KEYWORD_INTERNAL);
 }
 
 Symbol* expect_typed_symbol(Compiler& c, int kind, const char* description) {
     Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c)) : nullptr;
     if (symbol == nullptr || symbol->kind != kind) {
-        report_here(c, Msg::TYPE_EXPECTED, {description});
+        report_here(c.session, Msg::TYPE_EXPECTED, {description});
         return nullptr;
     }
     return symbol;
@@ -49,7 +49,7 @@ void expect_end(Compiler& c, const std::string& name) {
     int line = c.lex.current.line;
     expect_keyword(c, TK_END);
     if (c.lex.current.code != TK_IDENT || c.lex.current.line != line) return;
-    if (!equal_nocase(c.lex.current.text, name)) report_here(c, Msg::IDENTIFIER_EXPECTED, {name});
+    if (!equal_nocase(c.lex.current.text, name)) report_here(c.session, Msg::IDENTIFIER_EXPECTED, {name});
     next_token(c);
 }
 
@@ -60,7 +60,7 @@ bool test_next(Compiler& c, int code) {
 }
 
 NestingGuard::NestingGuard(Compiler& compiler) : c(compiler) {
-    if (++c.parse.nesting > NESTING_LIMIT) report_here(c, Msg::NESTING_TOO_DEEP, {NESTING_LIMIT});
+    if (++c.parse.nesting > NESTING_LIMIT) report_here(c.session, Msg::NESTING_TOO_DEEP, {NESTING_LIMIT});
 }
 
 NestingGuard::~NestingGuard() { --c.parse.nesting; }
@@ -77,7 +77,7 @@ int match_word(const Compiler& c, std::initializer_list<const char*> words) {
 int match_word_required(Compiler& c, std::initializer_list<const char*> words) {
     int index = match_word(c, words);
     if (index < 0) {
-        report_here(c, Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
+        report_here(c.session, Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
         index = 0;
     }
     next_token(c);

@@ -94,7 +94,7 @@ struct OperatorToken {
 
 // Reports a diagnostic at an operator's token.
 void report_at_token(Compiler& c, Msg id, const OperatorToken& at) {
-    report_at(c, id, at.place.file, at.place.line, at.place.column);
+    report_at(c.session, id, at.place.file, at.place.line, at.place.column);
 }
 
 // Truncating division and remainder with the sign of the dividend; 0 and warning 103 for a zero divisor.
@@ -209,7 +209,7 @@ void parse_membership_item(Compiler& c, const ExprValue& left, std::int32_t slot
     ExprValue item;
     parse_operand_above(c, item, level_of(TK_IN));
     if (left.type != 0 && item.type != 0 && type_class(item.type) != type_class(left.type))
-        report_here(c, Msg::TYPE_MISMATCH);
+        report_here(c.session, Msg::TYPE_MISMATCH);
     if (!test_next(c, TK_DOTDOT)) {
         emit_item_equality(c, left, item);
         return;
@@ -309,7 +309,7 @@ int parse_expression(Compiler& c, ExprValue& v) {
 int parse_numeric_expression(Compiler& c, ExprValue& v) {
     const SourcePlace start = token_place(c);
     parse_expression(c, v);
-    if (mismatched(v.type, is_numeric)) report_at(c, Msg::NUMERIC_EXPRESSION_EXPECTED, start);
+    if (mismatched(v.type, is_numeric)) report_at(c.session, Msg::NUMERIC_EXPRESSION_EXPECTED, start);
     return v.type;
 }
 
@@ -317,7 +317,7 @@ std::int32_t parse_constant_expression(Compiler& c) {
     Token start = c.lex.current;
     ExprValue v;
     parse_numeric_expression(c, v);
-    if (!v.constant) report_at(c, Msg::CONSTANT_EXPRESSION_EXPECTED, start.place());
+    if (!v.constant) report_at(c.session, Msg::CONSTANT_EXPRESSION_EXPECTED, start.place());
     fixup_disable(jump_table(c), v.start - 1, c.code.size + 1);
     code_cut(c, v.start);
     return v.constant ? v.value : 0;
@@ -326,14 +326,14 @@ std::int32_t parse_constant_expression(Compiler& c) {
 std::int32_t parse_string_length(Compiler& c) {
     const SourcePlace start = token_place(c);
     std::int32_t length = parse_constant_expression(c);
-    if (length < 0 || length > 255) report_at(c, Msg::INVALID_STRING_LENGTH, start);
+    if (length < 0 || length > 255) report_at(c.session, Msg::INVALID_STRING_LENGTH, start);
     return length;
 }
 
 std::int32_t parse_string_expression(Compiler& c, ExprValue& v) {
     const SourcePlace start = token_place(c);
     parse_expression(c, v);
-    if (mismatched(v.type, is_stringish)) report_at(c, Msg::TYPE_MISMATCH, start);
+    if (mismatched(v.type, is_stringish)) report_at(c.session, Msg::TYPE_MISMATCH, start);
     to_string(c, v);
     return v.length;
 }
@@ -342,7 +342,7 @@ std::int32_t parse_constant_string(Compiler& c, std::string& text) {
     const SourcePlace start = token_place(c);
     ExprValue v;
     parse_string_expression(c, v);
-    if (!v.constant) report_at(c, Msg::CONSTANT_STRING_REQUIRED, start);
+    if (!v.constant) report_at(c.session, Msg::CONSTANT_STRING_REQUIRED, start);
     text = v.constant ? v.text : std::string();
     return static_cast<std::int32_t>(text.size());
 }
@@ -358,7 +358,7 @@ std::int32_t parse_constant_string_copy(Compiler& c, std::string& text) {
 void parse_character_expression(Compiler& c, ExprValue& v) {
     const SourcePlace start = token_place(c);
     parse_expression(c, v);
-    if (mismatched(v.type, is_stringish)) report_at(c, Msg::TYPE_MISMATCH, start);
+    if (mismatched(v.type, is_stringish)) report_at(c.session, Msg::TYPE_MISMATCH, start);
     to_character(c, v);
 }
 
@@ -366,7 +366,7 @@ int parse_string_or_numeric(Compiler& c, ExprValue& v) {
     const SourcePlace start = token_place(c);
     parse_expression(c, v);
     if (v.type != 0 && !is_numeric(v.type) && !is_stringish(v.type))
-        report_at(c, Msg::EXPRESSION_EXPECTED, start);
+        report_at(c.session, Msg::EXPRESSION_EXPECTED, start);
     to_string(c, v);
     return v.type;
 }
@@ -374,5 +374,5 @@ int parse_string_or_numeric(Compiler& c, ExprValue& v) {
 void parse_condition(Compiler& c, ExprValue& v) {
     const SourcePlace start = token_place(c);
     parse_numeric_expression(c, v);
-    if (!c.parse.comparisonMark) report_at(c, Msg::COMPARISON_REQUIRED, start);
+    if (!c.parse.comparisonMark) report_at(c.session, Msg::COMPARISON_REQUIRED, start);
 }

@@ -24,7 +24,7 @@ bool constant_key(Compiler& c, const std::string& text, KeyCode& code) {
 // Note 5 for a key given by number when the code has a name.
 void note_named_number(Compiler& c, const std::string& text, KeyCode code) {
     std::string name;
-    if (key_code_text(code, name)) report_here(c, Msg::KITE_KEY_NAME, {text, name});
+    if (key_code_text(code, name)) report_here(c.session, Msg::KITE_KEY_NAME, {text, name});
 }
 
 // Whether the current token starts a key on the given source line.
@@ -52,9 +52,9 @@ bool read_key(Compiler& c, KeyCode& code) {
     }
     if (constant_key(c, text, code)) return true;
     if (parsed.position && parsed.twoWords)
-        report_here(c, Msg::UNKNOWN_KEY_IN, {text.substr(parsed.nameOffset, parsed.nameLength), text});
+        report_here(c.session, Msg::UNKNOWN_KEY_IN, {text.substr(parsed.nameOffset, parsed.nameLength), text});
     else if (parsed.position)
-        report_here(c, Msg::UNKNOWN_KEY, {text});
+        report_here(c.session, Msg::UNKNOWN_KEY, {text});
     next_token(c);
     code = KEY_INVALID;
     return false;
@@ -66,7 +66,7 @@ bool read_key_sequence(Compiler& c, KeyCode& first, KeyCode& second) {
     bool ok = read_key_and_advance(c, first);
     if (key_follows_on_line(c, file, line)) ok = read_key_and_advance(c, second) && ok;
     if (!key_follows_on_line(c, file, line)) return ok;
-    report_here(c, Msg::TOO_MANY_KEYS);
+    report_here(c.session, Msg::TOO_MANY_KEYS);
     while (key_follows_on_line(c, file, line)) {
         read_key_literal(c);
         next_token(c);

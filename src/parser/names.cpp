@@ -8,21 +8,21 @@
 
 Symbol* sym_declare_current(Compiler& c, int options, bool* found) {
     const Token& t = c.lex.current;
-    if (t.code != TK_IDENT) report_here(c, Msg::RESERVED_KEYWORD, {t.text});
+    if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     SymbolTable& table = (options & DECLARE_GLOBAL) ? c.syms.global : c.syms.local;
     return sym_declare(c, current_name(c), table, options, t.file, t.line, t.column, found);
 }
 
 Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
     const Token& t = c.lex.current;
-    if (t.code != TK_IDENT) report_here(c, Msg::RESERVED_KEYWORD, {t.text});
+    if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     bool found = false;
     Symbol* symbol = sym_declare(c, current_name(c), c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, &found);
     if (existed) *existed = found;
     if (found) {
-        if (symbol->kind != kind || symbol->type != type) report_here(c, Msg::REDECLARATION, {t.text});
+        if (symbol->kind != kind || symbol->type != type) report_here(c.session, Msg::REDECLARATION, {t.text});
         if (!c.syms.declaringForward) {
-            if (symbol->flags & (SF_DEFINED | SF_ASSIGNED)) report_here(c, Msg::DUPLICATE_IDENTIFIER, {t.text});
+            if (symbol->flags & (SF_DEFINED | SF_ASSIGNED)) report_here(c.session, Msg::DUPLICATE_IDENTIFIER, {t.text});
             if (c.code.context != CONTEXT_MENU && c.code.context != CONTEXT_KEYDEF) place_routine(c, *symbol, c.code.size);
             symbol->declFile = t.file;
             symbol->declLine = t.line;
@@ -32,7 +32,7 @@ Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
         symbol->kind = kind;
         symbol->type = type;
         symbol->flags = c.syms.declaringPublic ? SF_PUBLIC : 0;
-        symbol->bindingMember = c.options.cBinding && (c.syms.declaringPublic || kind == SYM_MENU);
+        symbol->bindingMember = c.session.options.cBinding && (c.syms.declaringPublic || kind == SYM_MENU);
     }
     next_token(c);
     return symbol;
@@ -44,7 +44,7 @@ Symbol* sym_lookup_current(Compiler& c, bool allowMembers) {
     symbol->flags |= SF_USED | SF_ASSIGNED;
     next_token(c);
     if (c.lex.current.code == TK_DOT) next_token(c);
-    else report_here(c, Msg::EXPECTED, {"'.'"});
+    else report_here(c.session, Msg::EXPECTED, {"'.'"});
     return sym_find(c, current_name(c), *symbol->members);
 }
 
@@ -64,7 +64,7 @@ void place_label(Compiler& c, std::string_view name, int file, int line, int col
     constexpr int PLACED = SF_INIT | SF_DEFINED | SF_ASSIGNED;
     Symbol* label = sym_find(c, name, c.syms.local);
     if (label && label->kind != SYM_LABEL) {
-        report_at(c, Msg::TYPE_MISMATCH, file, line, column);
+        report_at(c.session, Msg::TYPE_MISMATCH, file, line, column);
     } else if (!label) {
         label = sym_declare(c, name, c.syms.local, 0, file, line, column);
         label->kind = SYM_LABEL;
@@ -72,7 +72,7 @@ void place_label(Compiler& c, std::string_view name, int file, int line, int col
         label->flags = PLACED;
         label->offset = fixup_add(c, c.code.block, FIXUP_REFERENCE, -1, c.code.size);
     } else if (label->flags & SF_DEFINED) {
-        report_at(c, Msg::DUPLICATE_LABEL, file, line, column, {std::string(name)});
+        report_at(c.session, Msg::DUPLICATE_LABEL, file, line, column, {std::string(name)});
     } else {
         label->offset = fixup_place(c.code.block, label->offset, c.code.size);
         label->flags |= PLACED;
@@ -83,7 +83,7 @@ void goto_label(Compiler& c, Opcode op) {
     const Token& token = c.lex.current;
     Symbol* label = sym_find(c, current_name(c), c.syms.local);
     if (label && label->kind != SYM_LABEL) {
-        report_here(c, Msg::TYPE_MISMATCH);
+        report_here(c.session, Msg::TYPE_MISMATCH);
     } else if (label) {
         emit_jump(c, op, label->offset, false);
     } else {

@@ -68,7 +68,7 @@ void parse_unary(Compiler& c, ExprValue& v) {
     int token = c.lex.current.code;
     next_token(c);
     parse_operand(c, v);
-    if (v.type != 0 && !is_numeric(v.type)) report_at(c, Msg::TYPE_MISMATCH, at);
+    if (v.type != 0 && !is_numeric(v.type)) report_at(c.session, Msg::TYPE_MISMATCH, at);
     int type = token == TK_NOT ? T_BOOL : T_INT;
     if (v.constant) {
         auto value = static_cast<std::uint32_t>(v.value);
@@ -169,7 +169,7 @@ void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
     const SourcePlace name = token_place(c);
     Symbol* var = resolve_member(c, found);
     if (!var || var->kind != SYM_DATA) {
-        report_here(c, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
+        report_here(c.session, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
         next_token(c);
         fail_operand(c, v);
         return;
@@ -193,7 +193,7 @@ void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
         v.length = 4;
     }
     if (!(var->flags & SF_DEFINED))
-        report_at(c, Msg::USED_BEFORE_INIT, name, {sym_qualified_name(*var)});
+        report_at(c.session, Msg::USED_BEFORE_INIT, name, {sym_qualified_name(*var)});
 }
 
 // Sets the operand of a call by the call's result type; a string result has the given length.
@@ -212,7 +212,7 @@ void parse_identifier_operand(Compiler& c, ExprValue& v) {
     } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(c, current_name(c))) {
         set_call_result(v, compile_builtin_call(c, *row), row->resultType == T_STRING ? row->resultLength : CALL_RESULT_LENGTH);
     } else {
-        report_here(c, symbol ? Msg::INVALID_USE : Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
+        report_here(c.session, symbol ? Msg::INVALID_USE : Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
         next_token(c);
         fail_operand(c, v);
     }
@@ -289,7 +289,7 @@ void parse_operand(Compiler& c, ExprValue& v) {
         case TK_DEFINED: parse_defined(c, v); break;
         case TK_CFGINT: case TK_CFGSTR:
             if (c.source.systemMode) parse_value_function(c, v);
-            else report_here(c, Msg::UNKNOWN_OPERAND, {c.lex.current.text}), fail_operand(c, v);
+            else report_here(c.session, Msg::UNKNOWN_OPERAND, {c.lex.current.text}), fail_operand(c, v);
             break;
         case TK_LT: case TK_LE: case TK_KEY: parse_key_operand(c, v); break;
         case TK_ABS: case TK_ASC: case TK_CHR: case TK_LENGTH: case TK_IIF: case TK_MAX: case TK_MIN: case TK_STR:
@@ -297,7 +297,7 @@ void parse_operand(Compiler& c, ExprValue& v) {
             parse_value_function(c, v);
             break;
         default:
-            report_here(c, Msg::UNKNOWN_OPERAND, {c.lex.current.text});
+            report_here(c.session, Msg::UNKNOWN_OPERAND, {c.lex.current.text});
             fail_operand(c, v);
     }
 }
@@ -305,14 +305,14 @@ void parse_operand(Compiler& c, ExprValue& v) {
 Symbol* find_variable(Compiler& c) {
     Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, current_name(c))) : nullptr;
     if (symbol && symbol->kind == SYM_DATA) return symbol;
-    report_here(c, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
+    report_here(c.session, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
     return nullptr;
 }
 
 Symbol* find_assignable_variable(Compiler& c) {
     Symbol* symbol = find_variable(c);
     if (!symbol || !(symbol->flags & SF_CONST)) return symbol;
-    report_here(c, Msg::CONSTANT_NOT_ALLOWED);
+    report_here(c.session, Msg::CONSTANT_NOT_ALLOWED);
     return nullptr;
 }
 

@@ -59,7 +59,7 @@ void compile_output_item(Compiler& c) {
     const SourcePlace start = token_place(c);
     ExprValue value;
     int type = parse_string_or_numeric(c, value);
-    if (type == T_NONE && !value.constant) report_at(c, Msg::EXPRESSION_EXPECTED, start);
+    if (type == T_NONE && !value.constant) report_at(c.session, Msg::EXPRESSION_EXPECTED, start);
     if (is_numeric(type)) compile_number_item(c, value);
     else if (c.lex.current.code == TK_COLON) compile_text_item(c);
 }

@@ -60,12 +60,12 @@ bool opens_section(Directive directive) { return directive >= DIR_IFDEF && direc
 // file_name: string | '[' string ']' (the bracketed name is taken in the main source's directory)
 std::string read_file_name(Compiler& c) {
     bool bracketed = test_next(c, TK_LBRACKET);
-    if (c.lex.current.code != TK_STRING_LIT) report_here(c, Msg::FILENAME_EXPECTED);
+    if (c.lex.current.code != TK_STRING_LIT) report_here(c.session, Msg::FILENAME_EXPECTED);
     std::string name = c.lex.current.text.str();
     if (!bracketed) return name;
     next_token(c);
-    if (c.lex.current.code != TK_RBRACKET) report_here(c, Msg::FILENAME_EXPECTED);
-    return directory_of(c.options.sourceName) + name;
+    if (c.lex.current.code != TK_RBRACKET) report_here(c.session, Msg::FILENAME_EXPECTED);
+    return directory_of(c.session.options.sourceName) + name;
 }
 
 // include_directive: include file_name
@@ -123,7 +123,7 @@ void test_condition(Compiler& c, const Token& hash) {
 // Closes the innermost open section; without one the directive is unmatched.
 void close_section(Compiler& c, const Token& hash, Msg unmatched) {
     if (c.lex.openConditionals > 0) --c.lex.openConditionals;
-    else report_at(c, unmatched, hash.file, hash.line, hash.column);
+    else report_at(c.session, unmatched, hash.file, hash.line, hash.column);
 }
 
 // else_directive: else (met while compiling: the rest of the section up to its #endif is skipped)
@@ -141,7 +141,7 @@ void end_section(Compiler& c, const Token& hash) {
 // text_directive: (error | warn | message) token
 void report_text(Compiler& c, Msg id) {
     next_token(c);
-    report_here(c, id, {c.lex.current.text});
+    report_here(c.session, id, {c.lex.current.text});
     next_token(c);
 }
 
@@ -155,7 +155,7 @@ int skipped_directive(Compiler& c, const Token& hash, int depth, bool stopAtElse
         if (depth == 1) --c.lex.openConditionals;
         return depth - 1;
     }
-    if (directive == DIR_NONE) report_at(c, Msg::UNKNOWN_DIRECTIVE, hash.place(), {c.lex.current.text});
+    if (directive == DIR_NONE) report_at(c.session, Msg::UNKNOWN_DIRECTIVE, hash.place(), {c.lex.current.text});
     return depth;
 }
 
@@ -165,7 +165,7 @@ void skip_to_section_end(Compiler& c, int line, int column, bool stopAtElse) {
     for (int depth = 1; depth > 0;) {
         if (c.lex.current.code == TK_EOF) {
             const SourceReading& r = c.source.reading;
-            report_at(c, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"'#if'", line, column});
+            report_at(c.session, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"'#if'", line, column});
             break;
         }
         if (c.lex.current.code != TK_HASH) {
@@ -197,7 +197,7 @@ void do_directive(Compiler& c) {
         case DIR_WARN: report_text(c, Msg::WARN_DIRECTIVE); break;
         case DIR_MESSAGE: report_text(c, Msg::MESSAGE_DIRECTIVE); break;
         default:
-            report_at(c, Msg::UNKNOWN_DIRECTIVE_NOTE, hash.place(), {c.lex.current.text});
+            report_at(c.session, Msg::UNKNOWN_DIRECTIVE_NOTE, hash.place(), {c.lex.current.text});
             break;
     }
 }
@@ -215,8 +215,8 @@ void skip_section(Compiler& c, int line, int column, bool stopAtElse) {
 void set_warning_switch(Compiler& c) {
     next_token(c);
     int index = warning_switch_named(c.lex.current.text);
-    if (index == 0) report_here(c, Msg::UNKNOWN_WARNING_PARAMETER, {c.lex.current.text});
+    if (index == 0) report_here(c.session, Msg::UNKNOWN_WARNING_PARAMETER, {c.lex.current.text});
     next_token(c);
     std::int32_t value = parse_constant_expression(c);
-    if (index != 0) set_warning_suppressed(c, index, value == 0);
+    if (index != 0) set_warning_suppressed(c.session, index, value == 0);
 }

@@ -63,7 +63,7 @@ ParameterType parse_parameter_type(Compiler& c) {
         for (const ParameterType& row : PARAMETER_TYPES)
             if (row.token == token && (!row.systemOnly || c.source.systemMode)) return row;
     }
-    report_here(c, Msg::INVALID_PARAMETER_TYPE);
+    report_here(c.session, Msg::INVALID_PARAMETER_TYPE);
     return {token, 0, 0, 0, 0, false};
 }
 
@@ -72,7 +72,7 @@ int parse_modifier(Compiler& c) {
     Token name = c.lex.current;
     int index = match_word_required(c, MODIFIERS);
     if (MODIFIER_KINDS[index] == 12 || MODIFIER_KINDS[index] == 13) {
-        report_at(c, Msg::INCOMPATIBLE_MODIFIER, name.place(), {name.text});
+        report_at(c.session, Msg::INCOMPATIBLE_MODIFIER, name.place(), {name.text});
         index = MODIFIER_STRPTR;
     }
     return MODIFIER_KINDS[index];
@@ -174,7 +174,7 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
     std::vector<int> oldSignature = procedure->signature;
     open_code_block(c, parse_parameter_list(c, *procedure));
     if (existed && (c.parse.external || oldSignature != procedure->signature))
-        report_at(c, Msg::REDECLARATION, name.place(), {name.text});
+        report_at(c.session, Msg::REDECLARATION, name.place(), {name.text});
     bool withBody = !c.syms.declaringForward && !c.parse.external;
     if (withBody) {
         c.code.context = CONTEXT_PROCEDURE;
@@ -191,7 +191,7 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
         map_entry(c, MAP_PROC, procedure->name, block.codeSize, block.frameSize, procedure->flags & SF_PUBLIC);
         debug_procedure(c, {name.debugFile, block.debugProcedure, block.start, c.code.size - 1, resultType, SYM_PROC,
                             procedure->name});
-        console_progress(c);
+        console_progress(c.session);
     }
     return procedure;
 }
@@ -201,7 +201,7 @@ Symbol* parse_procedure_head(Compiler& c) {
     if (test_next(c, TK_INTEGER)) resultType = T_INT;
     else if (test_next(c, TK_STRING)) resultType = T_STRING;
     else if (c.lex.current.code != TK_PROC) {
-        report_here(c, Msg::DECLARATION_TYPE_EXPECTED);
+        report_here(c.session, Msg::DECLARATION_TYPE_EXPECTED);
         next_token(c);
         return parse_procedure(c, resultType);
     }
@@ -228,7 +228,7 @@ void close_code_block(Compiler& c, const std::string& name, int resultType) {
         expect_end(c, name);
         bool reachesEnd = last_opcode(c) != OP_RET || fixup_targets(c.code.block, c.code.size);
         if (resultType != T_NONE && reachesEnd) {
-            report_at(c, Msg::RETURN_VALUE_EXPECTED, end.place());
+            report_at(c.session, Msg::RETURN_VALUE_EXPECTED, end.place());
             if (resultType == T_STRING) emit_load_string(c, "");
         }
     }
@@ -259,7 +259,7 @@ void parse_public(Compiler& c, bool isProtected) {
     Symbol* procedure = parse_procedure_head(c);
     c.syms.declaringPublic = false;
     if (!systemSource && procedure->size != 0)
-        report_at(c, Msg::PUBLIC_PARAMETERS, keyword);
+        report_at(c.session, Msg::PUBLIC_PARAMETERS, keyword);
     procedure->flags |= SF_USED | (isProtected ? SF_PROTECTED : 0);
 }
 
@@ -291,7 +291,7 @@ void parse_library_block(Compiler& c) {
 }
 
 void parse_binary_block(Compiler& c) {
-    report_here(c, Msg::NOT_SUPPORTED_IN_WIN32, {"Binary", ""});
+    report_here(c.session, Msg::NOT_SUPPORTED_IN_WIN32, {"Binary", ""});
     c.parse.external = true;
     const std::int32_t start = c.code.size;
     next_token(c);

@@ -44,7 +44,7 @@ static_assert(system_accesses_in_kind_order());
 
 // Reports 301 "Cannot <access> '<name>'" when the row forbids the access; the name is the current token.
 void check_access(Compiler& c, bool forbidden, const char* access) {
-    if (forbidden) report_here(c, Msg::CANNOT_CONFIG, {access, c.lex.current.text});
+    if (forbidden) report_here(c.session, Msg::CANNOT_CONFIG, {access, c.lex.current.text});
 }
 
 // integer_value: numeric expression, a pending and/or result made 0 or 1
@@ -140,10 +140,10 @@ const ConfigVariable& expect_config_variable(Compiler& c) {
     bool word = name.code == classify_keyword(c, name.text.view());
     const ConfigVariable* row = word ? config_lookup(c, name.text) : nullptr;
     if (!row) {
-        report_here(c, Msg::CONFIG_VARIABLE_EXPECTED);
+        report_here(c.session, Msg::CONFIG_VARIABLE_EXPECTED);
         return config_variables().front();
     }
-    if (row->note) report_here(c, Msg::NOT_USED_IN_WIN32, {name.text, row->note});
+    if (row->note) report_here(c.session, Msg::NOT_USED_IN_WIN32, {name.text, row->note});
     return *row;
 }
 
@@ -170,7 +170,7 @@ int compile_system_config_access(Compiler& c, int kind) {
 std::int32_t config_index_of(Compiler& c, bool stringNumber) {
     const ConfigVariable& row = expect_config_variable(c);
     std::int32_t index = stringNumber ? row.slot.number : word_index_of(row);
-    if (index < 0) report_here(c, stringNumber ? Msg::INVALID_CONFIG_STRING : Msg::INVALID_CONFIG_TYPE);
+    if (index < 0) report_here(c.session, stringNumber ? Msg::INVALID_CONFIG_STRING : Msg::INVALID_CONFIG_TYPE);
     next_token(c);
     return index;
 }

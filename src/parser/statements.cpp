@@ -93,7 +93,7 @@ void prepare_target(Compiler& c, const Symbol& target) {
         emit_load_slot(c, target.global, target.offset);
         emit_push(c);
     } else if (is_stringish(target.type)) {
-        if (target.type == T_STRPARAM) report_here(c, Msg::REASSIGN_CONSTANT_PARAMETER);
+        if (target.type == T_STRPARAM) report_here(c.session, Msg::REASSIGN_CONSTANT_PARAMETER);
         emit_address_of(c, target.global, target.offset);
         emit_push(c);
     }
@@ -126,7 +126,7 @@ void store_value(Compiler& c, const Symbol& target, ExprValue& value, bool index
     bool isArray = target.type & TYPE_ARRAY;
     if (is_stringish(target.type)) store_string(c, target, value, indexed);
     else if (is_numeric(target.type) && (!isArray || indexed)) emit_store_variable(c, target.global, target.offset, target.type & TYPE_REFERENCE);
-    else report_here(c, Msg::INVALID_ASSIGNMENT);
+    else report_here(c.session, Msg::INVALID_ASSIGNMENT);
 }
 
 // assignment_statement: variable ['[' selection ']'] '=' expression
@@ -151,7 +151,7 @@ void parse_unknown_name(Compiler& c) {
     Token name = c.lex.current;
     next_token(c);
     if (c.lex.current.code != TK_COLON) {
-        report_at(c, Msg::UNDEFINED_SYMBOL, name.place(), {name.text});
+        report_at(c.session, Msg::UNDEFINED_SYMBOL, name.place(), {name.text});
         return;
     }
     place_label(c, name.text, name.file, name.line, name.column);
@@ -181,7 +181,7 @@ void parse_identifier_statement(Compiler& c) {
         if ((symbol->type & TYPE_REFERENCE) && !(symbol->type & TYPE_ARRAY)) symbol->flags |= SF_USED;
         parse_assignment_statement(c);
     } else {
-        report_here(c, Msg::INVALID_USE, {c.lex.current.text});
+        report_here(c.session, Msg::INVALID_USE, {c.lex.current.text});
         next_token(c);
     }
 }
@@ -290,7 +290,7 @@ void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {
     if (is_numeric(value.type)) normalize_boolean(c, value);
     store_value(c, target, value, indexed);
     if (value.type != 0 && type_class(value.type) != type_class(target.type))
-        report_at(c, Msg::TYPE_MISMATCH, start);
+        report_at(c.session, Msg::TYPE_MISMATCH, start);
     target.flags |= SF_INIT | SF_DEFINED | SF_ASSIGNED;
     c.parse.comparisonMark = false;
 }

@@ -38,7 +38,7 @@ void append_constant(Compiler& c, ExprValue& left, const std::string& text) {
 
 // Reports, at the operator, an operand that is not of the string class (a failed one was reported already).
 void check_string_operand(Compiler& c, const ExprValue& v, const SourcePlace& at) {
-    if (v.type != 0 && !is_stringish(v.type)) report_at(c, Msg::TYPE_MISMATCH, at);
+    if (v.type != 0 && !is_stringish(v.type)) report_at(c.session, Msg::TYPE_MISMATCH, at);
 }
 
 // Orders two strings: bytes as unsigned over the shorter length, then the shorter one first.
@@ -119,7 +119,7 @@ void parse_string_comparison(Compiler& c, ExprValue& left, int token) {
 
 // Reports an operator that strings do not have, then passes over it and its operand.
 void skip_mismatched_operator(Compiler& c, ExprValue& left) {
-    report_here(c, Msg::TYPE_MISMATCH);
+    report_here(c.session, Msg::TYPE_MISMATCH);
     next_token(c);
     ExprValue right;
     parse_operand(c, right);

@@ -13,7 +13,7 @@ constexpr std::int32_t FRAME_LIMIT = 32767;
 // Grows the temporary space in use by a byte count; returns the frame offset of the new lowest byte.
 std::int32_t grow_temps(Compiler& c, std::int32_t bytes) {
     BlockState& block = c.parse.block;
-    if (block.localSize + block.tempSize + bytes > FRAME_LIMIT) report_here(c, Msg::LOCAL_DATA_TOO_LARGE);
+    if (block.localSize + block.tempSize + bytes > FRAME_LIMIT) report_here(c.session, Msg::LOCAL_DATA_TOO_LARGE);
     block.tempSize += bytes;
     block.tempHigh = std::max(block.tempHigh, block.tempSize);
     return -(block.localSize + block.tempSize);

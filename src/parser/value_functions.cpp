@@ -146,7 +146,7 @@ void emit_builtin(Compiler& c, const char* name) { emit_code(c, builtin_lookup(c
 void parse_string_class(Compiler& c, ExprValue& v) {
     const SourcePlace start = token_place(c);
     parse_expression(c, v);
-    if (v.type != 0 && !is_stringish(v.type)) report_at(c, Msg::TYPE_MISMATCH, start);
+    if (v.type != 0 && !is_stringish(v.type)) report_at(c.session, Msg::TYPE_MISMATCH, start);
 }
 
 // abs_function: abs '(' numeric_expression ')'
@@ -169,7 +169,7 @@ void parse_asc(Compiler& c, ExprValue& v) {
     ExprValue text;
     parse_string_class(c, text);
     if (text.constant && text.type == T_STRING && text.text.empty())
-        report_at(c, Msg::SYNTAX_ERROR, start);
+        report_at(c.session, Msg::SYNTAX_ERROR, start);
     to_character(c, text);
     v.type = T_INT;
     v.constant = text.constant;
@@ -183,7 +183,7 @@ void parse_chr(Compiler& c, ExprValue& v) {
     ExprValue code;
     parse_numeric_expression(c, code);
     if (code.constant && (code.value < 0 || code.value > 255))
-        report_at(c, Msg::CONSTANT_OUT_OF_RANGE, start);
+        report_at(c.session, Msg::CONSTANT_OUT_OF_RANGE, start);
     normalize_boolean(c, code);
     v.type = T_CHAR;
     v.constant = code.constant;
@@ -230,7 +230,7 @@ void parse_iif(Compiler& c, ExprValue& v) {
     const SourcePlace secondStart = token_place(c);
     parse_iif_value(c, second);
     if (first.type != 0 && second.type != 0 && type_class(first.type) != type_class(second.type))
-        report_at(c, Msg::TYPE_MISMATCH, secondStart);
+        report_at(c.session, Msg::TYPE_MISMATCH, secondStart);
     fixup_place(jump_table(c), end, c.code.size);
     c.code.lastOpcode = -1;
     int type = first.type != 0 ? first.type : second.type;
@@ -294,7 +294,7 @@ void data_size(Compiler& c, ExprValue& v, const Symbol& data, const Token& name)
     } else if (is_numeric(data.type) && (data.type & TYPE_ARRAY)) {
         fold_integer(c, v, data.elementCount, T_INT);
     } else {
-        report_at(c, Msg::SIZE_NOT_KNOWN, name.place(), {sym_qualified_name(data)});
+        report_at(c.session, Msg::SIZE_NOT_KNOWN, name.place(), {sym_qualified_name(data)});
         fold_integer(c, v, 0, T_INT);
     }
 }
@@ -311,7 +311,7 @@ void parse_sizeof(Compiler& c, ExprValue& v) {
     } else if (symbol && menu_compiled(c, *symbol)) {
         fold_integer(c, v, c.code.bytes[static_cast<std::size_t>(symbol->offset + MENU_COUNT_BYTE)], T_INT);
     } else {
-        report_at(c, Msg::NOT_YET_DECLARED, name.place(), {symbol ? symbol->name : name.text.str()});
+        report_at(c.session, Msg::NOT_YET_DECLARED, name.place(), {symbol ? symbol->name : name.text.str()});
         fold_integer(c, v, 0, T_INT);
     }
 }
@@ -350,7 +350,7 @@ void parse_chrset(Compiler& c, ExprValue& v) {
         return;
     }
     std::string set;
-    if (!character_set(text.text, set)) report_at(c, Msg::INVALID_CHARSET, start);
+    if (!character_set(text.text, set)) report_at(c.session, Msg::INVALID_CHARSET, start);
     fold_string(c, v, set);
 }
 
@@ -360,8 +360,8 @@ void parse_tabset(Compiler& c, ExprValue& v) {
     ExprValue text;
     parse_string_expression(c, text);
     std::string set(SET_SIZE, '\0');
-    if (!text.constant) report_at(c, Msg::CONSTANT_STRING_REQUIRED, start);
-    else if (!tab_set(text.text, set)) report_at(c, Msg::INVALID_TABSET, start);
+    if (!text.constant) report_at(c.session, Msg::CONSTANT_STRING_REQUIRED, start);
+    else if (!tab_set(text.text, set)) report_at(c.session, Msg::INVALID_TABSET, start);
     fold_string(c, v, set);
 }
 
@@ -392,7 +392,7 @@ void parse_value_function(Compiler& c, ExprValue& v) {
         case TK_TABSET: parse_tabset(c, v); break;
         case TK_CFGINT: parse_config_index(c, v, false); break;
         case TK_CFGSTR: parse_config_index(c, v, true); break;
-        default: report_internal(c, "Unknown value function");
+        default: report_internal(c.session, "Unknown value function");
     }
     expect_punctuation(c, TK_RPAREN);
 }

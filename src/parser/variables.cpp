@@ -44,7 +44,7 @@ Symbol& declare_variable(Compiler& c, int type) {
 void emit_zeros(Compiler& c, std::int64_t count) {
     if (count <= 0) return;
     if (count > CODE_CAPACITY || !code_room(c, static_cast<std::int32_t>(count))) {
-        report_here(c, Msg::MACRO_TOO_LONG);
+        report_here(c.session, Msg::MACRO_TOO_LONG);
         return;
     }
     emit_bytes(c, std::string(static_cast<std::size_t>(count), '\0'));
@@ -70,7 +70,7 @@ void cover_elements(Compiler& c, const Symbol& array, std::int32_t elements) {
 void parse_array_value(Compiler& c, Symbol& array, std::int32_t index) {
     if (c.lex.current.code == TK_COMMA || c.lex.current.code == TK_RBRACKET) return;
     bool open = array.elementCount < 0;
-    if (!open && index == array.elementCount) report_here(c, Msg::TOO_MANY_ELEMENTS);
+    if (!open && index == array.elementCount) report_here(c.session, Msg::TOO_MANY_ELEMENTS);
     std::int32_t value = parse_constant_expression(c);
     if (!open && index >= array.elementCount) return;
     if (open) cover_elements(c, array, index + 1);
@@ -85,7 +85,7 @@ void parse_array_initialiser(Compiler& c, Symbol& array) {
     bool empty = c.lex.current.code == TK_RBRACKET;
     parse_array_value(c, array, index);
     while (c.lex.current.code == TK_COMMA) {
-        if (++index == array.elementCount) report_here(c, Msg::TOO_MANY_ELEMENTS);
+        if (++index == array.elementCount) report_here(c.session, Msg::TOO_MANY_ELEMENTS);
         next_token(c);
         parse_array_value(c, array, index);
     }
@@ -115,7 +115,7 @@ void declare_array(Compiler& c, Symbol& array) {
     if (c.lex.current.code == TK_ASSIGN) {
         parse_array_initialiser(c, array);
     } else if (count < 0) {
-        report_here(c, Msg::CONSTANT_EXPRESSION_EXPECTED);
+        report_here(c.session, Msg::CONSTANT_EXPRESSION_EXPECTED);
         array.elementCount = 0;
         code_cut(c, array.offset);
     }
@@ -143,7 +143,7 @@ void declare_integer(Compiler& c) {
 // local_string: '[' length ']' ['=' value] (the length is required)
 void declare_local_string(Compiler& c, Symbol& variable) {
     std::int32_t capacity = 0;
-    if (c.lex.current.code == TK_RBRACKET) report_here(c, Msg::LOCAL_STRING_LENGTH);
+    if (c.lex.current.code == TK_RBRACKET) report_here(c.session, Msg::LOCAL_STRING_LENGTH);
     else capacity = std::clamp(parse_string_length(c), 0, 255);
     variable.size = capacity;
     allocate(c, variable, capacity + 2);
@@ -166,12 +166,12 @@ void declare_global_string(Compiler& c, Symbol& variable) {
     bool initialised = test_next(c, TK_ASSIGN);
     const SourcePlace start = token_place(c);
     if (initialised) parse_constant_string(c, text);
-    else if (capacity < 0) report_here(c, Msg::CONSTANT_EXPRESSION_EXPECTED), capacity = 0;
+    else if (capacity < 0) report_here(c.session, Msg::CONSTANT_EXPRESSION_EXPECTED), capacity = 0;
     if (capacity < 0) {
         capacity = static_cast<std::int32_t>(text.size());
-        if (text.size() > LONG_INITIALISER) report_at(c, Msg::STRING_TRUNCATED, start);
+        if (text.size() > LONG_INITIALISER) report_at(c.session, Msg::STRING_TRUNCATED, start);
     } else if (text.size() > static_cast<std::size_t>(capacity)) {
-        report_at(c, Msg::STRING_TRUNCATED, start);
+        report_at(c.session, Msg::STRING_TRUNCATED, start);
         text.resize(static_cast<std::size_t>(capacity));
     }
     code_cut(c, variable.offset);
@@ -224,7 +224,7 @@ std::int32_t declare_constant(Compiler& c, std::int32_t implicit, bool equalsWri
 }  // namespace
 
 void grow_local_data(Compiler& c, std::int32_t bytes) {
-    if (c.parse.block.localSize + static_cast<std::int64_t>(bytes) > LOCAL_DATA_LIMIT) report_here(c, Msg::LOCAL_DATA_TOO_LARGE);
+    if (c.parse.block.localSize + static_cast<std::int64_t>(bytes) > LOCAL_DATA_LIMIT) report_here(c.session, Msg::LOCAL_DATA_TOO_LARGE);
     c.parse.block.localSize += bytes;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/version.h"
 #include "base/little_endian.h"
 #include "compiler.h"
 #include "symbols/config.h"

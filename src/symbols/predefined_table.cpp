@@ -1,3 +1,4 @@
+#include "base/version.h"
 #include "compiler.h"
 #include "symbols/predefined.h"
 #include "symbols/symbols.h"

@@ -19,7 +19,7 @@ constexpr std::size_t PUBLICS_LIMIT = 8000;
 // Appends one public record: size, offset, kind, eight zero bytes, name length and name.
 void add_public(Compiler& c, std::string_view name, std::int32_t offset, std::uint8_t kind) {
     std::vector<std::uint8_t>& table = c.syms.publics;
-    if (table.size() + PUBLIC_RECORD_HEAD + name.size() >= PUBLICS_LIMIT) report_nowhere(c, Msg::TOO_MANY_PUBLICS);
+    if (table.size() + PUBLIC_RECORD_HEAD + name.size() >= PUBLICS_LIMIT) report_nowhere(c.session, Msg::TOO_MANY_PUBLICS);
     put_u16(table, static_cast<std::uint32_t>(PUBLIC_RECORD_HEAD - PUBLIC_OFFSET + name.size()));
     put_u16(table, static_cast<std::uint32_t>(offset));
     table.push_back(kind);
@@ -46,9 +46,9 @@ void check_symbol(Compiler& c, const Symbol& symbol) {
     if ((symbol.flags & SF_CONST) || c.syms.declaringForward) return;
     if (!(symbol.flags & SF_USED)) {
         Msg id = (symbol.flags & SF_ASSIGNED) && symbol.kind == SYM_DATA ? Msg::ASSIGNED_NOT_USED : Msg::DECLARED_NOT_USED;
-        report_at(c, id, symbol.declFile, symbol.declLine, symbol.declColumn, {sym_qualified_name(symbol)});
+        report_at(c.session, id, symbol.declFile, symbol.declLine, symbol.declColumn, {sym_qualified_name(symbol)});
     } else if (!(symbol.flags & SF_ASSIGNED)) {
-        report_at(c, Msg::DECLARED_NOT_DEFINED, symbol.declFile, symbol.declLine, symbol.declColumn,
+        report_at(c.session, Msg::DECLARED_NOT_DEFINED, symbol.declFile, symbol.declLine, symbol.declColumn,
                   {sym_qualified_name(symbol)});
     }
 }
@@ -98,12 +98,12 @@ static void empty_table(SymbolTable& table) {
 
 Symbol* sym_declare(Compiler& c, const NameKey& name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found) {
-    if (builtin_lookup(c, name)) report_at(c, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
+    if (builtin_lookup(c, name)) report_at(c.session, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
     grow_slots(table);
     Symbol** place = hash_slot(table, name.text, name.hash);
     if (found) *found = *place != nullptr;
     if (*place != nullptr) {
-        if (!(options & DECLARE_QUIET)) report_at(c, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name.text)});
+        if (!(options & DECLARE_QUIET)) report_at(c.session, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name.text)});
         return *place;
     }
     Symbol* symbol = new_symbol(table);
@@ -143,7 +143,7 @@ std::string sym_qualified_name(const Symbol& symbol) {
 }
 
 void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProcedure) {
-    const bool registers = c.options.debugInfo && (global || debugProcedure > 0);
+    const bool registers = c.session.options.debugInfo && (global || debugProcedure > 0);
     for (Symbol* symbol = table.first; symbol != nullptr; symbol = symbol->next) {
         check_symbol(c, *symbol);
         if (registers) register_variable(c, *symbol, debugProcedure);
@@ -165,7 +165,7 @@ void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProc
 
 void sym_collect_publics(Compiler& c, bool hasCode) {
     c.syms.publics.assign(PUBLICS_HEADER, 0);
-    if (c.options.cBinding) return;
+    if (c.session.options.cBinding) return;
     int count = 0;
     if (hasCode) {
         Symbol* main = sym_find(c, "Main", c.syms.global);
