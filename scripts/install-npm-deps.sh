@@ -6,11 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../editors/vscode"
 if ! command -v npm >/dev/null || ! command -v node >/dev/null; then
-  echo "VS Code extension: skipped, npm is not installed (the extension is not built and not tested)"
+  echo "VS Code extension: skipped, npm is not installed (it is not built and not tested)"
   exit 0
 fi
 if [ "$(node -p 'process.versions.node.split(".")[0]')" -lt 20 ]; then
-  echo "VS Code extension: skipped, Node.js $(node --version) is older than 20 (the extension is not built and not tested)"
+  echo "VS Code extension: skipped, Node.js $(node --version) is older than 20 (it is not built and not tested)"
   exit 0
 fi
 stamp=node_modules/.installed-package-lock.json

@@ -18,7 +18,9 @@ function stageFile(from, name) {
 
 async function main() {
   fs.rmSync(stage, { recursive: true, force: true });
-  for (const name of ['package.json', 'language-configuration.json', 'README.md']) stageFile(path.join(__dirname, name), name);
+  for (const name of ['package.json', 'language-configuration.json', 'README.md']) {
+    stageFile(path.join(__dirname, name), name);
+  }
   stageFile(grammar, 'syntaxes/quoll.tmLanguage.json');
   stageFile(license, 'LICENSE');
   await esbuild.build({

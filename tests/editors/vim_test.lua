@@ -63,7 +63,7 @@ local FILE_TYPES = {
   { 'start.s', { '\t.text', '\t.globl main', 'main:', '\tmovl $1, %eax', '\tret' }, 'asm' },
   { 'masm.s', { 'Main proc near', '\tret', 'Main endp', 'end' }, 'asm' },
   { 'interface.ui', { 'config', '    TabWidth = 4', 'endconfig' }, 'quoll' },
-  { 'form.ui', { '<?xml version="1.0" encoding="UTF-8"?>', '<ui version="4.0">', ' <class>Form</class>', '</ui>' }, 'xml' },
+  { 'form.ui', { '<?xml version="1.0" encoding="UTF-8"?>', '<ui version="4.0">', '</ui>' }, 'xml' },
   { 'system.si', { '\tmovl $1, %eax' }, 'quoll' },
 }
 
@@ -83,7 +83,8 @@ local function check_file_types_and_settings()
     local name, lines, filetype = case[1], case[2], case[3]
     vim.fn.writefile(vim.tbl_map(function(l) return (l:gsub('\\t', '\t')) end, lines), name)
     vim.cmd('edit ' .. name)
-    check(vim.bo.filetype == filetype, string.format("%s: file type '%s', expected '%s'", name, vim.bo.filetype, filetype))
+    local found = vim.bo.filetype
+    check(found == filetype, string.format("%s: file type '%s', expected '%s'", name, found, filetype))
   end
 
   vim.fn.writefile({ 'constant HIGHLIGHT = 1' }, 'colours.si')
@@ -92,7 +93,8 @@ local function check_file_types_and_settings()
   check(vim.bo.commentstring == '// %s', "commentstring is '" .. vim.bo.commentstring .. "'")
   vim.api.nvim_win_set_cursor(0, { 1, 11 })
   local ok, err = pcall(vim.cmd, 'normal! gf')
-  check(ok and vim.fn.expand('%:t') == 'colours.si', 'gf on the include went to ' .. vim.fn.expand('%') .. ' ' .. tostring(err))
+  check(ok and vim.fn.expand('%:t') == 'colours.si', 'gf on the include went to ' .. vim.fn.expand('%') .. ' '
+    .. tostring(err))
 
   vim.cmd('edit ' .. vim.fn.fnameescape(sample))
   for _, stops in ipairs(MATCHES) do
@@ -101,7 +103,8 @@ local function check_file_types_and_settings()
     for i = 2, #stops do
       vim.cmd('normal %')
       local at = vim.trim(vim.fn.getline('.'))
-      check(vim.startswith(at, stops[i]), string.format("%% from '%s' went to '%s', expected '%s'", stops[i - 1], at, stops[i]))
+      check(vim.startswith(at, stops[i]),
+        string.format("%% from '%s' went to '%s', expected '%s'", stops[i - 1], at, stops[i]))
     end
   end
 end

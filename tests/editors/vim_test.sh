@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 export QUOLL_CASES=$2 QUOLL_PART=$3 QUOLL_OUT=$work/out.txt
 cd "$work"
 HOME=$work XDG_CONFIG_HOME=$work XDG_DATA_HOME=$work XDG_STATE_HOME=$work \
-  timeout 60 nvim --headless --clean -u NONE --cmd "set runtimepath^=$1" -c "luafile $2/vim_test.lua" >"$work/nvim.log" 2>&1 || true
+  timeout 60 nvim --headless --clean -u NONE --cmd "set runtimepath^=$1" -c "luafile $2/vim_test.lua" \
+  >"$work/nvim.log" 2>&1 || true
 [ -f "$work/out.txt" ] || { echo "FAIL: Neovim wrote no result"; cat "$work/nvim.log"; exit 1; }
 cat "$work/out.txt"
 ! grep -q '^FAIL' "$work/out.txt" && grep -qE '^checks: [1-9]' "$work/out.txt"

@@ -17,7 +17,8 @@ for file in extension.vsixmanifest extension/package.json extension/language-con
   grep -qxF "$file" <<<"$listing" || fail "the package lacks $file"
 done
 ! grep -q node_modules <<<"$listing" || fail "the package holds node_modules"
-unzip -p "$vsix" extension/syntaxes/quoll.tmLanguage.json | cmp -s - "$grammar" || fail "the packaged grammar is not the built one"
+unzip -p "$vsix" extension/syntaxes/quoll.tmLanguage.json | cmp -s - "$grammar" ||
+  fail "the packaged grammar is not the built one"
 ! unzip -p "$vsix" extension/dist/extension.js | grep -q 'require("vscode-languageclient' ||
   fail "the client is not bundled with vscode-languageclient"
 

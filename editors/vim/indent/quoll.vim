@@ -1,6 +1,7 @@
-" Vim indent file for Quoll: top-level declarations in the first column, one level in for the body of every
-" block (procedures, statement blocks, when and otherwise of case, keydef, cmdmap and its entries, menus, help and
-" data definitions, config, dll), key lines with their statements, and continued lines.
+" Vim indent file for Quoll: top-level declarations and labels in the first column; one level in for the body of
+" every block (procedures, statement blocks, when and otherwise of case, cmdmap and its entries, menus, help and
+" data definitions, config, dll); key lines in the first column (in keydef blocks too), their statements lined up
+" after the keys; continued lines under their open bracket or first name, else two levels in.
 
 if exists("b:did_indent")
   finish
@@ -29,6 +30,8 @@ let s:top_level = '\c^\s*\%(\%(public\|protected\|forward\)\>\|\%(\%(integer\|st
       \ . s:block_word . '\|end\>\|endconfig\>\)'
 " Lines that tell which top-level block the lines below them stand in.
 let s:block_edge = s:procedure . '\|^<\|\c^\s*\%(end\>\|endconfig\>\|' . s:block_word . '\)'
+" A line that only defines a label.
+let s:label = '^\s*\h\w*\s*:\s*\%(//.*\)\=$'
 " The keys that begin a key line: all up to each ">" (a ">" right after "<" is the key itself).
 let s:key_prefix = '^\s*\%(<\%(>[^>]*\|[^>]\+\)>\s*\)\+'
 " A key literal inside a line, as far as brackets and operators can be told from it.
@@ -57,9 +60,10 @@ function! s:InBlockComment(lnum) abort
   return first >= 0 && line[first : first + 1] !=# '/*' && s:SyntaxAt(a:lnum, first + 1) =~# 'BlockComment'
 endfunction
 
-" Whether a line holds no code of its own: blank, a comment, a directive or a text line.
+" Whether a line gives no indent to the lines after it: blank, a comment, a directive, a text line or a label.
 function! s:IsNoCode(lnum) abort
-  return getline(a:lnum) =~ '^\s*\%($\|//\|/\*\|#\|\$\)' || s:InBlockComment(a:lnum)
+  return getline(a:lnum) =~ '^\s*\%($\|//\|/\*\|#\|\$\)' || getline(a:lnum) =~ s:label
+        \ || s:InBlockComment(a:lnum)
 endfunction
 
 " The nearest line at or above a line that holds code, or 0.
@@ -129,11 +133,11 @@ function! s:CodeIndent(lnum) abort
   return line[keys :] =~ '^\s*\%(//.*\)\=$' ? -1 : strdisplaywidth(strpart(line, 0, keys))
 endfunction
 
-" Whether the lines after a line go one level in: it begins a block, a cmdmap entry, or a statement block that it
-" does not also end.
+" Whether the lines after a line go one level in: it begins a block (but a keydef, whose key lines stand in the
+" first column), a cmdmap entry, or a statement block that it does not also end.
 function! s:Opens(lnum) abort
   let line = getline(a:lnum)
-  if line =~ s:procedure || line =~ '\c^\s*' . s:block_word || line =~ '^\s*\['
+  if line =~ s:procedure || line =~ '\c^\s*\%(keydef\>\)\@!' . s:block_word || line =~ '^\s*\['
     return 1
   endif
   let code = s:Code(a:lnum)
@@ -198,7 +202,7 @@ function! GetQuollIndent(lnum) abort
   if line =~ '^\s*#'
     return -1
   endif
-  if line =~ '^\s*\$'
+  if line =~ '^\s*\$' || line =~ s:label
     return 0
   endif
   let word = tolower(matchstr(line, '^\s*\zs\h\w*'))
@@ -213,7 +217,7 @@ function! GetQuollIndent(lnum) abort
     return line =~? '^\s*\%(\%(integer\|string\)\s\+\)\=proc\>' && s:Enclosing(a:lnum) =~# '^\%(dll\|binary\)$' ? sw : 0
   endif
   if line =~ '^\s*<'
-    return s:Enclosing(a:lnum) ==# 'keydef' ? sw : 0
+    return 0
   endif
   if line =~ '^\s*\[' && s:Enclosing(a:lnum) ==# 'cmdmap'
     return sw
