@@ -109,19 +109,57 @@ local function check_file_types_and_settings()
   end
 end
 
--- Every line of the sample, its indent taken away, gets its indent back from the indent file.
+-- The sources whose indent the indent file gives back as written: the sample, the examples and the guide's blocks,
+-- each as a name and its lines.
+local function indented_sources()
+  local root = cases_dir .. '/../..'
+  local sources = { { 'sample.si', vim.fn.readfile(sample) } }
+  for _, name in ipairs({ 'examples/interface.ui', 'examples/macros.s' }) do
+    table.insert(sources, { name, vim.fn.readfile(root .. '/' .. name) })
+  end
+  local block
+  for lnum, line in ipairs(vim.fn.readfile(root .. '/docs/guide.md')) do
+    if block and line:match('^```') then
+      table.insert(sources, block)
+      block = nil
+    elseif block then
+      table.insert(block[2], line)
+    elseif line:match('^```quoll') then
+      block = { 'docs/guide.md block at line ' .. lnum, {} }
+    end
+  end
+  return sources
+end
+
+-- The lines with their indent taken away, but those inside a block comment, whose words stay where they were put
+-- (a text line or a line comment opens none).
+local function unindented(lines)
+  local out, in_comment = {}, false
+  for _, line in ipairs(lines) do
+    table.insert(out, in_comment and line or (line:gsub('^%s+', '')))
+    local code = line:match('^%s*%$') and '' or line:gsub('//.*', '')
+    for mark in code:gmatch('[/*][*/]') do
+      if mark == '/*' then in_comment = true elseif mark == '*/' then in_comment = false end
+    end
+  end
+  return out
+end
+
+-- Every line of each source, its indent taken away, gets its indent back from the indent file.
 local function check_indent()
-  vim.cmd('edit ' .. vim.fn.fnameescape(sample))
-  vim.bo.shiftwidth = 4
-  vim.bo.expandtab = true
-  local expected = {}
-  for lnum = 1, vim.fn.line('$') do expected[lnum] = vim.fn.indent(lnum) end
-  vim.cmd([[silent %s/^\s\+//e]])
-  vim.cmd('normal! gg=G')
-  for lnum = 1, vim.fn.line('$') do
-    local got = vim.fn.indent(lnum)
-    check(got == expected[lnum], string.format('line %d: indent %d, expected %d: %s', lnum, got, expected[lnum],
-      vim.trim(vim.fn.getline(lnum))))
+  for _, source in ipairs(indented_sources()) do
+    local name, lines = source[1], source[2]
+    vim.cmd('enew!')
+    vim.api.nvim_buf_set_lines(0, 0, -1, false, unindented(lines))
+    vim.bo.filetype = 'quoll'
+    vim.bo.shiftwidth = 4
+    vim.bo.expandtab = true
+    vim.cmd('normal! gg=G')
+    for lnum, line in ipairs(lines) do
+      local got, expected = vim.fn.indent(lnum), #line:match('^%s*')
+      check(got == expected, string.format('%s, line %d: indent %d, expected %d: %s', name, lnum, got, expected,
+        vim.trim(line)))
+    end
   end
 end
 

@@ -1,7 +1,8 @@
 " Vim indent file for Quoll: top-level declarations and labels in the first column; one level in for the body of
 " every block (procedures, statement blocks, when and otherwise of case, cmdmap and its entries, menus, help and
 " data definitions, config, dll); key lines in the first column (in keydef blocks too), their statements lined up
-" after the keys; continued lines under their open bracket or first name, else two levels in.
+" after the keys; continued lines under their open bracket or first name, else two levels in; directives in the
+" first column or one level inside their #if section.
 
 if exists("b:did_indent")
   finish
@@ -170,6 +171,20 @@ function! s:BlockStart(lnum, first, last) abort
   return found
 endfunction
 
+" The indent of a directive: #else and #endif under the #if of their section, other directives one level inside
+" the section they stand in, else in the first column.
+function! s:DirectiveIndent(lnum) abort
+  let view = winsaveview()
+  call cursor(a:lnum, 1)
+  let skip = exists("b:current_syntax") ? 'synIDattr(synID(line("."), col("."), 0), "name") =~# "Comment"' : ''
+  let start = searchpair('\c^\s*#if\%(n\=def\|n\=exist\)\=\>', '', '\c^\s*#endif\>', 'bW', skip)
+  call winrestview(view)
+  if start <= 0
+    return 0
+  endif
+  return indent(start) + (getline(a:lnum) =~? '^\s*#\%(else\|endif\)\>' ? 0 : shiftwidth())
+endfunction
+
 " The indent of a continued line: under the first thing after the innermost open bracket; under the first name of
 " a declaration; else two levels in from its statement's first line, and where the line before it already was.
 function! s:ContinuedIndent(prev) abort
@@ -200,7 +215,7 @@ function! GetQuollIndent(lnum) abort
     return line =~ '^\s*\*' ? indent(search('/\*', 'bnW')) + 1 : -1
   endif
   if line =~ '^\s*#'
-    return -1
+    return s:DirectiveIndent(a:lnum)
   endif
   if line =~ '^\s*\$' || line =~ s:label
     return 0
