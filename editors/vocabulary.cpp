@@ -144,28 +144,52 @@ bool gather_words(WordLists& lists) {
     return true;
 }
 
-// A word as a piece of a regular expression: letters, digits and "_" as they are, any other character alone
-// in brackets, which means the same in Vim's patterns and in Oniguruma's.
-std::string pattern_word(std::string_view word, std::string_view between) {
-    std::string out;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const unsigned char ch = static_cast<unsigned char>(word[i]);
-        if (i > 0) out += between;
-        if (std::isalnum(ch) || ch == '_') out += static_cast<char>(ch);
-        else out.append("[").append(1, static_cast<char>(ch)).append("]");
-    }
-    return out;
+// The words as a tree of their letters (lower-cased: every pattern is matched without regard to case), so that
+// a pattern tries each letter once however many words share the letters before it.
+struct LetterTree {
+    bool wordEnds = false;
+    std::map<char, LetterTree> next;
+};
+
+// The spelling of a regular expression's groups in Vim's patterns or in Oniguruma's.
+struct RegexSyntax {
+    const char* open;
+    const char* separator;
+    const char* close;
+    const char* optional;
+};
+constexpr RegexSyntax VIM_REGEX = {"\\%(", "\\|", "\\)", "\\="};
+constexpr RegexSyntax ONIGURUMA_REGEX = {"(?:", "|", ")", "?"};
+
+// One character as it stands in a pattern: letters, digits and "_" as they are, any other character alone in
+// brackets, which means the same in Vim's patterns and in Oniguruma's.
+std::string pattern_char(char ch) {
+    if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_') return std::string(1, ch);
+    return std::string("[") + ch + "]";
 }
 
-// The words as one alternation, the longest first so that no word is cut short by a shorter one it begins with.
-std::string alternation(std::vector<std::string> words, bool vim, std::string_view between) {
-    std::stable_sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    std::string out;
+// The pattern of the words below a tree node; `between` stands between two letters of a word.
+std::string tree_pattern(const LetterTree& node, const RegexSyntax& syntax, std::string_view between) {
+    std::vector<std::string> branches;
+    for (const auto& [ch, child] : node.next)
+        branches.push_back(pattern_char(ch) + (child.next.empty() ? "" : std::string(between)) +
+                           tree_pattern(child, syntax, between));
+    if (branches.empty()) return "";
+    if (branches.size() == 1 && !node.wordEnds) return branches[0];
+    std::string out = syntax.open;
+    for (std::size_t i = 0; i < branches.size(); ++i) out += (i ? syntax.separator : "") + branches[i];
+    return out + syntax.close + (node.wordEnds ? syntax.optional : "");
+}
+
+// The words as one pattern that matches any of them, with `between` allowed between two letters of a word.
+std::string alternation(const std::vector<std::string>& words, bool vim, std::string_view between) {
+    LetterTree root;
     for (const std::string& word : words) {
-        if (!out.empty()) out += vim ? "\\|" : "|";
-        out += pattern_word(word, between);
+        LetterTree* node = &root;
+        for (char ch : word) node = &node->next[static_cast<char>(to_lower(static_cast<unsigned char>(ch)))];
+        node->wordEnds = true;
     }
-    return out;
+    return tree_pattern(root, vim ? VIM_REGEX : ONIGURUMA_REGEX, between);
 }
 
 // "syn keyword" lines for the words, none longer than VIM_LINE_LIMIT (one word always fits).
