@@ -62,6 +62,9 @@ constexpr std::pair<int, const char*> KEYWORD_CLASSES[] = {
     {TK_TABSET, "function"},     {TK_CFGINT, "function"},      {TK_CFGSTR, "function"},
 };
 
+// The prefix bits of a key code and the named-key permission that allows each.
+constexpr std::pair<KeyCode, int> KEY_PREFIXES[] = {{KEY_GREY, NK_GREY}, {KEY_KEYPAD, NK_KEYPAD}};
+
 // The longest line of "syn keyword" that the Vim output writes before it starts another.
 constexpr std::size_t VIM_LINE_LIMIT = 110;
 
@@ -108,9 +111,10 @@ std::vector<std::string> key_names() {
         if (name.empty()) continue;
         add(std::string(name));
         const int byte = name.size() == 1 ? static_cast<unsigned char>(name[0]) : (KEY_NAMED | row.code);
-        std::string text;
-        if (row.flags & NK_GREY) key_code_text(static_cast<KeyCode>(KEY_GREY | byte), text), add(text);
-        if (row.flags & NK_KEYPAD) key_code_text(static_cast<KeyCode>(KEY_KEYPAD | byte), text), add(text);
+        for (const auto& [prefix, flag] : KEY_PREFIXES) {
+            std::string text;
+            if ((row.flags & flag) && key_code_text(static_cast<KeyCode>(prefix | byte), text)) add(text);
+        }
     }
     return names;
 }
