@@ -163,7 +163,44 @@ local function check_indent()
   end
 end
 
-local PARTS = { syntax = check_highlighting, filetype = check_file_types_and_settings, indent = check_indent }
+-- A procedure and key lines as typed, each line without indent: the indent comes as each line is begun and again
+-- as a closing word or a key is typed.
+local TYPED = {
+  'proc Main()',
+  '    if x',
+  '        Foo()',
+  '    elseif y',
+  '        case n',
+  '            when 1',
+  '                Bar()',
+  '            otherwise',
+  '                Baz()',
+  '        endcase',
+  '    endif',
+  'end',
+  '<F1>  Help()',
+  '      Alarm()',
+  '<F2>  Exit()',
+}
+
+-- What typing TYPED in gives.
+local function check_typing()
+  vim.cmd('enew!')
+  vim.bo.filetype = 'quoll'
+  vim.bo.shiftwidth = 4
+  vim.bo.expandtab = true
+  vim.cmd('normal! i' .. table.concat(vim.tbl_map(vim.trim, TYPED), '\r'))
+  local lines = vim.api.nvim_buf_get_lines(0, 0, -1, false)
+  for lnum, expected in ipairs(TYPED) do
+    check(lines[lnum] == expected, string.format("typed line %d is '%s', expected '%s'", lnum, lines[lnum], expected))
+  end
+end
+
+local PARTS = {
+  syntax = check_highlighting,
+  filetype = check_file_types_and_settings,
+  indent = function() check_indent() check_typing() end,
+}
 
 vim.cmd('packadd matchit')
 vim.cmd('filetype plugin indent on')

@@ -2,7 +2,7 @@
 # Headless Neovim with the built Quoll runtime files checks one part of them: "syntax" (the group at the places
 # of highlight_cases.txt), "filetype" (Quoll and other sources with the same extensions, the editing settings,
 # gf on an include, % between block words) or "indent" (every line of the sample, the examples and the guide's
-# blocks).
+# blocks, and a procedure and key lines as they are typed).
 # Usage: vim_test.sh VIM_RUNTIME_DIR CASES_DIR PART
 set -euo pipefail
 command -v nvim >/dev/null || { echo "FAIL: nvim is not installed (scripts/install-deps.sh installs it)"; exit 1; }

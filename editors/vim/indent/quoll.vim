@@ -10,7 +10,7 @@ endif
 let b:did_indent = 1
 
 setlocal indentexpr=GetQuollIndent(v:lnum)
-setlocal indentkeys=!^F,o,O,0<,0[,0$
+setlocal indentkeys=!^F,o,O,0<<>,0[,0$
 setlocal indentkeys+=0=~end,0=~endif,0=~else,0=~elseif,0=~endwhile,0=~until,0=~endloop,0=~endfor,0=~enddo
 setlocal indentkeys+=0=~endcase,0=~when,0=~otherwise,0=~endconfig
 setlocal nolisp autoindent
