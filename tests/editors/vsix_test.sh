@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The packaged VS Code extension holds what it needs and nothing of node_modules: a manifest of the project's
 # version whose client, grammar and language configuration are in the package, the grammar built from the
-# compiler's tables, a client bundled with its libraries, the readme and the licence.
+# compiler's tables, a client bundled with its libraries, the readme and the licence; and a language configuration
+# whose patterns JavaScript compiles and that indents by block words.
 # Usage: vsix_test.sh VSIX GRAMMAR VERSION
 set -euo pipefail
 vsix=$1
@@ -33,4 +34,15 @@ for named in "${field[@]:1:3}"; do
   grep -qxF "extension/${named#./}" <<<"$listing" || fail "the manifest names $named, which the package lacks"
 done
 [ "${field[4]}" = quoll-lsp ] || fail "the server setting's default is ${field[4]}"
+# The language configuration's patterns compile as VS Code's JavaScript compiles them, and indent by block words.
+unzip -p "$vsix" extension/language-configuration.json | node -e '
+  const c = JSON.parse(require("fs").readFileSync(0, "utf8"));
+  const re = (p) => typeof p === "string" ? new RegExp(p) : new RegExp(p.pattern, p.flags);
+  const [more, less] = [re(c.indentationRules.increaseIndentPattern), re(c.indentationRules.decreaseIndentPattern)];
+  re(c.wordPattern), re(c.folding.markers.start), re(c.folding.markers.end);
+  const wrong = [["PROC Main()", more, true], ["    if x > 1", more, true], ["forward proc Main()", more, false],
+    ["    if x Foo() endif", more, false], ["keydef Keys", more, false], ["    EndIf", less, true],
+    ["    endloop", less, true], ["    Endless()", less, false]].filter(([line, p, want]) => p.test(line) !== want);
+  for (const [line, p] of wrong) console.log(`FAIL: ${p === more ? "increase" : "decrease"} pattern on "${line}"`);
+  process.exit(wrong.length ? 1 : 0);' || fail "the language configuration does not indent by block words"
 echo "the package holds its files"
