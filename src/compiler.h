@@ -31,9 +31,7 @@ struct Compiler {
     SourceState source;
     LexState lex;
     SymbolState syms;
-    CodeState code;
-    MapRecords map;
-    DebugRecords debug;
+    CodeBuffer code{session};
     ParseState parse;
     TextLines text;
     ConfigState config;

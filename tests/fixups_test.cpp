@@ -420,7 +420,7 @@ TEST(FixupResolve, NothingIsResolvedAfterAnError) {
 // The offsets of the debugger's line records.
 std::vector<std::int32_t> line_offsets(const Compiler& c) {
     std::vector<std::int32_t> offsets;
-    for (const DebugLine& record : c.debug.lines) offsets.push_back(record.offset);
+    for (const DebugLine& record : c.code.debug.lines) offsets.push_back(record.offset);
     return offsets;
 }
 

@@ -150,7 +150,7 @@ TEST(VarGlobals, LongInitialiserWarnsWithoutShortening) {
 
 TEST(VarGlobals, DeclarationsAddUpForTheMap) {
     Unit u("integer a, b\nstring s[10]\nconstant K = 1\nregister r\nstring t[] = \"xy\"");
-    EXPECT_EQ(u.c.map.totals[MAP_VARIABLE], 8 + 12 + 40 + 4);
+    EXPECT_EQ(u.c.code.map.totals[MAP_VARIABLE], 8 + 12 + 40 + 4);
     EXPECT_EQ(u.global("t").offset, 60);
     EXPECT_EQ(u.global("r").offset, 20);
 }

@@ -47,7 +47,7 @@ bool code_is_single(const Compiler& c, std::int32_t start, Opcode op) {
 }  // namespace
 
 void code_init(Compiler& c) {
-    CodeState& code = c.code;
+    CodeBuffer& code = c.code;
     for (std::int32_t request = CODE_CAPACITY; !code.bytes; request /= 2) {
         if (request <= 16) {
             report_nowhere(c.session, Msg::OUT_OF_MEMORY);

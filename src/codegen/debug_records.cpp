@@ -6,46 +6,46 @@
 
 void debug_file_opened(Compiler& c, const std::string& path, std::uint16_t date, std::uint16_t time) {
     if (!c.session.options.debugInfo) return;
-    DebugRecords& d = c.debug;
+    DebugRecords& d = c.code.debug;
     d.files.push_back({path, date, time, d.currentFile});
     d.currentFile = static_cast<int>(d.files.size());
 }
 
 void debug_file_closed(Compiler& c) {
-    DebugRecords& d = c.debug;
+    DebugRecords& d = c.code.debug;
     if (!c.session.options.debugInfo || d.currentFile < 1 || d.currentFile > static_cast<int>(d.files.size())) return;
     int includer = d.files[static_cast<std::size_t>(d.currentFile - 1)].includer;
     d.currentFile = includer > 0 ? includer : 1;
 }
 
-int debug_current_file(const Compiler& c) { return c.debug.currentFile; }
+int debug_current_file(const Compiler& c) { return c.code.debug.currentFile; }
 
-int debug_new_procedure(Compiler& c) { return c.session.options.debugInfo ? ++c.debug.procedureCount : 0; }
+int debug_new_procedure(Compiler& c) { return c.session.options.debugInfo ? ++c.code.debug.procedureCount : 0; }
 
 void debug_procedure(Compiler& c, const DebugProcedure& procedure) {
-    if (c.session.options.debugInfo) c.debug.procedures.push_back(procedure);
+    if (c.session.options.debugInfo) c.code.debug.procedures.push_back(procedure);
 }
 
 void debug_variable(Compiler& c, const DebugVariable& variable) {
-    if (c.session.options.debugInfo) c.debug.variables.push_back(variable);
+    if (c.session.options.debugInfo) c.code.debug.variables.push_back(variable);
 }
 
 void debug_line(Compiler& c, int file, std::int32_t line, std::int32_t offset) {
-    if (c.session.options.debugInfo) c.debug.lines.push_back({file, offset, line});
+    if (c.session.options.debugInfo) c.code.debug.lines.push_back({file, offset, line});
 }
 
 void debug_code_moved(Compiler& c, std::int32_t point, std::int32_t delta) {
-    std::vector<DebugLine>& lines = c.debug.lines;
+    std::vector<DebugLine>& lines = c.code.debug.lines;
     for (auto record = lines.rbegin(); record != lines.rend() && record->offset > point; ++record) record->offset += delta;
 }
 
 void debug_code_squeezed(Compiler& c, const std::vector<std::int32_t>& points) {
-    std::vector<DebugLine>& lines = c.debug.lines;
+    std::vector<DebugLine>& lines = c.code.debug.lines;
     for (auto record = lines.rbegin(); record != lines.rend() && record->offset > points.front(); ++record)
         record->offset -= static_cast<std::int32_t>(std::lower_bound(points.begin(), points.end(), record->offset) - points.begin());
 }
 
 void debug_code_dropped(Compiler& c, std::int32_t from) {
-    std::vector<DebugLine>& lines = c.debug.lines;
+    std::vector<DebugLine>& lines = c.code.debug.lines;
     while (!lines.empty() && lines.back().offset >= from) lines.pop_back();
 }

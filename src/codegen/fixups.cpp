@@ -330,7 +330,7 @@ void code_remove(Compiler& c, std::int32_t at, std::int32_t count) {
 }
 
 std::int32_t emit_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion) {
-    CodeState& code = c.code;
+    CodeBuffer& code = c.code;
     if (destination > 0 && too_far(code.size, destination)) report_here(c.session, Msg::JUMP_RANGE);
     if (code.plainJumps) return emit_jump_operand(c, op, op, destination);
     std::int32_t start = code.size;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct Compiler;
+#include "base/state.h"
 
 // What kind of code is being compiled; decides string literal form and which table takes global jumps.
 enum DeclContext {
@@ -54,19 +54,6 @@ struct FixupTable {
     std::int32_t highestOffset = -1;
     std::vector<std::uint32_t> atHighestOffset;
     std::vector<std::uint32_t> found;  // the entries a search found, kept here so that searching allocates nothing
-};
-
-// The code buffer and the jump and fixup tables of the run.
-struct CodeState {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::int32_t capacity = 0;
-    std::int32_t size = 0;
-    std::int32_t lastOpcode = -1;  // offset of the most recent opcode byte, -1 when forgotten
-    FixupTable block;  // jumps and labels of the code block being compiled
-    FixupTable program;  // absolute references to routines and definitions
-    bool plainJumps = false;  // on: jumps are emitted without NOT folding or redirection
-    int context = CONTEXT_GLOBAL;  // the declaration context, kept by the declaration parsers
-    std::vector<std::int32_t> shortened;  // origins of the block's jumps made short, kept from block to block
 };
 
 // The kinds of definition the map file lists and totals; where a symbol kind exists the number is the same.
@@ -147,4 +134,24 @@ struct DebugRecords {
     std::vector<DebugProcedure> procedures;
     std::vector<DebugVariable> variables;
     std::vector<DebugLine> lines;
+};
+
+// The code buffer of the run: its bytes, the jump and fixup tables, and the map and debugger records that follow
+// the code.
+struct CodeBuffer {
+    Session& session;
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::int32_t capacity = 0;
+    std::int32_t size = 0;
+    std::int32_t lastOpcode = -1;  // offset of the most recent opcode byte, -1 when forgotten
+    FixupTable block;  // jumps and labels of the code block being compiled
+    FixupTable program;  // absolute references to routines and definitions
+    bool plainJumps = false;  // on: jumps are emitted without NOT folding or redirection
+    int context = CONTEXT_GLOBAL;  // the declaration context, kept by the declaration parsers
+    std::vector<std::int32_t> shortened;  // origins of the block's jumps made short, kept from block to block
+    MapRecords map;
+    DebugRecords debug;
+
+    // An empty code buffer that reports to a session.
+    explicit CodeBuffer(Session& s) : session(s) {}
 };

@@ -104,7 +104,7 @@ std::vector<std::uint8_t> debug_header() {
 }  // namespace
 
 std::vector<std::uint8_t> debug_section(const Compiler& c) {
-    const DebugRecords& d = c.debug;
+    const DebugRecords& d = c.code.debug;
     const std::vector<DebugVariable> variables = ordered_variables(d);
     std::string records = counts_record(d, variables);
     for (std::size_t i = 0; i < d.files.size(); ++i) records += file_record(static_cast<int>(i + 1), d.files[i]);

@@ -81,7 +81,7 @@ std::string map_summary(const Compiler& c) {
     std::int64_t sum = 0;
     for (const MapKindRow& row : MAP_KINDS) {
         if (!shown_in_summary(c, row)) continue;
-        std::int64_t total = c.map.totals[static_cast<std::size_t>(row.kind)];
+        std::int64_t total = c.code.map.totals[static_cast<std::size_t>(row.kind)];
         sum += total;
         text += row.label + std::string(34, ' ') + format_message("%8ld", {total}) + LINE_END;
     }
@@ -91,7 +91,7 @@ std::string map_summary(const Compiler& c) {
 // The whole text of the map file.
 std::string map_file_text(const Compiler& c) {
     std::string text = map_head(c);
-    for (const MapEntry& entry : c.map.entries) text += entry_line(entry);
+    for (const MapEntry& entry : c.code.map.entries) text += entry_line(entry);
     return text + map_summary(c);
 }
 
