@@ -133,7 +133,7 @@ Compiled compile_direct(const std::string& text, const std::function<void(Compil
         open_source(c, dir.write("action.s", text), 0, 0, 0);
         next_token(c);
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         start = c.code.size;
         setup(c);
         run(c);

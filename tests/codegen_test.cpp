@@ -12,6 +12,7 @@
 #include "base/diagnostics.h"
 #include "codegen/codegen.h"
 #include "codegen/state.h"
+#include "parser/parser.h"
 #include "symbols/types.h"
 
 namespace {
@@ -115,8 +116,8 @@ TEST(CodeShapes, OffsetsAboveSixteenBitsAreMacroTooLong) {
 TEST(CodeShapes, StringLiteralsAreCodeOnlyInCodeContexts) {
     for (int context = CONTEXT_GLOBAL; context <= CONTEXT_CMDMAP; ++context) {
         Emitting e;
-        e.c.code.context = context;
-        emit_load_string(e.c, "ab");
+        e.c.parse.context = context;
+        emit_load_string(e.c, "ab", in_code(e.c));
         Bytes data{2, 0, 'a', 'b'};
         if (context >= CONTEXT_PROCEDURE) data.insert(data.begin(), OP_LDLITSTR);
         EXPECT_EQ(e.bytes(), data) << context;
@@ -125,7 +126,6 @@ TEST(CodeShapes, StringLiteralsAreCodeOnlyInCodeContexts) {
 
 TEST(CodeShapes, ReemittedConstantReplacesTheOperandCode) {
     Emitting e;
-    e.c.code.context = CONTEXT_PROCEDURE;
     emit_opcode(e.c, OP_HALT);
     std::int32_t start = e.c.code.size;
     emit_load_slot(e.c, true, 4);
@@ -134,7 +134,7 @@ TEST(CodeShapes, ReemittedConstantReplacesTheOperandCode) {
     emit_opcode(e.c, OP_MUL);
     reemit_constant(e.c, start, 300);
     EXPECT_EQ(e.bytes(), (Bytes{OP_HALT, OP_LDLITINT, 0x2C, 0x01}));
-    reemit_constant(e.c, start, std::string_view("x"));
+    reemit_constant(e.c, start, std::string_view("x"), true);
     EXPECT_EQ(e.bytes(), (Bytes{OP_HALT, OP_LDLITSTR, 1, 0, 'x'}));
 }
 
@@ -187,8 +187,8 @@ TEST(CodeBuffer, AnInstructionThatDoesNotFitWritesNothing) {
         {"word literal", 2, [](Compiler& c) { emit_load_int(c, 1000); }, false},
         {"long literal", 5, [](Compiler& c) { emit_load_int(c, 100000); }, true},
         {"long literal", 4, [](Compiler& c) { emit_load_int(c, 100000); }, false},
-        {"string", 5, [](Compiler& c) { emit_load_string(c, "abc"); }, true},
-        {"string", 4, [](Compiler& c) { emit_load_string(c, "abc"); }, false},
+        {"string", 5, [](Compiler& c) { emit_load_string(c, "abc", false); }, true},
+        {"string", 4, [](Compiler& c) { emit_load_string(c, "abc", false); }, false},
     };
     for (const Case& k : cases) {
         Emitting e;

@@ -313,7 +313,7 @@ Access access(int kind, const std::string& arguments) {
         open_source(c, dir.write(system ? "a.si" : "a.s", arguments + ")"), 0, 0, 0);
         next_token(c);
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         start = c.code.size;
         result.type = system ? compile_system_config_access(c, kind) : compile_config_access(c, kind);
         result.atParenthesis = c.lex.current.code == TK_RPAREN;

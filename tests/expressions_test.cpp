@@ -321,7 +321,7 @@ struct Block {
         start_vocabulary(c);
         code_init(c);
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
     }
     std::string code() const { return ops(listing_of(c, 3)); }
 };

@@ -13,6 +13,7 @@
 #include "codegen/debug_records.h"
 #include "codegen/state.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "symbols/symbols.h"
 #include "symbols/types.h"
 
@@ -36,7 +37,7 @@ struct Block : QuietCompiler {
         code_init(c);
         fixup_reset(c.code.block);
         fixup_reset(c.code.program);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         c.session.here = {0, 3, 7};
     }
     void pad(int n) { emit_bytes(c, std::string(static_cast<std::size_t>(n), static_cast<char>(OP_POP))); }
@@ -45,6 +46,10 @@ struct Block : QuietCompiler {
         goto_label(c, OP_JMP);
     }
     void label(const char* name) { place_label(c, name, 0, 3, 7); }
+    // Emits a jump of the block.
+    std::int32_t jump(Opcode op, std::int32_t destination, bool allowInversion, bool plain = false) {
+        return emit_jump(c, c.code.block, op, destination, allowInversion, plain);
+    }
     Bytes bytes() const { return Bytes(c.code.bytes.get(), c.code.bytes.get() + c.code.size); }
     // Ends the block and resolves its jumps.
     void close() {
@@ -149,7 +154,7 @@ TEST(JumpResolve, LongJumpsAcrossManyShortenedOnesLandOnTheirTargets) {
 TEST(JumpResolve, FinalReturnTakesOverTheJumpsToTheEnd) {
     {
         Block b;
-        std::int32_t end = emit_jump(b.c, OP_JF, NEW_LABEL, true);
+        std::int32_t end = b.jump(OP_JF, NEW_LABEL, true);
         b.pad(2);
         emit_opcode(b.c, OP_RET);
         fixup_place(b.c.code.block, end, b.c.code.size);
@@ -160,7 +165,7 @@ TEST(JumpResolve, FinalReturnTakesOverTheJumpsToTheEnd) {
     }
     {
         Block b;
-        std::int32_t end = emit_jump(b.c, OP_JF, NEW_LABEL, true);
+        std::int32_t end = b.jump(OP_JF, NEW_LABEL, true);
         b.pad(2);
         fixup_place(b.c.code.block, end, b.c.code.size);
         b.close();
@@ -184,10 +189,9 @@ TEST(JumpEmit, NotBeforeAConditionalJumpIsFolded) {
     };
     for (const Case& k : cases) {
         Block b;
-        b.c.code.plainJumps = k.mode == PLAIN;
         emit_load_slot(b.c, true, 4);
         emit_opcode(b.c, OP_NOT);
-        emit_jump(b.c, k.op, NEW_LABEL, k.mode != NO_INVERSION);
+        b.jump(k.op, NEW_LABEL, k.mode != NO_INVERSION, k.mode == PLAIN);
         EXPECT_EQ(b.bytes(), join({{OP_LDGLOBALB, 4}, k.tail})) << k.op << " " << k.mode;
         ASSERT_EQ(b.c.code.block.entries.size(), 1u);
         EXPECT_EQ(b.c.code.block.entries[0].kind, k.op);
@@ -199,7 +203,7 @@ TEST(JumpEmit, AFoldedNotStaysInvertedWhenShortened) {
     Block b;
     emit_load_slot(b.c, true, 4);
     emit_opcode(b.c, OP_NOT);
-    std::int32_t skip = emit_jump(b.c, OP_JF, NEW_LABEL, true);
+    std::int32_t skip = b.jump(OP_JF, NEW_LABEL, true);
     b.pad(3);
     fixup_place(b.c.code.block, skip, b.c.code.size);
     b.close();
@@ -212,7 +216,7 @@ TEST(JumpEmit, AFoldedNotMovesATargetAfterItBackOneByte) {
         Block b;
         emit_load_slot(b.c, true, 4);
         emit_opcode(b.c, OP_NOT);
-        EXPECT_EQ(emit_jump(b.c, OP_JF, destination, true), recorded) << destination;
+        EXPECT_EQ(b.jump(OP_JF, destination, true), recorded) << destination;
         EXPECT_EQ(b.c.code.block.entries.back().destination, recorded) << destination;
     }
 }
@@ -238,12 +242,11 @@ TEST(JumpEmit, JumpsLandingOnANewJumpAreRedirected) {
     for (const Case& k : cases) {
         Block b;
         b.pad(2);
-        std::int32_t landing = emit_jump(b.c, k.earlier, NEW_LABEL, false);
+        std::int32_t landing = b.jump(k.earlier, NEW_LABEL, false);
         b.pad(2);
         if (k.before == NOT_DROPPED) emit_opcode(b.c, OP_NOT);
         std::int32_t start = fixup_place(b.c.code.block, landing, b.c.code.size);
-        b.c.code.plainJumps = k.before == PLAIN_JUMPS;
-        emit_jump(b.c, k.next, TARGET, true);
+        b.jump(k.next, TARGET, true, k.before == PLAIN_JUMPS);
         std::int32_t expected = k.result == TO_TARGET ? TARGET : k.result == PAST_IT ? b.c.code.size : start;
         EXPECT_EQ(b.c.code.block.entries[0].destination, expected) << k.earlier << " " << k.before << " " << k.next;
     }
@@ -251,9 +254,9 @@ TEST(JumpEmit, JumpsLandingOnANewJumpAreRedirected) {
 
 TEST(JumpEmit, ARedirectedJumpWaitsForTheSameLabel) {
     Block b;
-    std::int32_t landing = emit_jump(b.c, OP_JF, NEW_LABEL, true);
+    std::int32_t landing = b.jump(OP_JF, NEW_LABEL, true);
     fixup_place(b.c.code.block, landing, b.c.code.size);
-    std::int32_t exit = emit_jump(b.c, OP_JMP, NEW_LABEL, true);
+    std::int32_t exit = b.jump(OP_JMP, NEW_LABEL, true);
     EXPECT_EQ(b.c.code.block.entries[0].destination, exit);
     fixup_place(b.c.code.block, exit, 40);
     EXPECT_EQ(b.c.code.block.entries[0].destination, 40);
@@ -266,10 +269,10 @@ TEST(JumpEmit, APlacedTargetOver32KAwayIsFatal) {
         Block b;
         b.pad(40000);
         if (fatal) {
-            EXPECT_THROW(emit_jump(b.c, OP_JMP, destination, false), CompilerExit);
+            EXPECT_THROW(b.jump(OP_JMP, destination, false), CompilerExit);
             EXPECT_EQ(b.out, error_line(347, 3, 7, "Range of loop or goto > 32k, please reduce size"));
         } else {
-            emit_jump(b.c, OP_JMP, destination, false);
+            b.jump(OP_JMP, destination, false);
             EXPECT_EQ(b.out, "") << destination;
         }
     }
@@ -277,9 +280,9 @@ TEST(JumpEmit, APlacedTargetOver32KAwayIsFatal) {
 
 TEST(JumpEmit, GlobalJumpsGoToTheProgramTable) {
     Block b;
-    b.c.code.context = CONTEXT_GLOBAL;
-    b.c.code.plainJumps = true;
-    emit_jump(b.c, OP_JF, NEW_LABEL, true);
+    b.c.parse.context = CONTEXT_GLOBAL;
+    b.c.parse.plainJumps = true;
+    emit_context_jump(b.c, OP_JF, NEW_LABEL, true);
     EXPECT_EQ(b.c.code.program.entries.size(), 1u);
     EXPECT_TRUE(b.c.code.block.entries.empty());
 }

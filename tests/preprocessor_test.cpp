@@ -220,7 +220,7 @@ TEST(PreprocessorDefine, Values) {
 
 TEST(PreprocessorDefine, InAProcedureIsLocal) {
     Preprocessing p;
-    p.c.code.context = CONTEXT_PROCEDURE;
+    p.c.parse.context = CONTEXT_PROCEDURE;
     p.run("#define Inner 3");
     ASSERT_NE(sym_find(p.c, "Inner", p.c.syms.local), nullptr);
     EXPECT_EQ(sym_find(p.c, "Inner", p.c.syms.global), nullptr);

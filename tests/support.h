@@ -203,7 +203,7 @@ inline BodyCompiled compile_body(const std::string& globals, const std::string& 
             else if (c.lex.current.code == TK_STRING) declare_strings(c, true);
             else if (c.lex.current.code == TK_CONSTANT) declare_constants(c);
             else parse_procedure(c, T_NONE);
-            c.code.context = CONTEXT_GLOBAL;
+            c.parse.context = CONTEXT_GLOBAL;
         }
         if (options.prepare) options.prepare(c);
         read_text_line(c);
@@ -211,7 +211,7 @@ inline BodyCompiled compile_body(const std::string& globals, const std::string& 
         c.parse.resultType = options.resultType;
         result.start = c.code.size;
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         for (const BodyParam& p : options.params) {
             Symbol* symbol = sym_declare(c, p.name, c.syms.local, 0, 0, 1, 1);
             symbol->kind = SYM_DATA, symbol->type = p.type, symbol->offset = p.offset;

@@ -56,7 +56,7 @@ struct Unit {
 
     // One top-level declaration.
     void declare_top_level() {
-        c.code.context = CONTEXT_GLOBAL;
+        c.parse.context = CONTEXT_GLOBAL;
         switch (c.lex.current.code) {
             case TK_INTEGER: declare_integers(c, true); break;
             case TK_STRING: declare_strings(c, true); break;
@@ -72,7 +72,7 @@ struct Unit {
         next_token(c);
         blockStart = c.code.size;
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         declare_locals(c);
         parse_statements(c);
         close_code_block(c, "P", T_NONE);

@@ -22,20 +22,15 @@ void emit_variable_op(Compiler& c, bool global, std::int32_t offset, const Opcod
     else emit_op_word(c, forms[3], offset);
 }
 
-// Whether a string literal is loaded by LDLITSTR (in a code context) or written as data (length and bytes).
-bool string_loads_as_code(const Compiler& c) {
-    return c.code.context >= CONTEXT_PROCEDURE && c.code.context <= CONTEXT_CMDMAP;
-}
-
-// The bytes of a string literal before its text: LDLITSTR (in a code context) and the length word.
-std::int32_t string_head_size(const Compiler& c) { return string_loads_as_code(c) ? 3 : 2; }
+// The bytes of a string literal before its text: LDLITSTR (when loaded as code) and the length word.
+std::int32_t string_head_size(bool inCode) { return inCode ? 3 : 2; }
 
 // Whether the code from start begins with the head of a string literal of a length, its text within the code.
-bool loads_string_of_length(const Compiler& c, std::int32_t start, std::size_t length) {
-    const std::int32_t head = string_head_size(c);
+bool loads_string_of_length(const Compiler& c, std::int32_t start, std::size_t length, bool inCode) {
+    const std::int32_t head = string_head_size(inCode);
     if (start < 0 || c.code.size - start - head < static_cast<std::int32_t>(length)) return false;
     const std::uint8_t* at = &c.code.bytes[static_cast<std::size_t>(start)];
-    if (string_loads_as_code(c) && at[0] != OP_LDLITSTR) return false;
+    if (inCode && at[0] != OP_LDLITSTR) return false;
     return load_u16(at, static_cast<std::size_t>(head - 2)) == length;
 }
 
@@ -193,10 +188,9 @@ void emit_address_of(Compiler& c, bool global, std::int32_t offset) {
     emit_op_word(c, global ? OP_ADDRGLOBAL : OP_ADDRLOCAL, offset);
 }
 
-void emit_load_string(Compiler& c, std::string_view text) {
-    bool code = string_loads_as_code(c);
-    if (!code_room(c, string_head_size(c) + static_cast<std::int32_t>(text.size()))) return;
-    if (code) emit_opcode(c, OP_LDLITSTR);
+void emit_load_string(Compiler& c, std::string_view text, bool inCode) {
+    if (!code_room(c, string_head_size(inCode) + static_cast<std::int32_t>(text.size()))) return;
+    if (inCode) emit_opcode(c, OP_LDLITSTR);
     emit_word(c, static_cast<std::int32_t>(text.size()));
     emit_bytes(c, text);
 }
@@ -206,20 +200,20 @@ void reemit_constant(Compiler& c, std::int32_t start, std::int32_t value) {
     emit_load_int(c, value);
 }
 
-void reemit_constant(Compiler& c, std::int32_t start, std::string_view text) {
+void reemit_constant(Compiler& c, std::int32_t start, std::string_view text, bool inCode) {
     code_cut(c, start);
-    emit_load_string(c, text);
+    emit_load_string(c, text, inCode);
 }
 
-void reemit_extended_string(Compiler& c, std::int32_t start, std::string_view text, std::size_t kept) {
-    if (!loads_string_of_length(c, start, kept)) return reemit_constant(c, start, text);
-    const std::int32_t head = string_head_size(c);
+void reemit_extended_string(Compiler& c, std::int32_t start, std::string_view text, std::size_t kept, bool inCode) {
+    if (!loads_string_of_length(c, start, kept, inCode)) return reemit_constant(c, start, text, inCode);
+    const std::int32_t head = string_head_size(inCode);
     debug_code_dropped(c, start + 1);
     code_cut(c, start + head + static_cast<std::int32_t>(kept));
     if (!code_room(c, static_cast<std::int32_t>(text.size() - kept))) return;
     emit_bytes(c, text.substr(kept));
     patch_word(c, start + head - 2, static_cast<std::int32_t>(text.size()));
-    if (string_loads_as_code(c)) c.code.lastOpcode = start;
+    if (inCode) c.code.lastOpcode = start;
 }
 
 void emit_push(Compiler& c) {

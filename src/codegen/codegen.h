@@ -190,14 +190,14 @@ void emit_load_variable(Compiler& c, bool global, std::int32_t offset, bool indi
 void emit_store_variable(Compiler& c, bool global, std::int32_t offset, bool reference);
 // Loads the address of a variable's slot.
 void emit_address_of(Compiler& c, bool global, std::int32_t offset);
-// Loads a string literal in a code context, or writes it as data (length and bytes) elsewhere.
-void emit_load_string(Compiler& c, std::string_view text);
+// Loads a string literal in code (LDLITSTR), or writes it as data (length and bytes) elsewhere.
+void emit_load_string(Compiler& c, std::string_view text, bool inCode);
 // Replaces the code from start with the load of a constant.
 void reemit_constant(Compiler& c, std::int32_t start, std::int32_t value);
-void reemit_constant(Compiler& c, std::int32_t start, std::string_view text);
+void reemit_constant(Compiler& c, std::int32_t start, std::string_view text, bool inCode);
 // Replaces the code from start, the load of a string literal that holds the first `kept` bytes of text, with the
 // load of the whole text: the same bytes as reemit_constant, written at the cost of the new bytes alone.
-void reemit_extended_string(Compiler& c, std::int32_t start, std::string_view text, std::size_t kept);
+void reemit_extended_string(Compiler& c, std::int32_t start, std::string_view text, std::size_t kept, bool inCode);
 // Pushes acc; a load of 0 or 1 just before becomes PUSHZERO or PUSHONE.
 void emit_push(Compiler& c);
 // ADD or SUB; a right operand that compiled to exactly a load of 0 or 1 becomes nothing, INC or DEC.
@@ -223,11 +223,11 @@ void fixup_disable(FixupTable& table, std::int32_t from, std::int32_t to);
 void fixup_pop(Compiler& c, FixupTable& table);
 // Whether any active entry has the destination.
 bool fixup_targets(FixupTable& table, std::int32_t destination);
-// The table that takes the jumps of the current declaration context.
-FixupTable& jump_table(Compiler& c);
 
-// Emits a jump to a placed offset, a label id or NEW_LABEL; returns the destination it recorded.
-std::int32_t emit_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion);
+// Emits a jump to a placed offset, a label id or NEW_LABEL and records it in a table; returns the destination it
+// recorded. A plain jump is emitted as asked: no NOT before it folded in, no jump landing on it sent on.
+std::int32_t emit_jump(Compiler& c, FixupTable& table, Opcode op, std::int32_t destination, bool allowInversion,
+                       bool plain);
 // Emits RET unless the last opcode is RET, whose end-of-code jumps then move back onto it.
 void emit_final_return(Compiler& c);
 // Checks, shortens and patches the jumps of the block just closed and compacts its code.

@@ -49,11 +49,11 @@ void shift_records(Compiler& c, std::int32_t point, std::int32_t delta) {
     debug_code_moved(c, point, delta);
 }
 
-// Emits a jump opcode with the placeholder operand and records it; returns the recorded destination.
-std::int32_t emit_jump_operand(Compiler& c, int emitted, int kind, std::int32_t destination) {
+// Emits a jump opcode with the placeholder operand and records it in a table; returns the recorded destination.
+std::int32_t emit_jump_operand(Compiler& c, FixupTable& table, int emitted, int kind, std::int32_t destination) {
     if (!code_room(c, 3)) return destination;
     emit_opcode(c, emitted);
-    destination = fixup_add(c, jump_table(c), kind, c.code.size, destination);
+    destination = fixup_add(c, table, kind, c.code.size, destination);
     emit_word(c, 2);
     return destination;
 }
@@ -317,10 +317,6 @@ void fixup_pop(Compiler& c, FixupTable& table) {
 
 bool fixup_targets(FixupTable& table, std::int32_t destination) { return !entries_to(table, destination).empty(); }
 
-FixupTable& jump_table(Compiler& c) {
-    return c.code.context == CONTEXT_GLOBAL ? c.code.program : c.code.block;
-}
-
 void code_remove(Compiler& c, std::int32_t at, std::int32_t count) {
     std::uint8_t* bytes = c.code.bytes.get();
     std::memmove(bytes + at, bytes + at + count, static_cast<std::size_t>(c.code.size - at - count));
@@ -329,10 +325,11 @@ void code_remove(Compiler& c, std::int32_t at, std::int32_t count) {
     shift_records(c, at, -count);
 }
 
-std::int32_t emit_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion) {
+std::int32_t emit_jump(Compiler& c, FixupTable& table, Opcode op, std::int32_t destination, bool allowInversion,
+                       bool plain) {
     CodeBuffer& code = c.code;
     if (destination > 0 && too_far(code.size, destination)) report_here(c.session, Msg::JUMP_RANGE);
-    if (code.plainJumps) return emit_jump_operand(c, op, op, destination);
+    if (plain) return emit_jump_operand(c, table, op, op, destination);
     std::int32_t start = code.size;
     int emitted = op;
     if (allowInversion && opposite_jump(op) >= 0 && last_opcode(c) == OP_NOT) {
@@ -340,7 +337,7 @@ std::int32_t emit_jump(Compiler& c, Opcode op, std::int32_t destination, bool al
         emitted = opposite_jump(op);
         if (destination != NEW_LABEL && destination >= code.size) --destination;
     }
-    destination = emit_jump_operand(c, emitted, op, destination);
+    destination = emit_jump_operand(c, table, emitted, op, destination);
     redirect_jumps(c, start, op, destination);
     return destination;
 }

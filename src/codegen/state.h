@@ -9,17 +9,6 @@
 
 #include "base/state.h"
 
-// What kind of code is being compiled; decides string literal form and which table takes global jumps.
-enum DeclContext {
-    CONTEXT_GLOBAL = 0,
-    CONTEXT_DEFINITION = 1,
-    CONTEXT_CONFIG = 2,
-    CONTEXT_PROCEDURE = 3,
-    CONTEXT_KEYDEF = 4,
-    CONTEXT_MENU = 5,
-    CONTEXT_CMDMAP = 6,
-};
-
 // The kind of a fixup entry that is a reference operand or a label definition, not a jump.
 constexpr int FIXUP_REFERENCE = 148;
 
@@ -146,8 +135,6 @@ struct CodeBuffer {
     std::int32_t lastOpcode = -1;  // offset of the most recent opcode byte, -1 when forgotten
     FixupTable block;  // jumps and labels of the code block being compiled
     FixupTable program;  // absolute references to routines and definitions
-    bool plainJumps = false;  // on: jumps are emitted without NOT folding or redirection
-    int context = CONTEXT_GLOBAL;  // the declaration context, kept by the declaration parsers
     std::vector<std::int32_t> shortened;  // origins of the block's jumps made short, kept from block to block
     MapRecords map;
     DebugRecords debug;

@@ -117,7 +117,7 @@ int read_command_number(Compiler& c) {
 
 void compile_cmdmap(Compiler& c) {
     next_token(c);
-    c.code.context = CONTEXT_CMDMAP;
+    c.parse.context = CONTEXT_CMDMAP;
     const std::string name = c.lex.current.text.str();
     Symbol* symbol = sym_declare_routine(c, SYM_CMDMAP, T_NONE);
     const std::int32_t start = c.code.size;

@@ -202,7 +202,7 @@ HelpHeader compile_help_head(Compiler& c, Symbol& symbol) {
 }  // namespace
 
 void compile_help_or_data_definition(Compiler& c, int kind) {
-    c.code.context = CONTEXT_DEFINITION;
+    c.parse.context = CONTEXT_DEFINITION;
     std::int32_t start = c.code.size;
     next_token(c);
     Symbol* symbol = sym_declare_routine(c, kind, T_NONE);

@@ -130,7 +130,7 @@ std::int32_t write_key_table(Compiler& c, const KeyList& root, bool named) {
 
 void compile_key_line(Compiler& c) {
     const Token line = c.lex.current;
-    c.code.context = CONTEXT_KEYDEF;
+    c.parse.context = CONTEXT_KEYDEF;
     c.parse.keyAssignmentCompiled = true;
     c.parse.resultType = T_NONE;
     open_code_block(c, 0);
@@ -147,7 +147,7 @@ void compile_key_line(Compiler& c) {
 
 void compile_keydef_block(Compiler& c) {
     next_token(c);
-    c.code.context = CONTEXT_KEYDEF;
+    c.parse.context = CONTEXT_KEYDEF;
     const std::string name = c.lex.current.text.str();
     Symbol* keydef = sym_declare_routine(c, SYM_KEYDEF, T_NONE);
     key_tree_of(c.keys, *keydef).clear();

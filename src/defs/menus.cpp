@@ -426,7 +426,7 @@ Symbol* declare_menu_name(Compiler& c) {
 void compile_menu(Compiler& c) {
     Menu menu;
     menu.kind = c.lex.current.code == TK_MENUBAR ? MENU_KIND_BAR : MENU_KIND_MENU;
-    c.code.context = CONTEXT_MENU;
+    c.parse.context = CONTEXT_MENU;
     next_token(c);
     menu.name = c.lex.current;
     menu.symbol = declare_menu_name(c);
@@ -445,7 +445,7 @@ void compile_menu(Compiler& c) {
 }
 
 void declare_menu_header(Compiler& c) {
-    c.code.context = CONTEXT_MENU;
+    c.parse.context = CONTEXT_MENU;
     next_token(c);
     sym_declare_routine(c, SYM_MENU, T_INT);
     if (test_next(c, TK_LPAREN)) expect_punctuation(c, TK_RPAREN);

@@ -125,7 +125,7 @@ void compile_declaration(Compiler& c) {
 void compile_top_level(Compiler& c) {
     next_token(c);
     while (!c.source.stack.empty() || c.lex.current.code != TK_EOF) {
-        c.code.context = CONTEXT_GLOBAL;
+        c.parse.context = CONTEXT_GLOBAL;
         compile_declaration(c);
     }
     if (c.lex.openConditionals != 0) report_here(c.session, Msg::UNMATCHED_IF);
@@ -133,7 +133,7 @@ void compile_top_level(Compiler& c) {
 
 // The passes over the whole unit after its last declaration.
 void finish_unit(Compiler& c) {
-    c.code.context = CONTEXT_GLOBAL;
+    c.parse.context = CONTEXT_GLOBAL;
     sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c) >= 0);
     map_set_total(c, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
     write_key_tables(c);

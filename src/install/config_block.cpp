@@ -132,7 +132,7 @@ void compile_config_block(Compiler& c) {
         c.config.interfaceUnit = true;
         if (c.code.size != 0) report_here(c.session, Msg::DECLARATIONS_BEFORE_CONFIG);
     }
-    c.code.context = CONTEXT_CONFIG;
+    c.parse.context = CONTEXT_CONFIG;
     next_token(c);
     while (c.lex.current.code != TK_ENDCONFIG && c.lex.current.code != TK_EOF) compile_config_item(c);
     if (c.lex.current.code == TK_EOF) report_here(c.session, Msg::EOF_IN, {"'config'", start.line, start.column});

@@ -105,7 +105,7 @@ void load_default(Compiler& c, const Argument& arg, std::string_view command) {
     if ((arg.type & TYPE_PROCREF) || (arg.passing & PM_EMPTY)) emit_load_int(c, -1);
     else if (arg.type & TYPE_NUMERIC) emit_load_int(c, equal_nocase(command, "SubStr") ? SUBSTR_DEFAULT_LENGTH : 0);
     else if ((arg.type & TYPE_STRING_CLASS) && (arg.type & TYPE_REFERENCE)) emit_load_int(c, 0);
-    else emit_load_string(c, "");
+    else emit_load_string(c, "", in_code(c));
 }
 
 // Loads the address of a variable: the slot's content when the slot holds the address, else the slot's own.

@@ -90,7 +90,7 @@ int compile_output_call(Compiler& c, const BuiltinCommand& row) {
             emit_code(c, WRITE_CODE);
         }
     } else if (empty) {
-        emit_load_string(c, "");
+        emit_load_string(c, "", in_code(c));
     } else {
         compile_output_list(c);
     }

@@ -70,11 +70,11 @@ void store_slot(Compiler& c, std::int32_t slot) { emit_store_variable(c, false, 
 void parse_if_rest(Compiler& c) {
     ExprValue condition;
     parse_condition(c, condition);
-    std::int32_t skip = emit_jump(c, OP_JF, NEW_LABEL, true);
+    std::int32_t skip = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     parse_statements(c);
     bool elseIf = c.lex.current.code == TK_ELSEIF;
     if (elseIf || test_next(c, TK_ELSE)) {
-        std::int32_t end = emit_jump(c, OP_JMP, NEW_LABEL, true);
+        std::int32_t end = emit_context_jump(c, OP_JMP, NEW_LABEL, true);
         place_here(c, skip);
         if (elseIf) {
             next_token(c);
@@ -120,14 +120,14 @@ std::int32_t parse_when_value(Compiler& c, const ExprValue& selector, std::int32
     check_selector_class(c, selector, value);
     if (!test_next(c, TK_DOTDOT)) {
         emit_item_equality(c, selector, value);
-        if (c.lex.current.code != TK_COMMA) return emit_jump(c, OP_JF, NEW_LABEL, true);
+        if (c.lex.current.code != TK_COMMA) return emit_context_jump(c, OP_JF, NEW_LABEL, true);
         emit_opcode(c, OP_NOT);
-        emit_jump(c, OP_JF, body, true);
+        emit_context_jump(c, OP_JF, body, true);
         return 0;
     }
     emit_comparison(c, TK_LT, selector, value);
     emit_opcode(c, OP_NOT);
-    std::int32_t range = emit_jump(c, OP_JF, NEW_LABEL, true);
+    std::int32_t range = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     emit_opcode(c, OP_PEEK);
     ExprValue high;
     parse_expression(c, high);
@@ -136,10 +136,10 @@ std::int32_t parse_when_value(Compiler& c, const ExprValue& selector, std::int32
     ExprValue swapped{c.code.size, selector.type, false, false, selector.length, 0, {}};
     emit_comparison(c, TK_LT, high, swapped);
     if (c.lex.current.code == TK_COMMA) {
-        emit_jump(c, OP_JF, body, true);
+        emit_context_jump(c, OP_JF, body, true);
     } else {
         emit_opcode(c, OP_NOT);
-        emit_jump(c, OP_JF, range, true);
+        emit_context_jump(c, OP_JF, range, true);
     }
     return range;
 }
@@ -157,7 +157,7 @@ void parse_when(Compiler& c, const ExprValue& selector, std::int32_t end) {
     emit_opcode(c, OP_POP);
     parse_statements(c);
     if (open == 0) return;
-    emit_jump(c, OP_JMP, end, true);
+    emit_context_jump(c, OP_JMP, end, true);
     place_here(c, open);
 }
 
@@ -175,10 +175,10 @@ void parse_while(Compiler& c) {
     next_token(c);
     ExprValue condition;
     parse_condition(c, condition);
-    std::int32_t exit = emit_jump(c, OP_JF, NEW_LABEL, true);
+    std::int32_t exit = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     parse_statements(c);
     expect_keyword(c, TK_ENDWHILE);
-    emit_jump(c, OP_JMP, loop_top(c, top), true);
+    emit_context_jump(c, OP_JMP, loop_top(c, top), true);
     place_here(c, exit);
     leave_loop(c, outer);
 }
@@ -194,7 +194,7 @@ void parse_repeat(Compiler& c) {
     expect_keyword(c, TK_UNTIL);
     ExprValue condition;
     parse_condition(c, condition);
-    emit_jump(c, OP_JF, loop_top(c, top), true);
+    emit_context_jump(c, OP_JF, loop_top(c, top), true);
     leave_loop(c, outer);
 }
 
@@ -209,7 +209,7 @@ void parse_loop(Compiler& c) {
     if (!c.parse.exitMark) report_at(c.session, Msg::INFINITE_LOOP, keyword);
     debug_line_here(c);
     expect_keyword(c, TK_ENDLOOP);
-    emit_jump(c, OP_JMP, loop_top(c, top), true);
+    emit_context_jump(c, OP_JMP, loop_top(c, top), true);
     leave_loop(c, outer);
     c.parse.exitMark = outerExit;
 }
@@ -243,14 +243,14 @@ void parse_for(Compiler& c) {
     emit_load_slot(c, false, limitSlot);
     if (!down) emit_opcode(c, OP_SWAP);
     emit_opcode(c, OP_ILT);
-    std::int32_t exit = emit_jump(c, OP_JT, NEW_LABEL, true);
+    std::int32_t exit = emit_context_jump(c, OP_JT, NEW_LABEL, true);
     std::int32_t next = new_label(c);
     LoopContext outer = enter_loop(c, next, -1);
     parse_statements(c);
     expect_keyword(c, TK_ENDFOR);
     place_here(c, next);
     emit_for_step(c, variable, down, hasStep, stepSlot);
-    emit_jump(c, OP_JMP, loop_top(c, top), true);
+    emit_context_jump(c, OP_JMP, loop_top(c, top), true);
     place_here(c, exit);
     leave_loop(c, outer);
     restore_temp_base(c, savedBase);
@@ -270,7 +270,7 @@ void parse_do(Compiler& c) {
         emit_opcode(c, OP_LDZERO);
         emit_opcode(c, OP_SWAP);
         emit_opcode(c, OP_ILT);
-        exit = emit_jump(c, OP_JF, NEW_LABEL, true);
+        exit = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     }
     int top = mark_loop_top(c, OP_JT);
     std::int32_t next = new_label(c);
@@ -281,7 +281,7 @@ void parse_do(Compiler& c) {
     emit_load_slot(c, false, counter);
     emit_opcode(c, OP_DEC);
     store_slot(c, counter);
-    emit_jump(c, OP_JT, loop_top(c, top), true);
+    emit_context_jump(c, OP_JT, loop_top(c, top), true);
     if (exit != 0) place_here(c, exit);
     leave_loop(c, outer);
     restore_temp_base(c, savedBase);
@@ -310,7 +310,7 @@ void parse_case(Compiler& c) {
 void parse_break(Compiler& c) {
     debug_line_here(c);
     if (c.parse.loop.breakLabel == 0) report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
-    else emit_jump(c, OP_JMP, c.parse.loop.breakLabel, true);
+    else emit_context_jump(c, OP_JMP, c.parse.loop.breakLabel, true);
     next_token(c);
     c.parse.exitMark = true;
     debug_line_here(c);
@@ -318,8 +318,8 @@ void parse_break(Compiler& c) {
 
 void parse_continue(Compiler& c) {
     const LoopContext& loop = c.parse.loop;
-    if (loop.continueMarker >= 0) emit_jump(c, OP_JMP, loop_top(c, loop.continueMarker), true);
-    else if (loop.continueLabel != 0) emit_jump(c, OP_JMP, loop.continueLabel, true);
+    if (loop.continueMarker >= 0) emit_context_jump(c, OP_JMP, loop_top(c, loop.continueMarker), true);
+    else if (loop.continueLabel != 0) emit_context_jump(c, OP_JMP, loop.continueLabel, true);
     else report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
     next_token(c);
 }

@@ -185,7 +185,7 @@ void parse_numeric_operator(Compiler& c, ExprValue& left) {
     bool logical = token == TK_AND || token == TK_OR;
     std::int32_t label = 0;
     if (logical) {
-        label = emit_jump(c, token == TK_AND ? OP_JF : OP_JT, NEW_LABEL, false);
+        label = emit_context_jump(c, token == TK_AND ? OP_JF : OP_JT, NEW_LABEL, false);
     } else {
         normalize_boolean(c, left);
         emit_push(c);
@@ -216,7 +216,7 @@ void parse_membership_item(Compiler& c, const ExprValue& left, std::int32_t slot
     }
     emit_comparison(c, TK_LT, left, item);
     emit_opcode(c, OP_NOT);
-    std::int32_t failure = emit_jump(c, OP_JF, NEW_LABEL, false);
+    std::int32_t failure = emit_context_jump(c, OP_JF, NEW_LABEL, false);
     ExprValue high;
     parse_operand_above(c, high, level_of(TK_IN));
     emit_push(c);
@@ -239,7 +239,7 @@ void parse_membership(Compiler& c, ExprValue& left) {
         next_token(c);
         parse_membership_item(c, left, slot);
         if (c.lex.current.code != TK_COMMA) break;
-        end = emit_jump(c, OP_JT, end, false);
+        end = emit_context_jump(c, OP_JT, end, false);
         emit_load_slot(c, false, slot);
     } while (true);
     if (end != NEW_LABEL) fixup_place(jump_table(c), end, c.code.size);

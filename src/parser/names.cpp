@@ -4,6 +4,7 @@
 #include "codegen/codegen.h"
 #include "compiler.h"
 #include "frontend/lexer.h"
+#include "parser/parser.h"
 #include "symbols/symbols.h"
 
 Symbol* sym_declare_current(Compiler& c, int options, bool* found) {
@@ -23,7 +24,7 @@ Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
         if (symbol->kind != kind || symbol->type != type) report_here(c.session, Msg::REDECLARATION, {t.text});
         if (!c.syms.declaringForward) {
             if (symbol->flags & (SF_DEFINED | SF_ASSIGNED)) report_here(c.session, Msg::DUPLICATE_IDENTIFIER, {t.text});
-            if (c.code.context != CONTEXT_MENU && c.code.context != CONTEXT_KEYDEF) place_routine(c, *symbol, c.code.size);
+            if (c.parse.context != CONTEXT_MENU && c.parse.context != CONTEXT_KEYDEF) place_routine(c, *symbol, c.code.size);
             symbol->declFile = t.file;
             symbol->declLine = t.line;
             symbol->declColumn = t.column;
@@ -85,12 +86,12 @@ void goto_label(Compiler& c, Opcode op) {
     if (label && label->kind != SYM_LABEL) {
         report_here(c.session, Msg::TYPE_MISMATCH);
     } else if (label) {
-        emit_jump(c, op, label->offset, false);
+        emit_context_jump(c, op, label->offset, false);
     } else {
         label = sym_declare(c, current_name(c), c.syms.local, 0, token.file, token.line, token.column);
         label->kind = SYM_LABEL;
         label->type = T_NONE;
         label->flags = SF_USED;
-        label->offset = emit_jump(c, op, NEW_LABEL, false);
+        label->offset = emit_context_jump(c, op, NEW_LABEL, false);
     }
 }

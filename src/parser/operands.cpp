@@ -144,7 +144,7 @@ void parse_array_element(Compiler& c, const Symbol& var) {
 // A constant symbol: its value as an integer or string constant.
 void load_constant_symbol(Compiler& c, ExprValue& v, const Symbol& var) {
     if (is_stringish(var.type)) {
-        emit_load_string(c, var.stringValue);
+        emit_load_string(c, var.stringValue, in_code(c));
         v.type = T_STRING;
         v.constant = true;
         v.text = var.stringValue;
@@ -221,14 +221,14 @@ void parse_identifier_operand(Compiler& c, ExprValue& v) {
 // string_literal: a character constant (one character in code) or a string constant
 void parse_string_literal(Compiler& c, ExprValue& v) {
     const std::string text = c.lex.current.text.str();
-    bool code = c.code.context >= CONTEXT_PROCEDURE && c.code.context <= CONTEXT_CMDMAP;
+    bool code = in_code(c);
     if (code && text.size() == 1) {
         std::int32_t value = static_cast<unsigned char>(text[0]);
         emit_load_int(c, value);
         set_int_constant(v, value, T_CHAR);
         v.length = 1;
     } else {
-        emit_load_string(c, text);
+        emit_load_string(c, text, code);
         v.type = T_STRING;
         v.constant = true;
         v.text = text;

@@ -74,7 +74,7 @@ void append_output_item(Compiler& c, bool& joined, bool blank) {
         joined = true;
     }
     emit_push(c);
-    if (blank) emit_load_string(c, " ");
+    if (blank) emit_load_string(c, " ", in_code(c));
     else compile_output_item(c);
     emit_op_byte(c, OP_APPEND, JOIN_CAPACITY);
 }

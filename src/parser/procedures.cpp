@@ -177,7 +177,7 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
         report_at(c.session, Msg::REDECLARATION, name.place(), {name.text});
     bool withBody = !c.syms.declaringForward && !c.parse.external;
     if (withBody) {
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         procedure->flags |= SF_DEFINED | SF_ASSIGNED;
         procedure->offset = c.parse.block.start;
         c.parse.block.debugProcedure = debug_new_procedure(c);
@@ -221,7 +221,7 @@ void open_code_block(Compiler& c, std::int32_t paramSize) {
 }
 
 void close_code_block(Compiler& c, const std::string& name, int resultType) {
-    const bool procedure = c.code.context == CONTEXT_PROCEDURE;
+    const bool procedure = c.parse.context == CONTEXT_PROCEDURE;
     const Token end = c.lex.current;
     const std::int32_t endCode = c.code.size;
     if (procedure) {
@@ -229,7 +229,7 @@ void close_code_block(Compiler& c, const std::string& name, int resultType) {
         bool reachesEnd = last_opcode(c) != OP_RET || fixup_targets(c.code.block, c.code.size);
         if (resultType != T_NONE && reachesEnd) {
             report_at(c.session, Msg::RETURN_VALUE_EXPECTED, end.place());
-            if (resultType == T_STRING) emit_load_string(c, "");
+            if (resultType == T_STRING) emit_load_string(c, "", in_code(c));
         }
     }
     emit_final_return(c);

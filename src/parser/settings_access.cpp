@@ -62,7 +62,7 @@ void parse_string_value(Compiler& c) {
 
 // The value of a setting that is not used here: 0 or the empty string.
 void load_unused_value(Compiler& c, int type) {
-    if (type == T_STRING) emit_load_string(c, "");
+    if (type == T_STRING) emit_load_string(c, "", in_code(c));
     else emit_load_int(c, 0);
 }
 

@@ -213,7 +213,7 @@ void parse_return_value(Compiler& c) {
 
 // return_statement: return '(' [return_value] ')'
 void parse_return(Compiler& c) {
-    ScopedValue plain(c.code.plainJumps, true);
+    ScopedValue plain(c.parse.plainJumps, true);
     next_token(c);
     expect_punctuation(c, TK_LPAREN);
     if (c.parse.resultType != T_NONE) parse_return_value(c);
@@ -261,7 +261,7 @@ void parse_statement(Compiler& c) {
 
 bool ends_statement_list(const Compiler& c) {
     const auto code = static_cast<std::size_t>(c.lex.current.code);
-    return code < LIST_END_CONTEXTS.size() && ((LIST_END_CONTEXTS[code] >> c.code.context) & 1);
+    return code < LIST_END_CONTEXTS.size() && ((LIST_END_CONTEXTS[code] >> c.parse.context) & 1);
 }
 
 void parse_statements(Compiler& c) {
@@ -278,7 +278,7 @@ void debug_line_here(Compiler& c) {
 }
 
 void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {
-    ScopedValue plain(c.code.plainJumps, true);
+    ScopedValue plain(c.parse.plainJumps, true);
     const SourcePlace start = token_place(c);
     bool indexed = indexAllowed && c.lex.current.code == TK_LBRACKET && (is_stringish(target.type) || (target.type & TYPE_ARRAY));
     if (indexed && is_stringish(target.type)) parse_target_selection(c);

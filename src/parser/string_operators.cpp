@@ -6,6 +6,7 @@
 #include "compiler.h"
 #include "frontend/lexer.h"
 #include "parser/expressions.h"
+#include "parser/parser.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string constant_text(const ExprValue& v) {
 
 // Replaces a value's code by a string constant.
 void make_string_constant(Compiler& c, ExprValue& v, const std::string& text) {
-    reemit_constant(c, v.start, text);
+    reemit_constant(c, v.start, text, in_code(c));
     v.type = T_STRING;
     v.constant = true;
     v.text = text;
@@ -33,7 +34,7 @@ void append_constant(Compiler& c, ExprValue& left, const std::string& text) {
     const std::size_t kept = left.text.size();
     left.text += text;
     left.length = static_cast<std::int32_t>(left.text.size());
-    reemit_extended_string(c, left.start, left.text, kept);
+    reemit_extended_string(c, left.start, left.text, kept, in_code(c));
 }
 
 // Reports, at the operator, an operand that is not of the string class (a failed one was reported already).

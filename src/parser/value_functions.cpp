@@ -90,9 +90,6 @@ void mark_members(std::string& set, int first, int last, bool member) {
     }
 }
 
-// Whether a code block is being compiled, where a one-character literal is a character constant.
-bool in_code(const Compiler& c) { return c.code.context >= CONTEXT_PROCEDURE && c.code.context <= CONTEXT_CMDMAP; }
-
 // Removes the code of a value together with the jumps inside it.
 void drop_code(Compiler& c, const ExprValue& v) {
     fixup_disable(jump_table(c), v.start - 1, c.code.size + 1);
@@ -114,7 +111,7 @@ void fold_integer(Compiler& c, ExprValue& v, std::int32_t value, int type) {
 // Makes a value a string constant, its code replaced by the constant's load.
 void fold_string(Compiler& c, ExprValue& v, const std::string& text) {
     drop_code(c, v);
-    emit_load_string(c, text);
+    emit_load_string(c, text, in_code(c));
     v.type = T_STRING;
     v.constant = true;
     v.pending = false;
@@ -217,14 +214,14 @@ void parse_iif(Compiler& c, ExprValue& v) {
     ExprValue condition, first, second;
     std::int32_t otherwise = 0;
     {
-        ScopedValue folding(c.code.plainJumps, false);
+        ScopedValue folding(c.parse.plainJumps, false);
         parse_condition(c, condition);
-        otherwise = emit_jump(c, OP_JF, NEW_LABEL, true);
+        otherwise = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     }
-    ScopedValue plain(c.code.plainJumps, true);
+    ScopedValue plain(c.parse.plainJumps, true);
     expect_punctuation(c, TK_COMMA);
     parse_iif_value(c, first);
-    std::int32_t end = emit_jump(c, OP_JMP, NEW_LABEL, false);
+    std::int32_t end = emit_context_jump(c, OP_JMP, NEW_LABEL, false);
     fixup_place(jump_table(c), otherwise, c.code.size);
     expect_punctuation(c, TK_COMMA);
     const SourcePlace secondStart = token_place(c);

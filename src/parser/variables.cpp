@@ -30,7 +30,7 @@ constexpr int CONSTANT_FLAGS = SF_CONST | SF_USED | INITIALISED;
 constexpr const char* REGISTER_FIELDS[] = {"flags", "ax", "bx", "cx", "dx", "si", "di", "bp", "es", "ds"};
 
 // Whether declarations go to the global table.
-bool declaring_global(const Compiler& c) { return c.code.context == CONTEXT_GLOBAL; }
+bool declaring_global(const Compiler& c) { return c.parse.context == CONTEXT_GLOBAL; }
 
 // Declares the current name as a variable of a type (global or local by the context).
 Symbol& declare_variable(Compiler& c, int type) {
@@ -209,7 +209,7 @@ std::int32_t next_implicit_value(std::int32_t value) {
 
 // constant: name ['='] value, or name alone taking the implicit value; returns the value
 std::int32_t declare_constant(Compiler& c, std::int32_t implicit, bool equalsWritten) {
-    bool global = c.code.context == CONTEXT_GLOBAL || c.code.context == CONTEXT_KEYDEF;
+    bool global = c.parse.context == CONTEXT_GLOBAL || c.parse.context == CONTEXT_KEYDEF;
     Symbol* constant = sym_declare_current(c, global ? DECLARE_GLOBAL : 0);
     constant->kind = SYM_DATA;
     constant->type = T_INT;
