@@ -12,8 +12,8 @@ namespace {
 // A code buffer of three RETs and the smallest key-table area, with routines marked for the binding.
 struct Binding : QuietCompiler {
     Binding() : QuietCompiler(true) {
-        code_init(c);
-        emit_bytes(c, "\x97\x97\x97");
+        code_init(c.code);
+        emit_bytes(c.code, "\x97\x97\x97");
         c.keys.area = {0x01, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     }
     // Declares a routine placed at an offset and marked as a member of the binding.

@@ -126,7 +126,7 @@ Compiled compile_direct(const std::string& text, const std::function<void(Compil
     Compiler& c = q.c;
     TempDir dir;
     Compiled result;
-    code_init(c);
+    code_init(c.code);
     fixup_reset(c.code.program);
     std::int32_t start = 0;
     try {
@@ -501,7 +501,7 @@ TEST(CallDefinitions, DefinitionParametersPassTheirValue) {
     QuietCompiler q(true);
     TempDir dir;
     Compiler& c = q.c;
-    code_init(c);
+    code_init(c.code);
     fixup_reset(c.code.program);
     open_source(c, dir.write("source.si", "proc P(keydef k, cmdmap m, helpdef h)\nDisable(k)\nlProcess(m)\nQuickHelp(h)\nend\n"), 0, 0, 0);
     next_token(c);

@@ -306,7 +306,7 @@ Access access(int kind, const std::string& arguments) {
     QuietCompiler q(true);
     TempDir dir;
     Compiler& c = q.c;
-    code_init(c);
+    code_init(c.code);
     Access result;
     std::int32_t start = 0;
     try {

@@ -261,7 +261,7 @@ TEST(HelpDefinitions, ALineBlockThatDoesNotFitIsFatal) {
     QuietCompiler q(true);
     Compiler& c = q.c;
     TempDir dir;
-    code_init(c);
+    code_init(c.code);
     c.code.size = c.code.capacity - 30;  // room for the line's literal while it is read, not for the block
     open_source(c, dir.write("source.s", "datadef D\n\"0123456789abcdefghij\"\nend\n"), 0, 0, 0);
     next_token(c);

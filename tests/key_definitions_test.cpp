@@ -226,8 +226,8 @@ TEST(KeyDefBinding, AddKeyBindingAcceptsEqualValuesAndRejectsOthers) {
 TEST(KeyDefBinding, FindKeyForBindingByValueOrByEqualBodies) {
     QuietCompiler q;
     Compiler& c = q.c;
-    code_init(c);
-    emit_bytes(c, std::string("\x03\x1c\x97\x03\x1c\x97\x02\x97", 8));
+    code_init(c.code);
+    emit_bytes(c.code, std::string("\x03\x1c\x97\x03\x1c\x97\x02\x97", 8));
     KeyList root;
     add_key_binding(root, 0x1070, 0, 0x1C, 0);
     add_key_binding(root, 0x026B, 0x42, 0x100, 3);

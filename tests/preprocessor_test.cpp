@@ -18,7 +18,7 @@ struct Preprocessing : QuietCompiler {
     std::string seen;
     std::vector<int> codes;
     bool stopped = false;
-    Preprocessing() : QuietCompiler(true) { code_init(c); }
+    Preprocessing() : QuietCompiler(true) { code_init(c.code); }
     // Replaces every $DIR by the directory's name.
     std::string expand(std::string text) const {
         for (std::size_t pos; (pos = text.find("$DIR")) != std::string::npos;) text.replace(pos, 4, dir.path.string());

@@ -194,7 +194,7 @@ inline BodyCompiled compile_body(const std::string& globals, const std::string& 
     BodyCompiled result;
     QuietCompiler q(true);
     Compiler& c = q.c;
-    code_init(c);
+    code_init(c.code);
     try {
         open_source(c, path, 0, 0, 0);
         next_token(c);

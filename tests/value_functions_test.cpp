@@ -198,7 +198,7 @@ TEST(ValueFunctions, SizeofGivesDeclaredSizesWithoutMarkingUse) {
         Symbol* menu = sym_declare(c, "M", c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
         menu->kind = SYM_MENU;
         menu->offset = c.code.size;
-        emit_bytes(c, std::string_view("\xF7\x10\x01\x05", 4));
+        emit_bytes(c.code, std::string_view("\xF7\x10\x01\x05", 4));
     };
     expect_codes(cases, Options{T_NONE, false, {{"w", T_VARSTR, 24}}, menuOfFiveItems});
     Compiled r = compile(GLOBALS, "string l[80] x = sizeof(l)");

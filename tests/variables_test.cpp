@@ -42,7 +42,7 @@ struct Unit {
         c.session.diag.bannerShown = true;
         c.session.options.mapFile = true;  // keeps the map's totals
         start_vocabulary(c);
-        code_init(c);
+        code_init(c.code);
         try {
             open_source(c, path.string(), 0, 0, 0);
             next_token(c);
@@ -200,7 +200,7 @@ TEST(VarConstants, LocalConstantsAndTheDirectiveForm) {
         std::ofstream(path) << text << "\n";
         Compiler c;
         start_vocabulary(c);
-        code_init(c);
+        code_init(c.code);
         open_source(c, path.string(), 0, 0, 0);
         next_token(c);
         std::string name = c.lex.current.text.str();

@@ -64,7 +64,7 @@ std::int32_t compile_keydef_option(Compiler& c) {
     const std::int32_t at = c.code.size;
     Symbol* keydef = expect_typed_symbol(c, SYM_KEYDEF, "KeyDef");
     if (keydef) emit_routine_reference(c, *keydef);
-    else emit_word(c, OPTION_ABSENT);
+    else emit_word(c.code, OPTION_ABSENT);
     next_token(c);
     return at;
 }
@@ -93,12 +93,12 @@ void compile_cmdmap_entry(Compiler& c, CommandMap& map) {
 // Writes a command map's table at the current offset and places its symbol there.
 void emit_cmdmap_table(Compiler& c, Symbol& symbol, const CommandMap& map) {
     const auto count = static_cast<std::int32_t>(map.entries.size());
-    if (!code_room(c, CMDMAP_HEADER_SIZE + 3 * count)) return;
+    if (!code_room(c.code, CMDMAP_HEADER_SIZE + 3 * count)) return;
     place_routine(c, symbol, c.code.size);
-    emit_word(c, count);
-    for (std::int32_t option : map.options) emit_word(c, option);
-    for (const CommandMapEntry& entry : map.entries) emit_byte(c, entry.command);
-    for (const CommandMapEntry& entry : map.entries) emit_word_guarded(c, static_cast<std::int32_t>(entry.value));
+    emit_word(c.code, count);
+    for (std::int32_t option : map.options) emit_word(c.code, option);
+    for (const CommandMapEntry& entry : map.entries) emit_byte(c.code, entry.command);
+    for (const CommandMapEntry& entry : map.entries) emit_word_guarded(c.code, static_cast<std::int32_t>(entry.value));
     c.code.lastOpcode = -1;
 }
 
@@ -129,6 +129,6 @@ void compile_cmdmap(Compiler& c) {
     emit_cmdmap_table(c, *symbol, map);
     expect_end(c, name);
     symbol->flags |= SF_DEFINED | SF_ASSIGNED;
-    map_entry(c, MAP_CMDMAP, symbol->name, c.code.size - start, c.parse.largestFrame);
+    map_entry(c.code, MAP_CMDMAP, symbol->name, c.code.size - start, c.parse.largestFrame);
     console_progress(c.session);
 }

@@ -172,7 +172,7 @@ DefinitionLines collect_definition_lines(Compiler& c) {
         ++lines.count;
     }
     CompressedText packed = compress_records(records);
-    emit_bytes(c, std::string_view(reinterpret_cast<const char*>(packed.bytes.data()), packed.bytes.size()));
+    emit_bytes(c.code, std::string_view(reinterpret_cast<const char*>(packed.bytes.data()), packed.bytes.size()));
     lines.longest = packed.longest;
     return lines;
 }
@@ -180,20 +180,20 @@ DefinitionLines collect_definition_lines(Compiler& c) {
 // Writes the header of a help definition at its offset, the width and height defaulting to what the lines need.
 void patch_help_header(Compiler& c, std::int32_t at, const HelpHeader& header, const DefinitionLines& lines) {
     int flags = (header.x == 0 ? FLAG_NO_X : 0) | (header.y == 0 ? FLAG_NO_Y : 0);
-    patch_word(c, at + HEADER_FLAGS, flags);
-    patch_byte(c, at + HEADER_HEIGHT, header.height != 0 ? header.height : std::min(lines.count, BYTE_LIMIT));
-    patch_byte(c, at + HEADER_WIDTH, header.width != 0 ? header.width : lines.longest & 0xFF);
-    patch_word(c, at + HEADER_X, header.x);
-    patch_word(c, at + HEADER_Y, header.y);
+    patch_word(c.code, at + HEADER_FLAGS, flags);
+    patch_byte(c.code, at + HEADER_HEIGHT, header.height != 0 ? header.height : std::min(lines.count, BYTE_LIMIT));
+    patch_byte(c.code, at + HEADER_WIDTH, header.width != 0 ? header.width : lines.longest & 0xFF);
+    patch_word(c.code, at + HEADER_X, header.x);
+    patch_word(c.code, at + HEADER_Y, header.y);
 }
 
 // help_head: { help_option } reserved header, title; KeyAssignments is marked used (the editor reads it)
 HelpHeader compile_help_head(Compiler& c, Symbol& symbol) {
     HelpHeader header;
     parse_help_options(c, header);
-    emit_bytes(c, std::string(HELP_HEADER_SIZE, '\0'));
-    emit_byte(c, static_cast<std::int32_t>(header.title.size()));
-    emit_bytes(c, header.title);
+    emit_bytes(c.code, std::string(HELP_HEADER_SIZE, '\0'));
+    emit_byte(c.code, static_cast<std::int32_t>(header.title.size()));
+    emit_bytes(c.code, header.title);
     symbol.value = c.code.size;
     if (equal_nocase(symbol.name, KEY_ASSIGNMENTS)) symbol.flags |= SF_USED;
     return header;
@@ -213,7 +213,7 @@ void compile_help_or_data_definition(Compiler& c, int kind) {
     DefinitionLines lines = collect_definition_lines(c);
     if (kind == SYM_HELPDEF) patch_help_header(c, start, header, lines);
     expect_end(c, symbol->name);
-    map_entry(c, kind, symbol->name, c.code.size - start, 0);
+    map_entry(c.code, kind, symbol->name, c.code.size - start, 0);
     console_progress(c.session);
 }
 

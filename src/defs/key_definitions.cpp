@@ -42,7 +42,7 @@ bool reference_pending(const Compiler& c, std::int32_t at) {
 // Removes a body from start to the end of the code together with the references waiting inside it.
 void remove_body(Compiler& c, std::int32_t start) {
     fixup_disable(c.code.program, start - 1, c.code.size);
-    code_discard(c, start);
+    code_discard(c.code, start);
 }
 
 // help_text: string_expression
@@ -55,7 +55,7 @@ void compile_help_text(Compiler& c) {
 void bind_key_body(Compiler& c, KeyCode first, KeyCode second, const Token& line) {
     const std::int32_t start = c.parse.block.start;
     if (c.code.size - start <= 1) {
-        code_discard(c, start);
+        code_discard(c.code, start);
         return;
     }
     std::int32_t bodyLength = 0;
@@ -141,7 +141,7 @@ void compile_key_line(Compiler& c) {
     else parse_statements(c);
     close_code_block(c, "", T_INT);
     if (read) bind_key_body(c, first, second, line);
-    map_add(c, MAP_PROC, std::max(c.code.size - c.parse.block.start, 0));
+    map_add(c.code, MAP_PROC, std::max(c.code.size - c.parse.block.start, 0));
     console_progress(c.session);
 }
 
@@ -168,7 +168,7 @@ std::uint32_t binding_value_of_body(Compiler& c, std::int32_t start, std::int32_
         value = load_u16(body, 1) + BINDING_CODE_BASE;
     else
         return static_cast<std::uint32_t>(start) + BINDING_CODE_BASE;
-    code_discard(c, start);
+    code_discard(c.code, start);
     bodyLength = 0;
     return value;
 }
@@ -202,11 +202,11 @@ void write_key_tables(Compiler& c) {
     KeyState& keys = c.keys;
     if (keys.area.empty()) put_u16(keys.area, 0);
     write_key_table(c, keys.main, false);
-    map_entry(c, MAP_KEYDEF, "unnamed", static_cast<std::int32_t>(keys.area.size()), 0);
+    map_entry(c.code, MAP_KEYDEF, "unnamed", static_cast<std::int32_t>(keys.area.size()), 0);
     for (Symbol* symbol = c.syms.global.first; symbol; symbol = symbol->next) {
         if (symbol->kind != SYM_KEYDEF) continue;
         const std::int32_t offset = write_key_table(c, key_tree_of(keys, *symbol), true);
-        if (offset >= 0) map_entry(c, MAP_KEYDEF, symbol->name, static_cast<std::int32_t>(keys.area.size()) - offset, 0);
+        if (offset >= 0) map_entry(c.code, MAP_KEYDEF, symbol->name, static_cast<std::int32_t>(keys.area.size()) - offset, 0);
         if (offset >= 0) place_routine(c, *symbol, offset);
         if (equal_nocase(symbol->name, "PromptKeys")) {
             keys.promptKeys = offset;

@@ -146,7 +146,7 @@ void parse_history(Compiler& c, MenuHeader& header) {
     if (v.constant) {
         header.history = v.value & 0xFF;
         fixup_disable(c.code.block, c.parse.block.start - 1, c.code.size + 1);
-        code_cut(c, c.parse.block.start);
+        code_cut(c.code, c.parse.block.start);
         return;
     }
     close_code_block(c, "", T_INT);
@@ -202,7 +202,7 @@ bool parse_item_text(Compiler& c, std::string& text) {
     ExprValue v;
     parse_string_expression(c, v);
     fixup_disable(jump_table(c), mark - 1, c.code.size + 1);
-    code_cut(c, mark);
+    code_cut(c.code, mark);
     if (v.constant && v.type != 0) {
         text = v.text;
         return true;
@@ -246,7 +246,7 @@ void parse_item_flags(Compiler& c, MenuItem& item) {
     if (v.constant) {
         item.flags = static_cast<std::uint32_t>(v.value) | valueBits;
         fixup_disable(c.code.block, c.parse.block.start - 1, c.code.size + 1);
-        code_cut(c, c.parse.block.start);
+        code_cut(c.code, c.parse.block.start);
         return;
     }
     close_code_block(c, "", T_INT);
@@ -299,8 +299,8 @@ void parse_bar_item(Compiler& c, Menu& menu, MenuItem& item) {
     expect_punctuation(c, TK_COMMA);
     if (Symbol* target = expect_typed_symbol(c, SYM_MENU, "Menu")) {
         open_code_block(c, 0);
-        if (code_room(c, 3)) {
-            emit_opcode(c, OP_MENUCALL);
+        if (code_room(c.code, 3)) {
+            emit_opcode(c.code, OP_MENUCALL);
             emit_routine_reference(c, *target);
         }
         close_code_block(c, "", T_INT);
@@ -401,11 +401,11 @@ void write_menu_record(Compiler& c, Menu& menu) {
     const std::int32_t at = c.code.size;
     const std::size_t notes = c.menus.keyNotes.size();
     const std::vector<std::uint8_t> record = menu_record(c, menu, at);
-    if (!code_room(c, static_cast<std::int32_t>(record.size()))) {
+    if (!code_room(c.code, static_cast<std::int32_t>(record.size()))) {
         c.menus.keyNotes.resize(notes);
         return;
     }
-    emit_bytes(c, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+    emit_bytes(c.code, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
     c.code.lastOpcode = -1;
     place_routine(c, *menu.symbol, at);
     menu.symbol->flags |= SF_DEFINED | SF_ASSIGNED;
@@ -440,7 +440,7 @@ void compile_menu(Compiler& c) {
     if (!menu.selectable)
         report_at(c.session, Msg::NO_SELECTABLE_OPTIONS, menu.name.place());
     write_menu_record(c, menu);
-    map_entry(c, MAP_MENU, menu.symbol->name, c.code.size - start, c.parse.largestFrame, c.session.options.cBinding);
+    map_entry(c.code, MAP_MENU, menu.symbol->name, c.code.size - start, c.parse.largestFrame, c.session.options.cBinding);
     console_progress(c.session);
 }
 
@@ -489,15 +489,15 @@ void fill_menu_key_texts(Compiler& c) {
         if (keys.first == KEY_INVALID) continue;
         std::string text;
         const int width = key_pair_display_text(text, keys.first, keys.second);
-        if (width == 0 || !code_room(c, static_cast<std::int32_t>(text.size()) + 1)) continue;
+        if (width == 0 || !code_room(c.code, static_cast<std::int32_t>(text.size()) + 1)) continue;
         const std::int32_t at = c.code.size;
-        emit_bytes(c, text);
-        emit_byte(c, 0);
-        map_add(c, MAP_MENU, c.code.size - at);
-        patch_word(c, note.word, at);
+        emit_bytes(c.code, text);
+        emit_byte(c.code, 0);
+        map_add(c.code, MAP_MENU, c.code.size - at);
+        patch_word(c.code, note.word, at);
         const std::int32_t needed = std::min(note.itemWidth + 3 + width, WIDTH_LIMIT);
         if (c.code.bytes[static_cast<std::size_t>(note.record) + HEADER_WIDTH] < needed)
-            patch_byte(c, note.record + static_cast<std::int32_t>(HEADER_WIDTH), needed);
+            patch_byte(c.code, note.record + static_cast<std::int32_t>(HEADER_WIDTH), needed);
     }
     c.code.lastOpcode = -1;
 }

@@ -78,7 +78,7 @@ void compile_forward(Compiler& c) {
         default:
             report_here(c.session, Msg::ROUTINE_EXPECTED);
     }
-    code_discard(c, mark);
+    code_discard(c.code, mark);
     c.syms.declaringForward = false;
 }
 
@@ -134,11 +134,11 @@ void compile_top_level(Compiler& c) {
 // The passes over the whole unit after its last declaration.
 void finish_unit(Compiler& c) {
     c.parse.context = CONTEXT_GLOBAL;
-    sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c) >= 0);
-    map_set_total(c, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
+    sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c.code) >= 0);
+    map_set_total(c.code, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
     write_key_tables(c);
     sym_check_scope(c, c.syms.global, true);
-    fixup_resolve_program(c);
+    fixup_resolve_program(c.code);
     fill_menu_key_texts(c);
 }
 
@@ -147,7 +147,7 @@ void start_unit(Compiler& c) {
     if (c.session.options.burnIn || c.session.options.separateFiles) {
         if (Symbol* symbol = sym_find(c, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
     }
-    code_init(c);
+    code_init(c.code);
     fixup_reset(c.code.program);
     c.config.area = default_config_area();
 }

@@ -28,11 +28,11 @@ constexpr std::int32_t UNROLL_LIMIT = 255;
 // Reserves the temporary that receives a string result of a length and pushes its address.
 void reserve_string_result(Compiler& c, std::int32_t length) {
     alloc_temp(c, length);
-    emit_push(c);
+    emit_push(c.code);
 }
 
 // Stores the string a command just returned into that temporary.
-void store_string_result(Compiler& c, std::int32_t length) { emit_op_byte(c, OP_STSTR, length); }
+void store_string_result(Compiler& c, std::int32_t length) { emit_op_byte(c.code, OP_STSTR, length); }
 
 // The parameter entries of a procedure's signature (a count entry, then type and passing kind per parameter).
 std::vector<ParamEntry> signature_params(const Symbol& procedure) {
@@ -49,20 +49,20 @@ void compile_repeat(Compiler& c, int code) {
     parse_numeric_expression(c, count);
     std::int32_t skip = -1;
     if (!count.constant) {
-        emit_opcode(c, OP_JFS);
+        emit_opcode(c.code, OP_JFS);
         skip = c.code.size;
-        emit_byte(c, 0);
+        emit_byte(c.code, 0);
     }
-    emit_push(c);
+    emit_push(c.code);
     std::int32_t commandStart = c.code.size;
-    emit_code(c, code);
+    emit_code(c.code, code);
     std::int32_t length = c.code.size - commandStart;
-    emit_op_byte(c, OP_LOOP, -(length + 1));
-    if (skip >= 0) patch_byte(c, skip, c.code.size - skip);
+    emit_op_byte(c.code, OP_LOOP, -(length + 1));
+    if (skip >= 0) patch_byte(c.code, skip, c.code.size - skip);
     bool unroll = count.constant && count.value >= 0 && count.value <= UNROLL_LIMIT;
     if (!unroll || count.value * length >= c.code.size - start) return;
-    code_cut(c, start);
-    for (std::int32_t i = 0; i < count.value; ++i) emit_code(c, code);
+    code_cut(c.code, start);
+    for (std::int32_t i = 0; i < count.value; ++i) emit_code(c.code, code);
 }
 
 // plain_call: arguments by the descriptor, or a repeat count, then the command's code
@@ -71,9 +71,9 @@ int compile_plain_call(Compiler& c, const BuiltinCommand& row) {
     if (stringResult) reserve_string_result(c, row.resultLength);
     if (row.params) {
         compile_arguments(c, builtin_params(row), row.optionalCount, row.name);
-        emit_code(c, row.code);
+        emit_code(c.code, row.code);
     } else if (c.lex.current.code == TK_RPAREN) {
-        emit_code(c, row.code);
+        emit_code(c.code, row.code);
     } else if (row.kind & BK_REPEAT) {
         compile_repeat(c, row.code);
     }
@@ -87,14 +87,14 @@ int compile_output_call(Compiler& c, const BuiltinCommand& row) {
     if (equal_nocase(row.name, "WriteLine")) {
         if (!empty) {
             compile_output_list(c);
-            emit_code(c, WRITE_CODE);
+            emit_code(c.code, WRITE_CODE);
         }
     } else if (empty) {
-        emit_load_string(c, "", in_code(c));
+        emit_load_string(c.code, "", in_code(c));
     } else {
         compile_output_list(c);
     }
-    if (row.code != 0) emit_code(c, row.code);
+    if (row.code != 0) emit_code(c.code, row.code);
     return row.resultType;
 }
 
@@ -123,12 +123,12 @@ const BuiltinCommand& call_row(const Compiler& c, const BuiltinCommand& named) {
 // procedure_call: the arguments by the signature, then CALL (EXTBEGIN ... CALLEXT for a library procedure)
 void compile_procedure_call(Compiler& c, Symbol& procedure) {
     bool external = procedure.flags & SF_EXTERNAL;
-    if (external) emit_opcode(c, OP_EXTBEGIN);
+    if (external) emit_opcode(c.code, OP_EXTBEGIN);
     compile_arguments(c, signature_params(procedure), 0, "");
     if (external) {
-        emit_op_word(c, OP_CALLEXT, procedure.offset);
-    } else if (code_room(c, 3)) {
-        emit_opcode(c, OP_CALL);
+        emit_op_word(c.code, OP_CALLEXT, procedure.offset);
+    } else if (code_room(c.code, 3)) {
+        emit_opcode(c.code, OP_CALL);
         emit_routine_reference(c, procedure);
     }
 }
@@ -141,8 +141,8 @@ void compile_menu_call(Compiler& c, Symbol& menu) {
         parse_string_expression(c, argument);
         op = OP_MENUCALLARG;
     }
-    if (!code_room(c, 3)) return;
-    emit_opcode(c, op);
+    if (!code_room(c.code, 3)) return;
+    emit_opcode(c.code, op);
     emit_routine_reference(c, menu);
 }
 

@@ -15,11 +15,11 @@ namespace {
 void place_here(Compiler& c, std::int32_t label) { fixup_place(jump_table(c), label, c.code.size); }
 
 // A new label id of the current block's jump table.
-std::int32_t new_label(Compiler& c) { return fixup_new_label(c, jump_table(c)); }
+std::int32_t new_label(Compiler& c) { return fixup_new_label(c.code, jump_table(c)); }
 
 // Records the top of a loop as a target entry that moves (and is redirected) with the code; returns it.
 int mark_loop_top(Compiler& c, Opcode closing) {
-    fixup_add(c, jump_table(c), closing, -1, c.code.size);
+    fixup_add(c.code, jump_table(c), closing, -1, c.code.size);
     return static_cast<int>(jump_table(c).entries.size()) - 1;
 }
 
@@ -64,7 +64,7 @@ Symbol& loop_variable(Compiler& c, Symbol& standIn) {
 }
 
 // Stores the accumulator into a reserved frame slot.
-void store_slot(Compiler& c, std::int32_t slot) { emit_store_variable(c, false, slot, false); }
+void store_slot(Compiler& c, std::int32_t slot) { emit_store_variable(c.code, false, slot, false); }
 
 // if_rest: condition statements [elseif if_rest | else statements]
 void parse_if_rest(Compiler& c) {
@@ -91,18 +91,18 @@ void parse_if_rest(Compiler& c) {
 // for_step: v = v + step (or - step, INC, DEC), stored as an assignment stores it
 void emit_for_step(Compiler& c, const Symbol& variable, bool down, bool hasStep, std::int32_t stepSlot) {
     if (variable.type & TYPE_REFERENCE) {
-        emit_load_slot(c, variable.global, variable.offset);
-        emit_push(c);
+        emit_load_slot(c.code, variable.global, variable.offset);
+        emit_push(c.code);
     }
-    emit_load_variable(c, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
+    emit_load_variable(c.code, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
     if (hasStep) {
-        emit_push(c);
-        emit_load_slot(c, false, stepSlot);
-        emit_opcode(c, down ? OP_SUB : OP_ADD);
+        emit_push(c.code);
+        emit_load_slot(c.code, false, stepSlot);
+        emit_opcode(c.code, down ? OP_SUB : OP_ADD);
     } else {
-        emit_opcode(c, down ? OP_DEC : OP_INC);
+        emit_opcode(c.code, down ? OP_DEC : OP_INC);
     }
-    emit_store_variable(c, variable.global, variable.offset, variable.type & TYPE_REFERENCE);
+    emit_store_variable(c.code, variable.global, variable.offset, variable.type & TYPE_REFERENCE);
 }
 
 // Reports a value of another class than the case selector.
@@ -113,7 +113,7 @@ void check_selector_class(Compiler& c, const ExprValue& selector, const ExprValu
 
 // when_value: expression ['..' expression], tested against the selector kept on the stack
 std::int32_t parse_when_value(Compiler& c, const ExprValue& selector, std::int32_t body) {
-    emit_opcode(c, OP_PEEK);
+    emit_opcode(c.code, OP_PEEK);
     next_token(c);
     ExprValue value;
     parse_expression(c, value);
@@ -121,24 +121,24 @@ std::int32_t parse_when_value(Compiler& c, const ExprValue& selector, std::int32
     if (!test_next(c, TK_DOTDOT)) {
         emit_item_equality(c, selector, value);
         if (c.lex.current.code != TK_COMMA) return emit_context_jump(c, OP_JF, NEW_LABEL, true);
-        emit_opcode(c, OP_NOT);
+        emit_opcode(c.code, OP_NOT);
         emit_context_jump(c, OP_JF, body, true);
         return 0;
     }
     emit_comparison(c, TK_LT, selector, value);
-    emit_opcode(c, OP_NOT);
+    emit_opcode(c.code, OP_NOT);
     std::int32_t range = emit_context_jump(c, OP_JF, NEW_LABEL, true);
-    emit_opcode(c, OP_PEEK);
+    emit_opcode(c.code, OP_PEEK);
     ExprValue high;
     parse_expression(c, high);
     check_selector_class(c, selector, high);
-    emit_opcode(c, OP_SWAP);
+    emit_opcode(c.code, OP_SWAP);
     ExprValue swapped{c.code.size, selector.type, false, false, selector.length, 0, {}};
     emit_comparison(c, TK_LT, high, swapped);
     if (c.lex.current.code == TK_COMMA) {
         emit_context_jump(c, OP_JF, body, true);
     } else {
-        emit_opcode(c, OP_NOT);
+        emit_opcode(c.code, OP_NOT);
         emit_context_jump(c, OP_JF, range, true);
     }
     return range;
@@ -154,7 +154,7 @@ void parse_when(Compiler& c, const ExprValue& selector, std::int32_t end) {
         open = parse_when_value(c, selector, body);
     } while (c.lex.current.code == TK_COMMA);
     place_here(c, body);
-    emit_opcode(c, OP_POP);
+    emit_opcode(c.code, OP_POP);
     parse_statements(c);
     if (open == 0) return;
     emit_context_jump(c, OP_JMP, end, true);
@@ -237,12 +237,12 @@ void parse_for(Compiler& c) {
         stepSlot = reserve_temp_slot(c, stepBase);
         store_slot(c, stepSlot);
     }
-    emit_load_variable(c, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
+    emit_load_variable(c.code, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
     int top = mark_loop_top(c, OP_JMP);
-    emit_push(c);
-    emit_load_slot(c, false, limitSlot);
-    if (!down) emit_opcode(c, OP_SWAP);
-    emit_opcode(c, OP_ILT);
+    emit_push(c.code);
+    emit_load_slot(c.code, false, limitSlot);
+    if (!down) emit_opcode(c.code, OP_SWAP);
+    emit_opcode(c.code, OP_ILT);
     std::int32_t exit = emit_context_jump(c, OP_JT, NEW_LABEL, true);
     std::int32_t next = new_label(c);
     LoopContext outer = enter_loop(c, next, -1);
@@ -266,10 +266,10 @@ void parse_do(Compiler& c) {
     expect_word(c, {"times"}, "'times'");
     std::int32_t exit = 0;
     if (!count.constant || count.value <= 0) {
-        emit_push(c);
-        emit_opcode(c, OP_LDZERO);
-        emit_opcode(c, OP_SWAP);
-        emit_opcode(c, OP_ILT);
+        emit_push(c.code);
+        emit_opcode(c.code, OP_LDZERO);
+        emit_opcode(c.code, OP_SWAP);
+        emit_opcode(c.code, OP_ILT);
         exit = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     }
     int top = mark_loop_top(c, OP_JT);
@@ -278,8 +278,8 @@ void parse_do(Compiler& c) {
     parse_statements(c);
     expect_keyword(c, TK_ENDDO);
     place_here(c, next);
-    emit_load_slot(c, false, counter);
-    emit_opcode(c, OP_DEC);
+    emit_load_slot(c.code, false, counter);
+    emit_opcode(c.code, OP_DEC);
     store_slot(c, counter);
     emit_context_jump(c, OP_JT, loop_top(c, top), true);
     if (exit != 0) place_here(c, exit);
@@ -293,10 +293,10 @@ void parse_case(Compiler& c) {
     parse_expression(c, selector);
     normalize_boolean(c, selector);
     std::int32_t savedBase = raise_temp_base(c);
-    emit_push(c);
+    emit_push(c.code);
     std::int32_t end = new_label(c);
     while (c.lex.current.code == TK_WHEN) parse_when(c, selector, end);
-    emit_opcode(c, OP_POP);
+    emit_opcode(c.code, OP_POP);
     if (c.lex.current.code == TK_OTHERWISE) {
         debug_line_here(c);
         next_token(c);

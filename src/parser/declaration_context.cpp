@@ -7,5 +7,5 @@ bool in_code(const Compiler& c) { return c.parse.context >= CONTEXT_PROCEDURE &&
 FixupTable& jump_table(Compiler& c) { return c.parse.context == CONTEXT_GLOBAL ? c.code.program : c.code.block; }
 
 std::int32_t emit_context_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion) {
-    return emit_jump(c, jump_table(c), op, destination, allowInversion, c.parse.plainJumps);
+    return emit_jump(c.code, jump_table(c), op, destination, allowInversion, c.parse.plainJumps);
 }

@@ -51,8 +51,8 @@ Symbol* sym_lookup_current(Compiler& c, bool allowMembers) {
 
 std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol) {
     if (!(symbol.flags & SF_DEFINED))
-        symbol.offset = fixup_add(c, c.code.program, FIXUP_REFERENCE, c.code.size, symbol.offset);
-    emit_word_guarded(c, symbol.offset);
+        symbol.offset = fixup_add(c.code, c.code.program, FIXUP_REFERENCE, c.code.size, symbol.offset);
+    emit_word_guarded(c.code, symbol.offset);
     return symbol.offset;
 }
 
@@ -71,7 +71,7 @@ void place_label(Compiler& c, std::string_view name, int file, int line, int col
         label->kind = SYM_LABEL;
         label->type = T_NONE;
         label->flags = PLACED;
-        label->offset = fixup_add(c, c.code.block, FIXUP_REFERENCE, -1, c.code.size);
+        label->offset = fixup_add(c.code, c.code.block, FIXUP_REFERENCE, -1, c.code.size);
     } else if (label->flags & SF_DEFINED) {
         report_at(c.session, Msg::DUPLICATE_LABEL, file, line, column, {std::string(name)});
     } else {

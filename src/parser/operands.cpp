@@ -22,7 +22,7 @@ constexpr std::int32_t CALL_RESULT_LENGTH = 255;
 
 // Gives a failed operand the value 0.
 void fail_operand(Compiler& c, ExprValue& v) {
-    emit_load_int(c, 0);
+    emit_load_int(c.code, 0);
     v.type = 0;
     v.constant = true;
     v.value = 0;
@@ -73,14 +73,14 @@ void parse_unary(Compiler& c, ExprValue& v) {
     if (v.constant) {
         auto value = static_cast<std::uint32_t>(v.value);
         value = token == TK_TILDE ? ~value : token == TK_NOT ? (value == 0) : token == TK_MINUS ? 0u - value : value;
-        reemit_constant(c, v.start, static_cast<std::int32_t>(value));
+        reemit_constant(c.code, v.start, static_cast<std::int32_t>(value));
         set_int_constant(v, static_cast<std::int32_t>(value), type);
         return;
     }
     normalize_boolean(c, v);
-    if (token == TK_NOT) emit_opcode(c, OP_NOT);
-    else if (token == TK_TILDE) emit_unary(c, OP_BITNOT);
-    else if (token == TK_MINUS) emit_unary(c, OP_NEG);
+    if (token == TK_NOT) emit_opcode(c.code, OP_NOT);
+    else if (token == TK_TILDE) emit_unary(c.code, OP_BITNOT);
+    else if (token == TK_MINUS) emit_unary(c.code, OP_NEG);
     v.type = type;
 }
 
@@ -90,75 +90,75 @@ void parse_substring(Compiler& c, ExprValue& v, const Symbol& var) {
     std::int32_t declared = (var.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : var.size;
     std::int32_t capacity = declared;
     next_token(c);
-    emit_push(c);
+    emit_push(c.code);
     ExprValue index;
     parse_numeric_expression(c, index);
-    emit_push(c);
+    emit_push(c.code);
     if (c.lex.current.code == TK_RBRACKET) {
-        emit_load_int(c, 1);
-        emit_push(c);
+        emit_load_int(c.code, 1);
+        emit_push(c.code);
         if (index.constant) capacity = index.value <= 0 ? 0 : 1;
     } else if (test_next(c, TK_COLON)) {
         ExprValue count;
         parse_numeric_expression(c, count);
-        emit_push(c);
+        emit_push(c.code);
         if (index.constant && count.constant)
             capacity = index.value <= 0 || count.value <= 0 ? 0 : std::min(count.value, REFERENCE_CAPACITY);
     } else if (test_next(c, TK_DOTDOT)) {
         std::int32_t again = c.code.size;
-        emit_push(c);
+        emit_push(c.code);
         ExprValue last;
         parse_numeric_expression(c, last);
         if (index.constant && last.constant) {
-            code_cut(c, again);
-            emit_load_int(c, last.value);
+            code_cut(c.code, again);
+            emit_load_int(c.code, last.value);
             std::int64_t span = static_cast<std::int64_t>(last.value) - index.value + 1;
             capacity = index.value <= 0 || last.value <= 0 || span <= 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(span, 255));
         } else {
-            emit_opcode(c, OP_SUB);
-            emit_opcode(c, OP_NEG);
-            emit_opcode(c, OP_INC);
+            emit_opcode(c.code, OP_SUB);
+            emit_opcode(c.code, OP_NEG);
+            emit_opcode(c.code, OP_INC);
         }
-        emit_push(c);
+        emit_push(c.code);
     } else {
         report_syntax_error(c);
     }
     expect_punctuation(c, TK_RBRACKET);
     alloc_temp(c, capacity);
-    emit_op_byte(c, OP_SUBSTR, capacity);
+    emit_op_byte(c.code, OP_SUBSTR, capacity);
     v.length = capacity;
 }
 
 // array_element: name '[' index ']' (system sources)
 void parse_array_element(Compiler& c, const Symbol& var) {
-    emit_address_of(c, var.global, var.offset);
-    emit_push(c);
+    emit_address_of(c.code, var.global, var.offset);
+    emit_push(c.code);
     expect_punctuation(c, TK_LBRACKET);
     ExprValue index;
     parse_numeric_expression(c, index);
     expect_punctuation(c, TK_RBRACKET);
-    emit_op_word(c, OP_INDEX, var.elementCount);
-    emit_opcode(c, OP_DEREF);
+    emit_op_word(c.code, OP_INDEX, var.elementCount);
+    emit_opcode(c.code, OP_DEREF);
 }
 
 // A constant symbol: its value as an integer or string constant.
 void load_constant_symbol(Compiler& c, ExprValue& v, const Symbol& var) {
     if (is_stringish(var.type)) {
-        emit_load_string(c, var.stringValue, in_code(c));
+        emit_load_string(c.code, var.stringValue, in_code(c));
         v.type = T_STRING;
         v.constant = true;
         v.text = var.stringValue;
         v.length = static_cast<std::int32_t>(var.stringValue.size());
         return;
     }
-    emit_load_int(c, var.value);
+    emit_load_int(c.code, var.value);
     set_int_constant(v, var.value, var.type & TYPE_VALUE_BITS);
 }
 
 // A string variable: its address, then an optional substring.
 void load_string_variable(Compiler& c, ExprValue& v, const Symbol& var) {
-    if (var.type & TYPE_ADDRESS) emit_load_slot(c, var.global, var.offset);
-    else emit_address_of(c, var.global, var.offset);
+    if (var.type & TYPE_ADDRESS) emit_load_slot(c.code, var.global, var.offset);
+    else emit_address_of(c.code, var.global, var.offset);
     v.type = T_STRING;
     v.length = (var.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : var.size;
     if (c.lex.current.code == TK_LBRACKET) parse_substring(c, v, var);
@@ -188,7 +188,7 @@ void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
         load_string_variable(c, v, *var);
     } else {
         if (var->type & TYPE_ARRAY) parse_array_element(c, *var);
-        else emit_load_variable(c, var->global, var->offset, var->type & TYPE_ADDRESS);
+        else emit_load_variable(c.code, var->global, var->offset, var->type & TYPE_ADDRESS);
         v.type = is_numeric(var->type) ? T_INT : 0;
         v.length = 4;
     }
@@ -224,11 +224,11 @@ void parse_string_literal(Compiler& c, ExprValue& v) {
     bool code = in_code(c);
     if (code && text.size() == 1) {
         std::int32_t value = static_cast<unsigned char>(text[0]);
-        emit_load_int(c, value);
+        emit_load_int(c.code, value);
         set_int_constant(v, value, T_CHAR);
         v.length = 1;
     } else {
-        emit_load_string(c, text, code);
+        emit_load_string(c.code, text, code);
         v.type = T_STRING;
         v.constant = true;
         v.text = text;
@@ -244,7 +244,7 @@ void parse_defined(Compiler& c, ExprValue& v) {
     std::int32_t found = sym_lookup_unmarked(c, current_name(c)) != nullptr;
     next_token(c);
     expect_punctuation(c, TK_RPAREN);
-    emit_load_int(c, found);
+    emit_load_int(c.code, found);
     set_int_constant(v, found, T_BOOL);
 }
 
@@ -255,7 +255,7 @@ void parse_key_operand(Compiler& c, ExprValue& v) {
         fail_operand(c, v);
         return;
     }
-    emit_load_int(c, code);
+    emit_load_int(c.code, code);
     set_int_constant(v, code, T_INT);
 }
 
@@ -269,7 +269,7 @@ void parse_parenthesized(Compiler& c, ExprValue& v) {
 // number: an integer constant, boolean when it is 0 or 1
 void parse_number(Compiler& c, ExprValue& v) {
     std::int32_t value = c.lex.current.value;
-    emit_load_int(c, value);
+    emit_load_int(c.code, value);
     set_int_constant(v, value, value == 0 || value == 1 ? T_BOOL : T_INT);
     next_token(c);
 }

@@ -133,14 +133,14 @@ struct LibraryEntry {
 LibraryEntry parse_library_procedure(Compiler& c) {
     std::int32_t mark = c.code.size;
     Symbol* symbol = parse_procedure_head(c);
-    code_discard(c, mark);
+    code_discard(c.code, mark);
     std::string entry = symbol->name;
     if (test_next(c, TK_COLON)) entry = read_constant_text(c);
     symbol->flags |= SF_EXTERNAL | SF_DEFINED | SF_ASSIGNED | SF_USED;
     place_routine(c, *symbol, c.code.size);
     LibraryEntry result{symbol, entry, c.code.size};
-    emit_byte(c, 0);
-    emit_long(c, 0);
+    emit_byte(c.code, 0);
+    emit_long(c.code, 0);
     return result;
 }
 
@@ -152,8 +152,8 @@ std::string binary_file_name(Compiler& c) {
 
 // Emits a name with its terminating NUL.
 void emit_name(Compiler& c, const std::string& name) {
-    emit_bytes(c, name);
-    emit_byte(c, 0);
+    emit_bytes(c.code, name);
+    emit_byte(c.code, 0);
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
         c.parse.context = CONTEXT_PROCEDURE;
         procedure->flags |= SF_DEFINED | SF_ASSIGNED;
         procedure->offset = c.parse.block.start;
-        c.parse.block.debugProcedure = debug_new_procedure(c);
+        c.parse.block.debugProcedure = debug_new_procedure(c.code);
         c.parse.resultType = resultType;
         declare_locals(c);
         parse_statements(c);
@@ -188,8 +188,8 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
     close_code_block(c, procedure->name, resultType);
     if (withBody) {
         const BlockState& block = c.parse.block;
-        map_entry(c, MAP_PROC, procedure->name, block.codeSize, block.frameSize, procedure->flags & SF_PUBLIC);
-        debug_procedure(c, {name.debugFile, block.debugProcedure, block.start, c.code.size - 1, resultType, SYM_PROC,
+        map_entry(c.code, MAP_PROC, procedure->name, block.codeSize, block.frameSize, procedure->flags & SF_PUBLIC);
+        debug_procedure(c.code, {name.debugFile, block.debugProcedure, block.start, c.code.size - 1, resultType, SYM_PROC,
                             procedure->name});
         console_progress(c.session);
     }
@@ -215,8 +215,8 @@ void open_code_block(Compiler& c, std::int32_t paramSize) {
     c.code.lastOpcode = -1;
     fixup_reset(c.code.block);
     reset_block_temps(c);
-    if (paramSize != 0) emit_op_word(c, OP_PARAMS, paramSize);
-    emit_op_word(c, OP_FRAME, 0);
+    if (paramSize != 0) emit_op_word(c.code, OP_PARAMS, paramSize);
+    emit_op_word(c.code, OP_FRAME, 0);
     c.parse.codeBlockCompiled = true;
 }
 
@@ -226,17 +226,17 @@ void close_code_block(Compiler& c, const std::string& name, int resultType) {
     const std::int32_t endCode = c.code.size;
     if (procedure) {
         expect_end(c, name);
-        bool reachesEnd = last_opcode(c) != OP_RET || fixup_targets(c.code.block, c.code.size);
+        bool reachesEnd = last_opcode(c.code) != OP_RET || fixup_targets(c.code.block, c.code.size);
         if (resultType != T_NONE && reachesEnd) {
             report_at(c.session, Msg::RETURN_VALUE_EXPECTED, end.place());
-            if (resultType == T_STRING) emit_load_string(c, "", in_code(c));
+            if (resultType == T_STRING) emit_load_string(c.code, "", in_code(c));
         }
     }
-    emit_final_return(c);
-    debug_code_dropped(c, c.code.size);
-    if (procedure) debug_line(c, end.debugFile, end.line, std::min(endCode, c.code.size - 1));
+    emit_final_return(c.code);
+    debug_code_dropped(c.code.debug, c.code.size);
+    if (procedure) debug_line(c.code, end.debugFile, end.line, std::min(endCode, c.code.size - 1));
     sym_check_scope(c, c.syms.local, false, c.parse.block.debugProcedure);
-    fixup_resolve_block(c);
+    fixup_resolve_block(c.code);
     patch_frame_size(c);
     c.parse.block.codeSize = c.code.size - c.parse.block.start;
 }
@@ -247,8 +247,8 @@ void patch_frame_size(Compiler& c) {
     std::int32_t frame = block.start + (block.paramSize != 0 ? 3 : 0);
     block.frameSize = frameSize;
     c.parse.largestFrame = std::max(c.parse.largestFrame, frameSize);
-    if (frameSize == 0) code_remove(c, frame, 3);
-    else patch_word(c, frame + 1, frameSize);
+    if (frameSize == 0) code_remove(c.code, frame, 3);
+    else patch_word(c.code, frame + 1, frameSize);
 }
 
 void parse_public(Compiler& c, bool isProtected) {
@@ -273,17 +273,17 @@ void parse_library_block(Compiler& c) {
         if (!library.empty() && library.back() == '>') library.pop_back();
     }
     std::int32_t header = c.code.size;
-    emit_byte(c, angled ? 0xC0 : 0x80);
-    emit_long(c, 0);
+    emit_byte(c.code, angled ? 0xC0 : 0x80);
+    emit_long(c.code, 0);
     std::vector<LibraryEntry> entries;
     while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) entries.push_back(parse_library_procedure(c));
     expect_keyword(c, TK_END);
     if (!entries.empty()) {
-        patch_long(c, header + 1, c.code.size);
+        patch_long(c.code, header + 1, c.code.size);
         emit_name(c, library);
         for (const LibraryEntry& entry : entries) {
-            patch_long(c, entry.formOffset + 1, c.code.size);
-            if (entry.symbol->flags & SF_CFORM) patch_byte(c, entry.formOffset, 0x20);
+            patch_long(c.code, entry.formOffset + 1, c.code.size);
+            if (entry.symbol->flags & SF_CFORM) patch_byte(c.code, entry.formOffset, 0x20);
             emit_name(c, entry.entry);
         }
     }
@@ -299,5 +299,5 @@ void parse_binary_block(Compiler& c) {
     while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) next_token(c);
     expect_keyword(c, TK_END);
     c.parse.external = false;
-    map_entry(c, MAP_BINARY, file, c.code.size - start, 0);
+    map_entry(c.code, MAP_BINARY, file, c.code.size - start, 0);
 }

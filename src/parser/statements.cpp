@@ -57,53 +57,53 @@ void parse_target_selection(Compiler& c) {
     next_token(c);
     ExprValue index, length;
     parse_numeric_expression(c, index);
-    emit_push(c);
+    emit_push(c.code);
     if (test_next(c, TK_COLON)) {
         parse_numeric_expression(c, length);
     } else if (c.lex.current.code == TK_RBRACKET) {
-        emit_load_int(c, 1);
+        emit_load_int(c.code, 1);
     } else if (test_next(c, TK_DOTDOT)) {
-        emit_push(c);
+        emit_push(c.code);
         parse_numeric_expression(c, length);
-        emit_opcode(c, OP_SUB);
-        emit_opcode(c, OP_DEC);
+        emit_opcode(c.code, OP_SUB);
+        emit_opcode(c.code, OP_DEC);
     } else {
         report_syntax_error(c);
     }
-    emit_push(c);
+    emit_push(c.code);
     expect_punctuation(c, TK_RBRACKET);
 }
 
 // element: '[' index ']' of an integer array, pushing the element's address
 void parse_target_element(Compiler& c, const Symbol& target) {
-    emit_address_of(c, target.global, target.offset);
-    emit_push(c);
+    emit_address_of(c.code, target.global, target.offset);
+    emit_push(c.code);
     expect_punctuation(c, TK_LBRACKET);
     ExprValue index;
     parse_numeric_expression(c, index);
     expect_punctuation(c, TK_RBRACKET);
-    emit_op_word(c, OP_INDEX, target.elementCount * 4);
-    emit_push(c);
+    emit_op_word(c.code, OP_INDEX, target.elementCount * 4);
+    emit_push(c.code);
 }
 
 // Pushes what the store needs below the value: a reference, or a string's address.
 void prepare_target(Compiler& c, const Symbol& target) {
     bool isArray = target.type & TYPE_ARRAY;
     if ((target.type & TYPE_REFERENCE) && !isArray) {
-        emit_load_slot(c, target.global, target.offset);
-        emit_push(c);
+        emit_load_slot(c.code, target.global, target.offset);
+        emit_push(c.code);
     } else if (is_stringish(target.type)) {
         if (target.type == T_STRPARAM) report_here(c.session, Msg::REASSIGN_CONSTANT_PARAMETER);
-        emit_address_of(c, target.global, target.offset);
-        emit_push(c);
+        emit_address_of(c.code, target.global, target.offset);
+        emit_push(c.code);
     }
 }
 
 // Stores a string value into a `var string` parameter through its reference and hidden length slot.
 void store_string_reference(Compiler& c, const Symbol& target, Opcode op) {
-    emit_push(c);
-    emit_load_slot(c, false, target.offset - VAR_STRING_LENGTH_SLOT);
-    emit_opcode(c, op);
+    emit_push(c.code);
+    emit_load_slot(c.code, false, target.offset - VAR_STRING_LENGTH_SLOT);
+    emit_opcode(c.code, op);
 }
 
 // Stores the value into a string target, whole or into the selected part.
@@ -113,11 +113,11 @@ void store_string(Compiler& c, const Symbol& target, ExprValue& value, bool inde
     if (indexed) {
         to_string(c, value);
         if (reference) store_string_reference(c, target, OP_STSUBSTRREF);
-        else emit_op_byte(c, OP_STSUBSTR, target.size);
+        else emit_op_byte(c.code, OP_STSUBSTR, target.size);
     } else if (reference) {
         store_string_reference(c, target, character ? OP_STCHARREF : OP_STSTRREF);
     } else {
-        emit_op_byte(c, character ? OP_STCHAR : OP_STSTR, target.size);
+        emit_op_byte(c.code, character ? OP_STCHAR : OP_STSTR, target.size);
     }
 }
 
@@ -125,7 +125,7 @@ void store_string(Compiler& c, const Symbol& target, ExprValue& value, bool inde
 void store_value(Compiler& c, const Symbol& target, ExprValue& value, bool indexed) {
     bool isArray = target.type & TYPE_ARRAY;
     if (is_stringish(target.type)) store_string(c, target, value, indexed);
-    else if (is_numeric(target.type) && (!isArray || indexed)) emit_store_variable(c, target.global, target.offset, target.type & TYPE_REFERENCE);
+    else if (is_numeric(target.type) && (!isArray || indexed)) emit_store_variable(c.code, target.global, target.offset, target.type & TYPE_REFERENCE);
     else report_here(c.session, Msg::INVALID_ASSIGNMENT);
 }
 
@@ -204,11 +204,11 @@ void parse_return_value(Compiler& c) {
     if (c.parse.resultType == T_INT) parse_numeric_expression(c, value);
     else parse_string_expression(c, value);
     if (!c.source.systemMode || !test_next(c, TK_COMMA)) return;
-    emit_push(c);
+    emit_push(c.code);
     std::int32_t savedBase = raise_temp_base(c);
     parse_statements(c);
     restore_temp_base(c, savedBase);
-    emit_opcode(c, OP_POP);
+    emit_opcode(c.code, OP_POP);
 }
 
 // return_statement: return '(' [return_value] ')'
@@ -218,14 +218,14 @@ void parse_return(Compiler& c) {
     expect_punctuation(c, TK_LPAREN);
     if (c.parse.resultType != T_NONE) parse_return_value(c);
     expect_punctuation(c, TK_RPAREN);
-    emit_opcode(c, OP_RET);
+    emit_opcode(c.code, OP_RET);
     c.parse.exitMark = true;
 }
 
 // halt_statement: halt
 void parse_halt(Compiler& c) {
     next_token(c);
-    emit_opcode(c, OP_HALT);
+    emit_opcode(c.code, OP_HALT);
     c.parse.exitMark = true;
 }
 
@@ -274,7 +274,7 @@ void parse_statements(Compiler& c) {
 }
 
 void debug_line_here(Compiler& c) {
-    debug_line(c, c.lex.current.debugFile, c.lex.current.line, c.code.size);
+    debug_line(c.code, c.lex.current.debugFile, c.lex.current.line, c.code.size);
 }
 
 void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {

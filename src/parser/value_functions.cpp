@@ -93,13 +93,13 @@ void mark_members(std::string& set, int first, int last, bool member) {
 // Removes the code of a value together with the jumps inside it.
 void drop_code(Compiler& c, const ExprValue& v) {
     fixup_disable(jump_table(c), v.start - 1, c.code.size + 1);
-    code_cut(c, v.start);
+    code_cut(c.code, v.start);
 }
 
 // Makes a value an integer constant of a type, its code replaced by the constant's load.
 void fold_integer(Compiler& c, ExprValue& v, std::int32_t value, int type) {
     drop_code(c, v);
-    emit_load_int(c, value);
+    emit_load_int(c.code, value);
     v.type = type;
     v.constant = true;
     v.pending = false;
@@ -111,7 +111,7 @@ void fold_integer(Compiler& c, ExprValue& v, std::int32_t value, int type) {
 // Makes a value a string constant, its code replaced by the constant's load.
 void fold_string(Compiler& c, ExprValue& v, const std::string& text) {
     drop_code(c, v);
-    emit_load_string(c, text, in_code(c));
+    emit_load_string(c.code, text, in_code(c));
     v.type = T_STRING;
     v.constant = true;
     v.pending = false;
@@ -137,7 +137,7 @@ void set_run_time(ExprValue& v, int type, std::int32_t length) {
 }
 
 // Emits the call of a built-in command with the code the command table gives its name.
-void emit_builtin(Compiler& c, const char* name) { emit_code(c, builtin_lookup(c, name)->code); }
+void emit_builtin(Compiler& c, const char* name) { emit_code(c.code, builtin_lookup(c, name)->code); }
 
 // string_class_expression: an expression of the string class (302 at its start otherwise); a character stays one.
 void parse_string_class(Compiler& c, ExprValue& v) {
@@ -156,7 +156,7 @@ void parse_abs(Compiler& c, ExprValue& v) {
         return;
     }
     normalize_boolean(c, number);
-    emit_opcode(c, OP_ABS);
+    emit_opcode(c.code, OP_ABS);
     set_run_time(v, T_INT, 4);
 }
 
@@ -197,7 +197,7 @@ void parse_length(Compiler& c, ExprValue& v) {
     } else if (text.constant) {
         fold_integer(c, v, static_cast<std::int32_t>(text.text.size()), T_INT);
     } else {
-        emit_opcode(c, OP_STRLEN);
+        emit_opcode(c.code, OP_STRLEN);
         set_run_time(v, T_INT, 4);
     }
 }
@@ -239,18 +239,18 @@ void parse_max_min(Compiler& c, ExprValue& v, Opcode op) {
     ExprValue first, second;
     parse_numeric_expression(c, first);
     normalize_boolean(c, first);
-    emit_push(c);
+    emit_push(c.code);
     expect_punctuation(c, TK_COMMA);
     parse_numeric_expression(c, second);
     normalize_boolean(c, second);
-    emit_opcode(c, op);
+    emit_opcode(c.code, op);
     set_run_time(v, T_INT, 4);
 }
 
 // str_base: [',' numeric_expression], 0 loaded when absent; returns the base if known here (absent: 10), else 0
 std::int32_t parse_str_base(Compiler& c) {
     if (!test_next(c, TK_COMMA)) {
-        emit_load_int(c, 0);
+        emit_load_int(c.code, 0);
         return 10;
     }
     ExprValue base;
@@ -262,13 +262,13 @@ std::int32_t parse_str_base(Compiler& c) {
 // str_function: str '(' numeric_expression str_base ')'
 void parse_str(Compiler& c, ExprValue& v) {
     TempMark mark = alloc_temp(c, TEXT_CAPACITY);
-    emit_push(c);
+    emit_push(c.code);
     ExprValue number;
     parse_numeric_expression(c, number);
     normalize_boolean(c, number);
-    emit_opcode(c, OP_PUSHLONG);
+    emit_opcode(c.code, OP_PUSHLONG);
     std::int32_t base = parse_str_base(c);
-    emit_opcode(c, OP_PUSHINT);
+    emit_opcode(c.code, OP_PUSHINT);
     emit_builtin(c, "Str");
     set_run_time(v, T_STRING, TEXT_CAPACITY);
     if (!c.source.systemMode || !number.constant || base < 2 || base > 36) return;
@@ -284,7 +284,7 @@ bool menu_compiled(const Compiler& c, const Symbol& menu) {
 // The size of a variable: declared string length, array element count, or a `var string`'s loaded maximum.
 void data_size(Compiler& c, ExprValue& v, const Symbol& data, const Token& name) {
     if (data.type == T_VARSTR) {
-        emit_load_slot(c, false, data.offset - VAR_STRING_LENGTH_SLOT);
+        emit_load_slot(c.code, false, data.offset - VAR_STRING_LENGTH_SLOT);
         set_run_time(v, T_INT, 4);
     } else if (data.type == T_STRING && !(data.flags & SF_CONST)) {
         fold_integer(c, v, data.size, T_INT);
@@ -322,9 +322,9 @@ void parse_keyname(Compiler& c, ExprValue& v) {
         return;
     }
     normalize_boolean(c, key);
-    emit_opcode(c, OP_PUSHINT);
+    emit_opcode(c.code, OP_PUSHINT);
     alloc_temp(c, TEXT_CAPACITY);
-    emit_push(c);
+    emit_push(c.code);
     emit_builtin(c, "KeyName");
     set_run_time(v, T_STRING, TEXT_CAPACITY);
 }
@@ -338,10 +338,10 @@ void parse_chrset(Compiler& c, ExprValue& v) {
     ExprValue text;
     parse_string_expression(c, text);
     if (!text.constant) {
-        emit_push(c);
+        emit_push(c.code);
         alloc_temp(c, static_cast<std::int32_t>(SET_SIZE));
-        emit_opcode(c, OP_SWAP);
-        emit_opcode(c, OP_PUSHSTR);
+        emit_opcode(c.code, OP_SWAP);
+        emit_opcode(c.code, OP_PUSHSTR);
         emit_builtin(c, "ChrSet");
         set_run_time(v, T_STRING, static_cast<std::int32_t>(SET_SIZE));
         return;

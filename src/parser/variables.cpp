@@ -43,11 +43,11 @@ Symbol& declare_variable(Compiler& c, int type) {
 // Emits zero bytes of global storage, reporting "Macro too long" when they do not fit.
 void emit_zeros(Compiler& c, std::int64_t count) {
     if (count <= 0) return;
-    if (count > CODE_CAPACITY || !code_room(c, static_cast<std::int32_t>(count))) {
+    if (count > CODE_CAPACITY || !code_room(c.code, static_cast<std::int32_t>(count))) {
         report_here(c.session, Msg::MACRO_TOO_LONG);
         return;
     }
-    emit_bytes(c, std::string(static_cast<std::size_t>(count), '\0'));
+    emit_bytes(c.code, std::string(static_cast<std::size_t>(count), '\0'));
 }
 
 // Gives a variable storage: bytes at the current code offset, or frame bytes below the locals.
@@ -74,7 +74,7 @@ void parse_array_value(Compiler& c, Symbol& array, std::int32_t index) {
     std::int32_t value = parse_constant_expression(c);
     if (!open && index >= array.elementCount) return;
     if (open) cover_elements(c, array, index + 1);
-    patch_long(c, array.offset + 4 * index, value);
+    patch_long(c.code, array.offset + 4 * index, value);
 }
 
 // array_initialiser: '=' '[' [array_value {',' array_value}] ']'
@@ -92,7 +92,7 @@ void parse_array_initialiser(Compiler& c, Symbol& array) {
     expect_punctuation(c, TK_RBRACKET);
     if (array.elementCount >= 0) return;
     array.elementCount = empty ? 0 : index + 1;
-    if (empty) code_cut(c, array.offset);
+    if (empty) code_cut(c.code, array.offset);
     else cover_elements(c, array, array.elementCount);
 }
 
@@ -117,7 +117,7 @@ void declare_array(Compiler& c, Symbol& array) {
     } else if (count < 0) {
         report_here(c.session, Msg::CONSTANT_EXPRESSION_EXPECTED);
         array.elementCount = 0;
-        code_cut(c, array.offset);
+        code_cut(c.code, array.offset);
     }
     array.flags |= INITIALISED;
 }
@@ -134,7 +134,7 @@ void declare_integer(Compiler& c) {
         parse_assignment(c, variable, false);
         variable.flags &= ~SF_USED;
     } else if (declaring_global(c)) {
-        if (test_next(c, TK_ASSIGN)) patch_long(c, variable.offset, parse_constant_expression(c));
+        if (test_next(c, TK_ASSIGN)) patch_long(c.code, variable.offset, parse_constant_expression(c));
         variable.flags |= INITIALISED;
     }
     if (c.parse.external) variable.flags |= SF_USED;
@@ -152,7 +152,7 @@ void declare_local_string(Compiler& c, Symbol& variable) {
         parse_assignment(c, variable, false);
         variable.flags &= ~SF_USED;
     } else {
-        emit_op_word(c, OP_INITSTR, variable.offset);
+        emit_op_word(c.code, OP_INITSTR, variable.offset);
     }
 }
 
@@ -174,11 +174,11 @@ void declare_global_string(Compiler& c, Symbol& variable) {
         report_at(c.session, Msg::STRING_TRUNCATED, start);
         text.resize(static_cast<std::size_t>(capacity));
     }
-    code_cut(c, variable.offset);
+    code_cut(c.code, variable.offset);
     variable.size = capacity;
-    if (!code_room(c, 2 + capacity)) return;
-    emit_word(c, static_cast<std::int32_t>(text.size()));
-    emit_bytes(c, text);
+    if (!code_room(c.code, 2 + capacity)) return;
+    emit_word(c.code, static_cast<std::int32_t>(text.size()));
+    emit_bytes(c.code, text);
     emit_zeros(c, capacity - static_cast<std::int64_t>(text.size()));
     variable.flags |= INITIALISED;
 }
@@ -237,7 +237,7 @@ void declare_integers(Compiler& c, bool procAllowed) {
     std::int32_t start = c.code.size;
     do declare_integer(c);
     while (test_next(c, TK_COMMA));
-    if (declaring_global(c)) map_add(c, MAP_VARIABLE, c.code.size - start);
+    if (declaring_global(c)) map_add(c.code, MAP_VARIABLE, c.code.size - start);
 }
 
 void declare_strings(Compiler& c, bool procAllowed) {
@@ -249,7 +249,7 @@ void declare_strings(Compiler& c, bool procAllowed) {
     std::int32_t start = c.code.size;
     do declare_string(c);
     while (test_next(c, TK_COMMA));
-    if (declaring_global(c)) map_add(c, MAP_VARIABLE, c.code.size - start);
+    if (declaring_global(c)) map_add(c.code, MAP_VARIABLE, c.code.size - start);
 }
 
 void declare_constants(Compiler& c) {
@@ -268,7 +268,7 @@ void declare_register(Compiler& c) {
     Symbol& record = declare_variable(c, T_REGISTER);
     record.size = 40;
     record.offset = global ? c.code.size : -(c.parse.block.localSize + 40);
-    if (global) map_add(c, MAP_VARIABLE, 40);
+    if (global) map_add(c.code, MAP_VARIABLE, 40);
     next_token(c);
     record.members = std::make_unique<SymbolTable>();
     std::int32_t field = 0;

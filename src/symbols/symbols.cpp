@@ -57,7 +57,7 @@ void check_symbol(Compiler& c, const Symbol& symbol) {
 void register_variable(Compiler& c, const Symbol& symbol, int procedure) {
     if (symbol.kind != SYM_DATA || (symbol.flags & SF_CONST) || symbol.type == T_REGISTER) return;
     std::int32_t size = is_stringish(symbol.type) ? symbol.size : 0;
-    debug_variable(c, {symbol.sourceFile, procedure, symbol.offset, symbol.type, size, sym_qualified_name(symbol)});
+    debug_variable(c.code, {symbol.sourceFile, procedure, symbol.offset, symbol.type, size, sym_qualified_name(symbol)});
 }
 
 }  // namespace
