@@ -28,15 +28,15 @@ std::int32_t loop_top(Compiler& c, int marker) { return jump_table(c).entries[st
 
 // Opens a loop's context: a new break label and the continue target; returns the outer context.
 LoopContext enter_loop(Compiler& c, std::int32_t continueLabel, int continueMarker) {
-    LoopContext outer = c.parse.loop;
-    c.parse.loop = LoopContext{new_label(c), continueLabel, continueMarker};
+    LoopContext outer = c.parse.block.loop;
+    c.parse.block.loop = LoopContext{new_label(c), continueLabel, continueMarker};
     return outer;
 }
 
 // Places the break label of the loop just compiled and restores the outer context.
 void leave_loop(Compiler& c, const LoopContext& outer) {
-    place_here(c, c.parse.loop.breakLabel);
-    c.parse.loop = outer;
+    place_here(c, c.parse.block.loop.breakLabel);
+    c.parse.block.loop = outer;
 }
 
 // Consumes a word that is not a keyword (`to`, `downto`, `times`); "<expected> expected" when absent.
@@ -309,15 +309,15 @@ void parse_case(Compiler& c) {
 
 void parse_break(Compiler& c) {
     debug_line_here(c);
-    if (c.parse.loop.breakLabel == 0) report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
-    else emit_context_jump(c, OP_JMP, c.parse.loop.breakLabel, true);
+    if (c.parse.block.loop.breakLabel == 0) report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
+    else emit_context_jump(c, OP_JMP, c.parse.block.loop.breakLabel, true);
     next_token(c);
     c.parse.exitMark = true;
     debug_line_here(c);
 }
 
 void parse_continue(Compiler& c) {
-    const LoopContext& loop = c.parse.loop;
+    const LoopContext& loop = c.parse.block.loop;
     if (loop.continueMarker >= 0) emit_context_jump(c, OP_JMP, loop_top(c, loop.continueMarker), true);
     else if (loop.continueLabel != 0) emit_context_jump(c, OP_JMP, loop.continueLabel, true);
     else report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);

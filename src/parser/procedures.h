@@ -10,7 +10,7 @@ struct Symbol;
 Symbol* parse_procedure(Compiler& c, int resultType);
 // procedure_head: [integer | string] procedure
 Symbol* parse_procedure_head(Compiler& c);
-// Starts a code block: PARAMS when there are parameters, FRAME with a size patched at the end.
+// Starts a code block in a fresh block context: PARAMS when there are parameters, FRAME with a size patched later.
 void open_code_block(Compiler& c, std::int32_t paramSize);
 // Ends a code block: end check and return-value check in a procedure, RET, scope checks, jumps, frame size.
 void close_code_block(Compiler& c, const std::string& name, int resultType);

@@ -1,4 +1,4 @@
-// The state records of the parser: the code block, the innermost loop and what declarations share.
+// The state records of the parser: the declaration context, the block context and what declarations share.
 #pragma once
 #include <cstdint>
 
@@ -13,7 +13,16 @@ enum DeclContext {
     CONTEXT_CMDMAP = 6,
 };
 
-// The state of one code block: where it starts and what its frame holds.
+// Where `break` and `continue` of the innermost loop go.
+struct LoopContext {
+    std::int32_t breakLabel = 0;  // label id of the loop's end, 0 outside every loop
+    std::int32_t continueLabel = 0;  // label id of a forward continue target, 0 when none
+    int continueMarker = -1;  // block-table entry of a backward continue target, -1 when none
+};
+
+// The block context: where the code block being compiled starts, what its frame and temporaries hold, and its
+// innermost loop. Code blocks never nest (each is opened at declaration level), so there is one, reset when a block
+// opens.
 struct BlockState {
     std::int32_t start = 0;
     std::int32_t paramSize = 0;
@@ -25,13 +34,7 @@ struct BlockState {
     std::int32_t frameSize = 0;  // local data and temporaries, known once the block is closed
     int debugProcedure = 0;  // the debugger's number of the procedure whose body this is, 0 for other blocks
     std::int32_t tempLast = 0;  // frame offset of the latest temporary
-};
-
-// Where `break` and `continue` of the innermost loop go.
-struct LoopContext {
-    std::int32_t breakLabel = 0;  // label id of the loop's end, 0 outside every loop
-    std::int32_t continueLabel = 0;  // label id of a forward continue target, 0 when none
-    int continueMarker = -1;  // block-table entry of a backward continue target, -1 when none
+    LoopContext loop;
 };
 
 // What the declaration parsers share across one compilation.
@@ -42,7 +45,6 @@ struct ParseState {
     bool keyAssignmentCompiled = false;
     int context = CONTEXT_GLOBAL;  // the declaration context, kept by the declaration parsers
     BlockState block;
-    LoopContext loop;
     // A break, goto, halt or return was compiled: each of them sets it; `loop` clears it for its body, reads it and
     // restores the outer value.
     bool exitMark = false;
