@@ -13,12 +13,17 @@ void put_word(std::uint8_t* at, std::int32_t value) {
     store_u16(at, 0, static_cast<std::uint32_t>(value));
 }
 
+// Reports that the code does not fit ("Macro too long"); kept out of line so that the emitters stay small.
+[[gnu::cold]] [[gnu::noinline]] void report_too_long(CodeBuffer& code) {
+    report_here(code.session, Msg::MACRO_TOO_LONG);
+}
+
 // Emits one of the four forms of a variable access, chosen by scope and by the size of the offset.
 void emit_variable_op(CodeBuffer& code, bool global, std::int32_t offset, const Opcode (&forms)[4]) {
-    if (global && offset >= 0 && offset < 256) emit_op_byte(code, forms[0], offset);
-    else if (global) emit_op_word(code, forms[1], offset);
-    else if (offset >= -128 && offset <= 127) emit_op_byte(code, forms[2], offset);
-    else emit_op_word(code, forms[3], offset);
+    const bool byteOffset = global ? offset >= 0 && offset < 256 : offset >= -128 && offset <= 127;
+    const Opcode op = forms[(global ? 0 : 2) + (byteOffset ? 0 : 1)];
+    if (byteOffset) emit_op_byte(code, op, offset);
+    else emit_op_word(code, op, offset);
 }
 
 // The bytes of a string literal before its text: LDLITSTR (when loaded as code) and the length word.
@@ -55,7 +60,7 @@ void code_init(CodeBuffer& code) {
 
 bool code_room(CodeBuffer& code, std::int32_t count) {
     if (code.capacity - code.size >= count) return true;
-    report_here(code.session, Msg::MACRO_TOO_LONG);
+    report_too_long(code);
     return false;
 }
 
@@ -71,7 +76,7 @@ void emit_word(CodeBuffer& code, std::int32_t value) {
 }
 
 void emit_word_guarded(CodeBuffer& code, std::int32_t value) {
-    if (value > 0xFFFF) report_here(code.session, Msg::MACRO_TOO_LONG);
+    if (value > 0xFFFF) report_too_long(code);
     else emit_word(code, value);
 }
 
@@ -112,7 +117,7 @@ void emit_op_byte(CodeBuffer& code, int op, std::int32_t operand) {
 
 void emit_op_word(CodeBuffer& code, int op, std::int32_t operand) {
     if (operand > 0xFFFF) {
-        report_here(code.session, Msg::MACRO_TOO_LONG);
+        report_too_long(code);
         return;
     }
     if (!code_room(code, 3)) return;
