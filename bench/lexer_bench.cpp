@@ -29,7 +29,7 @@ void BM_LexLargeSource(benchmark::State& state) {
     for (auto _ : state) {
         Compiler c;
         start_vocabulary(c);
-        c.source.texts["generated.s"] = text;
+        c.lex.texts["generated.s"] = text;
         open_source(c, "generated.s", 0, 0, 0);
         while (next_token(c) != TK_EOF) {
         }

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> section_of(const std::string& name, const std::string&
     QuietCompiler q(true);
     bool finished = compile_unit_text(q, name, text, [&](Compiler& c) {
         c.session.options.debugInfo = true;
-        for (const auto& [included, content] : files) c.source.texts[included] = content;
+        for (const auto& [included, content] : files) c.lex.texts[included] = content;
     });
     EXPECT_TRUE(finished) << q.out;
     EXPECT_EQ(q.c.session.diag.errorCount, 0) << q.out;

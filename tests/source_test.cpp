@@ -20,15 +20,15 @@ using Captured = QuietCompiler;
 // Reads the current source to its end: each character with its line and column, line ends as '|'.
 std::string read_all(Compiler& c) {
     std::string seen;
-    while (c.source.reading.currentChar != END_OF_FILE) {
-        int ch = c.source.reading.currentChar;
+    while (c.lex.reading.currentChar != END_OF_FILE) {
+        int ch = c.lex.reading.currentChar;
         if (ch == '\r' || ch == '\n') {
             take_line_end(c);
             seen += '|';
             continue;
         }
-        seen += static_cast<char>(ch) + std::to_string(c.source.reading.line) + ":" +
-                std::to_string(c.source.reading.column) + " ";
+        seen += static_cast<char>(ch) + std::to_string(c.lex.reading.line) + ":" +
+                std::to_string(c.lex.reading.column) + " ";
         next_char(c);
     }
     return seen;
@@ -64,7 +64,7 @@ TEST(SourceReading, AByteOrderMarkIsPassedOverAtTheStartOfASourceOnly) {
         for (const auto& [text, expected] : cases) {
             Captured t;
             std::string name = dir.write("s.s", text);
-            if (held) t.c.source.texts[name] = text;
+            if (held) t.c.lex.texts[name] = text;
             open_source(t.c, name, 0, 0, 0);
             EXPECT_EQ(read_all(t.c), expected) << text << " held " << held;
         }
@@ -89,12 +89,12 @@ TEST(SourceReading, ReadsAcrossBlockBoundaries) {
     Captured t;
     open_source(t.c, dir.write("big.s", text), 0, 0, 0);
     std::string seen;
-    while (t.c.source.reading.currentChar != END_OF_FILE) {
-        if (t.c.source.reading.currentChar == '\n') take_line_end(t.c);
-        else seen += static_cast<char>(t.c.source.reading.currentChar), next_char(t.c);
+    while (t.c.lex.reading.currentChar != END_OF_FILE) {
+        if (t.c.lex.reading.currentChar == '\n') take_line_end(t.c);
+        else seen += static_cast<char>(t.c.lex.reading.currentChar), next_char(t.c);
     }
     EXPECT_EQ(seen, text.substr(0, 40000) + "end");
-    EXPECT_EQ(t.c.source.reading.line, 2);
+    EXPECT_EQ(t.c.lex.reading.line, 2);
 }
 
 TEST(SourceReading, IncludedFileReturnsToTheIncludingLine) {
@@ -103,7 +103,7 @@ TEST(SourceReading, IncludedFileReturnsToTheIncludingLine) {
     open_source(t.c, dir.write("main.s", "ab\ncd"), 0, 0, 0);
     next_char(t.c);  // at 'b'
     open_source(t.c, dir.write("inc.s", "x\ny"), 0, 1, 1);
-    EXPECT_EQ(t.c.source.reading.fileNumber, 1);
+    EXPECT_EQ(t.c.lex.reading.fileNumber, 1);
     EXPECT_EQ(read_all(t.c), "x1:1 |y2:1 b1:3 |c2:1 d2:2 ");
     EXPECT_EQ(t.c.session.sourceNames.size(), 2u);
     EXPECT_EQ(t.c.session.files.topSlot, 0);
@@ -132,7 +132,7 @@ TEST(SourceReading, ReadingPastTheMainSourceIsAnIncludeError) {
     Captured t;
     open_source(t.c, dir.write("main.s", "x"), 0, 0, 0);
     next_char(t.c);
-    EXPECT_EQ(t.c.source.reading.currentChar, END_OF_FILE);
+    EXPECT_EQ(t.c.lex.reading.currentChar, END_OF_FILE);
     EXPECT_THROW(next_char(t.c), CompilerExit);
     EXPECT_NE(t.out.find("2347"), std::string::npos);
     EXPECT_NE(t.out.find("#include error"), std::string::npos);
@@ -142,11 +142,11 @@ TEST(SourceReading, SystemModeFollowsEachFileAndReturnsWithTheIncludingOne) {
     TempDir dir;
     Captured t;
     open_source(t.c, dir.write("main.s", "ab"), 0, 0, 0);
-    EXPECT_FALSE(t.c.source.systemMode);
+    EXPECT_FALSE(t.c.lex.systemMode);
     open_source(t.c, dir.write("inc.SI", "x"), 0, 1, 1);
-    EXPECT_TRUE(t.c.source.systemMode);
+    EXPECT_TRUE(t.c.lex.systemMode);
     next_char(t.c);
-    EXPECT_FALSE(t.c.source.systemMode);
+    EXPECT_FALSE(t.c.lex.systemMode);
 }
 
 TEST(SourceReading, ReadLineStopsAtTheLimitAndLineEnd) {
@@ -158,7 +158,7 @@ TEST(SourceReading, ReadLineStopsAtTheLimitAndLineEnd) {
     EXPECT_EQ(read_line(t.c, 254), "ond");
     EXPECT_EQ(read_line(t.c, 254), "");
     EXPECT_EQ(read_line(t.c, 254), "abcdef");
-    EXPECT_TRUE(t.c.source.reading.atEnd);
+    EXPECT_TRUE(t.c.lex.reading.atEnd);
 }
 
 TEST(FileNames, MakeFileNameRules) {
@@ -198,7 +198,7 @@ TEST(FileNames, DerivedNames) {
     Captured t;
     t.c.session.options.sourceName = dir.path.string() + "/prog";
     t.c.session.options.cBinding = true;
-    derive_source_name(t.c.session, t.c.source.systemMode);
+    derive_source_name(t.c.session, t.c.lex.systemMode);
     derive_output_names(t.c.session);
     derive_map_name(t.c.session);
     std::string d = dir.path.string();
@@ -216,7 +216,7 @@ TEST(FileNames, BurnInAndSystemModeChooseTheSourceExtension) {
         t.c.session.options.sourceName = "/nowhere/x";
         t.c.session.options.burnIn = setting == 1;
         t.c.session.options.fixedSystemMode = setting == 2;
-        derive_source_name(t.c.session, t.c.source.systemMode);
+        derive_source_name(t.c.session, t.c.lex.systemMode);
         EXPECT_EQ(t.c.session.options.sourceName, std::string("/nowhere/") + ending);
     }
 }

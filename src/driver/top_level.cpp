@@ -124,7 +124,7 @@ void compile_declaration(Compiler& c) {
 // top_level: { declaration } end-of-file
 void compile_top_level(Compiler& c) {
     next_token(c);
-    while (!c.source.stack.empty() || c.lex.current.code != TK_EOF) {
+    while (!c.lex.stack.empty() || c.lex.current.code != TK_EOF) {
         c.code.context = CONTEXT_GLOBAL;
         compile_declaration(c);
     }
@@ -179,8 +179,8 @@ void write_outputs(Compiler& c) {
 
 void compile_source(Compiler& c, const SourceInput& input) {
     start_unit(c);
-    derive_source_name(c.session, c.source.systemMode);
-    if (input.text) c.source.texts[c.session.options.sourceName] = *input.text;
+    derive_source_name(c.session, c.lex.systemMode);
+    if (input.text) c.lex.texts[c.session.options.sourceName] = *input.text;
     c.session.files.mainSourceOpened = open_source(c, c.session.options.sourceName, 0, 0, 0);
     console_line(c.session, "");
     console_file_line(c.session, 0);

@@ -61,11 +61,11 @@ constexpr std::array<std::uint8_t, 257> CHARACTER_CLASS = [] {
 }();
 
 // The current source character.
-int current(const Compiler& c) { return c.source.reading.currentChar; }
+int current(const Compiler& c) { return c.lex.reading.currentChar; }
 
 // Moves to the next source character: straight from the read buffer while it lasts.
 void advance(Compiler& c) {
-    SourceReading& r = c.source.reading;
+    SourceReading& r = c.lex.reading;
     if (r.nextPos < r.bufferCount) {
         r.currentChar = r.buffer[static_cast<std::size_t>(r.nextPos++)];
         ++r.column;
@@ -95,7 +95,7 @@ bool current_in_buffer(const SourceReading& r) {
 
 // Goes on reading at a character of the read buffer whose column is given (the end of the buffer reads on).
 void resume_at(Compiler& c, const unsigned char* here, int column) {
-    SourceReading& r = c.source.reading;
+    SourceReading& r = c.lex.reading;
     const auto at = static_cast<int>(here - r.buffer.data());
     if (at < r.bufferCount) {
         r.currentChar = *here;
@@ -112,7 +112,7 @@ void resume_at(Compiler& c, const unsigned char* here, int column) {
 // (at most `limit` characters) and hash; returns the end of the word, or null (and the token is left alone) when
 // the word may go on in the next block.
 inline const unsigned char* take_buffered_word(Compiler& c, const unsigned char* start, std::size_t limit) {
-    const SourceReading& r = c.source.reading;
+    const SourceReading& r = c.lex.reading;
     const unsigned char* end = start;
     std::uint32_t hash = FOLD_HASH_SEED;
     while (WORD_CHARACTER[*end]) hash = fold_hash_step(hash, *end++);  // the 0 after the block stops it
@@ -129,7 +129,7 @@ inline const unsigned char* take_buffered_word(Compiler& c, const unsigned char*
 // Takes a word that lies whole in the read buffer in one scan; false when the word may go on in the next block (or
 // the current character is not in the buffer), and nothing was taken.
 bool read_buffered_word(Compiler& c, std::size_t limit) {
-    SourceReading& r = c.source.reading;
+    SourceReading& r = c.lex.reading;
     if (!current_in_buffer(r)) return false;
     const unsigned char* start = r.buffer.data() + r.nextPos - 1;
     const unsigned char* end = take_buffered_word(c, start, limit);
@@ -140,7 +140,7 @@ bool read_buffered_word(Compiler& c, std::size_t limit) {
 
 // The next character after the current one when it is already in the read buffer, else -1.
 int peek_buffered(const Compiler& c) {
-    const SourceReading& r = c.source.reading;
+    const SourceReading& r = c.lex.reading;
     return r.nextPos < r.bufferCount ? r.buffer[r.nextPos] : -1;
 }
 
@@ -171,7 +171,7 @@ void lex_less(Compiler& c) {
     if (current(c) == '>' && peek_buffered(c) != '>') {
         t.text += '>', t.length = 2, t.code = TK_NE;
         advance(c);
-    } else if (c.source.reading.lineStart) {
+    } else if (c.lex.reading.lineStart) {
         t.code = TK_KEY;
     } else if (current(c) == '=' || current(c) == '>') {
         t.code = current(c) == '=' ? TK_LE : TK_NE;
@@ -182,12 +182,12 @@ void lex_less(Compiler& c) {
 
 // Skips a block comment after "/*"; it ends at the first "*/".
 void skip_block_comment(Compiler& c) {
-    int startLine = c.source.reading.line, startColumn = c.source.reading.column;
+    int startLine = c.lex.reading.line, startColumn = c.lex.reading.column;
     advance(c);
     for (;;) {
         int ch = current(c);
         if (ch == END_OF_FILE) {
-            const SourceReading& r = c.source.reading;
+            const SourceReading& r = c.lex.reading;
             report_at(c.session, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"comment", startLine, startColumn});
             return;
         }
@@ -208,7 +208,7 @@ void skip_block_comment(Compiler& c) {
 // when one is given. Without the current character in the buffer, it alone is consumed.
 template <class Stops>
 void take_run(Compiler& c, Stops stops, TokenText* text = nullptr, std::size_t limit = TOKEN_TEXT_LIMIT) {
-    SourceReading& r = c.source.reading;
+    SourceReading& r = c.lex.reading;
     if (!current_in_buffer(r)) {
         if (text) *text += static_cast<char>(r.currentChar);
         advance(c);
@@ -350,7 +350,7 @@ bool lex_token(Compiler& c) {
 
 // Skips blanks and line ends before a token; a run of blanks in the read buffer is passed over at once.
 void skip_white(Compiler& c) {
-    SourceReading& r = c.source.reading;
+    SourceReading& r = c.lex.reading;
     for (;;) {
         int cls = CHARACTER_CLASS[static_cast<std::size_t>(r.currentChar)];
         if (cls == CLASS_LINE_END) {
@@ -366,7 +366,7 @@ void skip_white(Compiler& c) {
 // Marks the current token as beginning in the current file and line, at a column, and tells the reporter.
 void mark_token_start(Compiler& c, int column) {
     Token& t = c.lex.current;
-    const SourceReading& r = c.source.reading;
+    const SourceReading& r = c.lex.reading;
     t.file = r.fileNumber;
     t.line = r.line;
     t.column = column;
@@ -378,7 +378,7 @@ void mark_token_start(Compiler& c, int column) {
 // then a word, a number, or an operator of one character or a pair is read in one scan. False when the token
 // needs the full lexer (another kind, or one that may go on in the next block), reading then stopping at it.
 bool lex_in_buffer(Compiler& c) {
-    SourceReading& r = c.source.reading;
+    SourceReading& r = c.lex.reading;
     if (!current_in_buffer(r)) return false;
     const unsigned char* const buffer = r.buffer.data();
     const unsigned char* const end = buffer + r.bufferCount;  // the 0 after the characters read stops every scan
@@ -450,16 +450,16 @@ bool lex_in_buffer(Compiler& c) {
 int next_token(Compiler& c) {
     Token& t = c.lex.current;
     if (lex_in_buffer(c)) {
-        c.source.reading.lineStart = false;
+        c.lex.reading.lineStart = false;
         return t.code;
     }
     do {
         skip_white(c);
-        mark_token_start(c, c.source.reading.column);
+        mark_token_start(c, c.lex.reading.column);
         t.value = 0;
         t.hashed = false;
     } while (!lex_token(c));
-    c.source.reading.lineStart = false;
+    c.lex.reading.lineStart = false;
     return t.code;
 }
 

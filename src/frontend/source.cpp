@@ -26,9 +26,9 @@ constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
 // Reads the next block of the current source; false at its end or on a read error.
 bool read_block(Compiler& c) {
-    SourceReading& r = c.source.reading;
-    if (r.lastBlock || c.source.stack.empty() || c.source.stack.back() == MEMORY_SOURCE) return false;
-    int handle = c.session.files.slots[c.source.stack.back()].handle;
+    SourceReading& r = c.lex.reading;
+    if (r.lastBlock || c.lex.stack.empty() || c.lex.stack.back() == MEMORY_SOURCE) return false;
+    int handle = c.session.files.slots[c.lex.stack.back()].handle;
     long count = platform::read_file(handle, r.buffer.data(), READ_BLOCK_SIZE);
     if (count < READ_BLOCK_SIZE) r.lastBlock = true;
     if (count <= 0) return false;
@@ -52,28 +52,28 @@ void register_debug_file(Compiler& c, const std::string& name) {
 
 // Takes up the reading state of the including source again, if there is one.
 void resume_includer(Compiler& c) {
-    if (c.source.suspended.empty()) return;
-    c.source.reading = std::move(c.source.suspended.back());
-    c.source.suspended.pop_back();
+    if (c.lex.suspended.empty()) return;
+    c.lex.reading = std::move(c.lex.suspended.back());
+    c.lex.suspended.pop_back();
 }
 
 // Pops the ended source; reading goes on in the including file after its directive.
 void end_source(Compiler& c) {
-    if (c.source.stack.empty()) {
+    if (c.lex.stack.empty()) {
         report_here(c.session, Msg::INCLUDE_ERROR);
         return;
     }
-    int slot = c.source.stack.back();
-    c.source.stack.pop_back();
+    int slot = c.lex.stack.back();
+    c.lex.stack.pop_back();
     if (slot != MEMORY_SOURCE) {
         close_slot(c.session, slot);
         --c.session.files.topSlot;
     }
-    c.source.reading.buffer = {};
-    c.source.reading.bufferCount = 0;
+    c.lex.reading.buffer = {};
+    c.lex.reading.bufferCount = 0;
     resume_includer(c);
     debug_file_closed(c);
-    c.source.systemMode = c.source.reading.savedSystemMode;
+    c.lex.systemMode = c.lex.reading.savedSystemMode;
 }
 
 // How deeply a source is nested: one below the file of its include directive, even when that file has ended
@@ -81,27 +81,27 @@ void end_source(Compiler& c) {
 // directive, one below the sources open.
 int nesting_depth(const Compiler& c, int file, int line) {
     std::size_t including = static_cast<std::size_t>(file);
-    if (line != 0 && file >= 0 && including < c.source.depths.size()) return c.source.depths[including] + 1;
-    return static_cast<int>(c.source.stack.size()) + 1;
+    if (line != 0 && file >= 0 && including < c.lex.depths.size()) return c.lex.depths[including] + 1;
+    return static_cast<int>(c.lex.stack.size()) + 1;
 }
 
 // Records how deeply the source of a file number is nested.
 void record_depth(Compiler& c, int fileNumber, int depth) {
-    std::vector<int>& depths = c.source.depths;
+    std::vector<int>& depths = c.lex.depths;
     if (depths.size() <= static_cast<std::size_t>(fileNumber)) depths.resize(static_cast<std::size_t>(fileNumber) + 1);
     depths[static_cast<std::size_t>(fileNumber)] = depth;
 }
 
 // Opens a source file on the disk, at the directive's position when it is included.
 int open_source_file(Compiler& c, const std::string& name, int file, int line, int column) {
-    char mode = c.source.regularFilesOnly ? 'f' : 'r';
+    char mode = c.lex.regularFilesOnly ? 'f' : 'r';
     return line != 0 ? open_named_file_at(c.session, name, mode, file, line, column) : open_named_file(c.session, name, mode);
 }
 
 // Passes over a byte-order mark that the just-opened source of a file number begins with, as if it were not there
 // (an empty source has ended at once and handed the reading back to its includer, whose text is left alone).
 void skip_byte_order_mark(Compiler& c, int fileNumber) {
-    SourceReading& r = c.source.reading;
+    SourceReading& r = c.lex.reading;
     bool mark = r.fileNumber == fileNumber && r.currentChar == BYTE_ORDER_MARK[0] && r.bufferCount - r.nextPos >= 2 &&
                 std::equal(std::begin(BYTE_ORDER_MARK) + 1, std::end(BYTE_ORDER_MARK), r.buffer.begin() + r.nextPos);
     if (!mark) return;
@@ -118,16 +118,16 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
         report_nowhere(c.session, Msg::TOO_MANY_FILES_OPEN);
         return false;
     }
-    c.source.reading.savedSystemMode = c.source.systemMode;
-    if (!c.source.stack.empty()) c.source.suspended.push_back(std::move(c.source.reading));
-    auto held = c.source.texts.find(name);
-    int slot = held != c.source.texts.end() ? MEMORY_SOURCE : open_source_file(c, name, file, line, column);
+    c.lex.reading.savedSystemMode = c.lex.systemMode;
+    if (!c.lex.stack.empty()) c.lex.suspended.push_back(std::move(c.lex.reading));
+    auto held = c.lex.texts.find(name);
+    int slot = held != c.lex.texts.end() ? MEMORY_SOURCE : open_source_file(c, name, file, line, column);
     if (slot < 0 && slot != MEMORY_SOURCE) {
         resume_includer(c);
         return false;
     }
-    c.source.stack.push_back(slot);
-    SourceReading& r = c.source.reading;
+    c.lex.stack.push_back(slot);
+    SourceReading& r = c.lex.reading;
     r = SourceReading{};
     if (slot == MEMORY_SOURCE) {
         r.buffer.assign(held->second.begin(), held->second.end());
@@ -146,7 +146,7 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
     c.lex.current.file = r.fileNumber;
     c.lex.current.line = 1;
     c.session.here = c.lex.current.place();
-    set_system_mode_from(c.session, name, c.source.systemMode);
+    set_system_mode_from(c.session, name, c.lex.systemMode);
     int fileNumber = r.fileNumber;
     next_char(c);
     skip_byte_order_mark(c, fileNumber);
@@ -154,7 +154,7 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
 }
 
 void next_char(Compiler& c) {
-    SourceReading& r = c.source.reading;
+    SourceReading& r = c.lex.reading;
     if (r.nextPos < r.bufferCount) {
         r.currentChar = r.buffer[r.nextPos++];
     } else if (!read_block(c)) {
@@ -162,14 +162,14 @@ void next_char(Compiler& c) {
         r.atEnd = true;
         end_source(c);
     }
-    ++c.source.reading.column;
+    ++c.lex.reading.column;
 }
 
 void take_line_end(Compiler& c) {
-    int file = c.source.reading.fileNumber;
-    if (c.source.reading.currentChar == '\r') next_char(c);
-    if (c.source.reading.currentChar == '\n') next_char(c);
-    SourceReading& r = c.source.reading;
+    int file = c.lex.reading.fileNumber;
+    if (c.lex.reading.currentChar == '\r') next_char(c);
+    if (c.lex.reading.currentChar == '\n') next_char(c);
+    SourceReading& r = c.lex.reading;
     if (r.fileNumber == file) ++r.line;
     r.lineStart = true;
     r.column = 1;
@@ -177,12 +177,12 @@ void take_line_end(Compiler& c) {
 
 std::string read_line(Compiler& c, std::size_t size) {
     std::string text;
-    for (int ch = c.source.reading.currentChar; ch != END_OF_FILE && ch != '\r' && ch != '\n' && text.size() + 1 < size;
-         ch = c.source.reading.currentChar) {
+    for (int ch = c.lex.reading.currentChar; ch != END_OF_FILE && ch != '\r' && ch != '\n' && text.size() + 1 < size;
+         ch = c.lex.reading.currentChar) {
         text += static_cast<char>(ch);
         next_char(c);
     }
-    int ch = c.source.reading.currentChar;
+    int ch = c.lex.reading.currentChar;
     if (ch == '\r' || ch == '\n') take_line_end(c);
     return text;
 }

@@ -128,7 +128,7 @@ void compile_config_item(Compiler& c) {
 void compile_config_block(Compiler& c) {
     const SourcePlace start = token_place(c);
     c.config.hasBlock = true;
-    if (!(c.source.systemMode && c.session.options.configNotInterface)) {
+    if (!(c.lex.systemMode && c.session.options.configNotInterface)) {
         c.config.interfaceUnit = true;
         if (c.code.size != 0) report_here(c.session, Msg::DECLARATIONS_BEFORE_CONFIG);
     }

@@ -288,7 +288,7 @@ void parse_operand(Compiler& c, ExprValue& v) {
         case TK_STRING_LIT: parse_string_literal(c, v); break;
         case TK_DEFINED: parse_defined(c, v); break;
         case TK_CFGINT: case TK_CFGSTR:
-            if (c.source.systemMode) parse_value_function(c, v);
+            if (c.lex.systemMode) parse_value_function(c, v);
             else report_here(c.session, Msg::UNKNOWN_OPERAND, {c.lex.current.text}), fail_operand(c, v);
             break;
         case TK_LT: case TK_LE: case TK_KEY: parse_key_operand(c, v); break;

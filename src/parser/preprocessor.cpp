@@ -164,7 +164,7 @@ void skip_to_section_end(Compiler& c, int line, int column, bool stopAtElse) {
     ++c.lex.openConditionals;
     for (int depth = 1; depth > 0;) {
         if (c.lex.current.code == TK_EOF) {
-            const SourceReading& r = c.source.reading;
+            const SourceReading& r = c.lex.reading;
             report_at(c.session, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"'#if'", line, column});
             break;
         }

@@ -61,7 +61,7 @@ ParameterType parse_parameter_type(Compiler& c) {
         if (c.lex.current.code == TK_STRING) return VAR_STRING;
     } else {
         for (const ParameterType& row : PARAMETER_TYPES)
-            if (row.token == token && (!row.systemOnly || c.source.systemMode)) return row;
+            if (row.token == token && (!row.systemOnly || c.lex.systemMode)) return row;
     }
     report_here(c.session, Msg::INVALID_PARAMETER_TYPE);
     return {token, 0, 0, 0, 0, false};
@@ -253,7 +253,7 @@ void patch_frame_size(Compiler& c) {
 
 void parse_public(Compiler& c, bool isProtected) {
     const SourcePlace keyword = token_place(c);
-    bool systemSource = c.source.systemMode;  // the source may end while the procedure is read
+    bool systemSource = c.lex.systemMode;  // the source may end while the procedure is read
     c.syms.declaringPublic = true;
     next_token(c);
     Symbol* procedure = parse_procedure_head(c);

@@ -203,7 +203,7 @@ void parse_return_value(Compiler& c) {
     ExprValue value;
     if (c.parse.resultType == T_INT) parse_numeric_expression(c, value);
     else parse_string_expression(c, value);
-    if (!c.source.systemMode || !test_next(c, TK_COMMA)) return;
+    if (!c.lex.systemMode || !test_next(c, TK_COMMA)) return;
     emit_push(c);
     std::int32_t savedBase = raise_temp_base(c);
     parse_statements(c);

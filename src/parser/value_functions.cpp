@@ -274,7 +274,7 @@ void parse_str(Compiler& c, ExprValue& v) {
     emit_opcode(c, OP_PUSHINT);
     emit_builtin(c, "Str");
     set_run_time(v, T_STRING, TEXT_CAPACITY);
-    if (!c.source.systemMode || !number.constant || base < 2 || base > 36) return;
+    if (!c.lex.systemMode || !number.constant || base < 2 || base > 36) return;
     undo_temp(c, mark);
     fold_string(c, v, number_text(number.value, base));
 }

@@ -128,7 +128,7 @@ void declare_integer(Compiler& c) {
     variable.size = 4;
     allocate(c, variable, 4);
     expect_identifier(c, "variable or constant");
-    if (c.source.systemMode && c.lex.current.code == TK_LBRACKET) {
+    if (c.lex.systemMode && c.lex.current.code == TK_LBRACKET) {
         declare_array(c, variable);
     } else if (!declaring_global(c) && c.lex.current.code == TK_ASSIGN) {
         parse_assignment(c, variable, false);
