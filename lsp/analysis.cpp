@@ -78,7 +78,7 @@ void hold_includes(Compiler& c, const std::string& text, int depth) {
 void add_declared_names(const Compiler& c, const SymbolTable& table, bool local, std::vector<DeclaredName>& names) {
     for (const Symbol* s = table.first; s != nullptr; s = s->next) {
         if (s->declLine <= 0 || s->kind == SYM_LABEL || s->kind == SYM_NONE) continue;
-        if (s->declFile < 0 || static_cast<std::size_t>(s->declFile) >= c.session.sourceNames.size()) continue;
+        if (s->declFile < 0 || static_cast<std::size_t>(s->declFile) >= c.session.sources.size()) continue;
         names.push_back({s->name, s->kind, s->type, s->flags, s->value, s->stringValue, s->signature,
                          full_source_path(source_name(c.session, s->declFile)), s->declLine, s->declColumn, local});
     }
@@ -87,7 +87,7 @@ void add_declared_names(const Compiler& c, const SymbolTable& table, bool local,
 // Sorts the recorded diagnostics by the full name of their files.
 void file_diagnostics(const Compiler& c, const std::vector<DiagnosticRecord>& records, Analysis& result) {
     for (const DiagnosticRecord& record : records) {
-        bool known = record.file >= 0 && static_cast<std::size_t>(record.file) < c.session.sourceNames.size();
+        bool known = record.file >= 0 && static_cast<std::size_t>(record.file) < c.session.sources.size();
         std::string path = known ? full_source_path(source_name(c.session, record.file)) : full_source_path(c.session.options.sourceName);
         result.diagnostics[path].push_back(record);
     }

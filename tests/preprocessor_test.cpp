@@ -130,7 +130,9 @@ TEST(PreprocessorFiles, IncludeForms) {
     Preprocessing p;
     p.write("inc.s", "a");
     p.run("#include ['inc.s']\n#include '$DIR/inc.s'");
-    EXPECT_EQ(p.c.session.sourceNames, (std::vector<std::string>{p.c.session.options.sourceName, p.expand("$DIR/inc.s"), p.expand("$DIR/inc.s")}));
+    std::vector<std::string> names;
+    for (const SourceFile& source : p.c.session.sources) names.push_back(source.name);
+    EXPECT_EQ(names, (std::vector<std::string>{p.c.session.options.sourceName, p.expand("$DIR/inc.s"), p.expand("$DIR/inc.s")}));
 }
 
 TEST(PreprocessorFiles, IncludeErrors) {
@@ -181,7 +183,7 @@ TEST(PreprocessorFiles, SourcesIncludedInACircleStopWhereTheTenthWouldOpen) {
         }
         p.run(k.main);
         EXPECT_EQ(p.out, "Error   2317  (0,0)      Too many files open\n") << k.main << " held " << k.held;
-        EXPECT_EQ(p.c.session.sourceNames.size(), 9u) << k.main << " held " << k.held;
+        EXPECT_EQ(p.c.session.sources.size(), 9u) << k.main << " held " << k.held;
     }
 }
 

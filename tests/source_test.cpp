@@ -105,7 +105,7 @@ TEST(SourceReading, IncludedFileReturnsToTheIncludingLine) {
     open_source(t.c, dir.write("inc.s", "x\ny"), 0, 1, 1);
     EXPECT_EQ(t.c.lex.reading.fileNumber, 1);
     EXPECT_EQ(read_all(t.c), "x1:1 |y2:1 b1:3 |c2:1 d2:2 ");
-    EXPECT_EQ(t.c.session.sourceNames.size(), 2u);
+    EXPECT_EQ(t.c.session.sources.size(), 2u);
     EXPECT_EQ(t.c.session.files.topSlot, 0);
 }
 

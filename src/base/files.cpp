@@ -124,6 +124,20 @@ int open_named_file_at(Session& s, const std::string& name, char mode, int file,
     return slot;
 }
 
+int register_source(Session& s, const std::string& name) {
+    SourceFile source;
+    source.name = name;
+    if (s.options.debugInfo) {
+        source.path = system_name(s, name);
+        make_file_name(s, source.path, source.path, ".s", false);
+        platform::file_dos_date_time(source.path, source.date, source.time);
+    }
+    s.sources.push_back(std::move(source));
+    return static_cast<int>(s.sources.size()) - 1;
+}
+
+int debug_file_number(const Session& s, int fileNumber) { return s.options.debugInfo ? fileNumber + 1 : 0; }
+
 int create_named_file(Session& s, const std::string& name, char mode) {
     int slot = open_slot(s, name, mode);
     if (slot < 0) report_nowhere(s, Msg::ERROR_CREATING, {name});

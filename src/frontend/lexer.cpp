@@ -5,7 +5,6 @@
 #include <cassert>
 
 #include "base/diagnostics.h"
-#include "codegen/debug_records.h"
 #include "compiler.h"
 #include "base/chars.h"
 #include "frontend/source.h"
@@ -370,7 +369,7 @@ void mark_token_start(Compiler& c, int column) {
     t.file = r.fileNumber;
     t.line = r.line;
     t.column = column;
-    t.debugFile = debug_current_file(c);
+    t.debugFile = r.debugFile;
     c.session.here = t.place();
 }
 

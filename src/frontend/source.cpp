@@ -6,7 +6,6 @@
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
-#include "codegen/debug_records.h"
 #include "compiler.h"
 #include "platform/platform.h"
 
@@ -21,6 +20,9 @@ constexpr int MEMORY_SOURCE = -2;
 // The most sources nested in one another, held in memory or not: one for each file slot above slot 0, which the
 // map file keeps.
 constexpr int SOURCE_DEPTH_LIMIT = FILE_SLOT_COUNT - 1;
+// The file number of the main source, the first opened, which the debugger counts as current once every source
+// has ended.
+constexpr int MAIN_SOURCE = 0;
 // The UTF-8 byte-order mark that some editors write at the start of a text.
 constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
@@ -39,22 +41,12 @@ bool read_block(Compiler& c) {
     return true;
 }
 
-// Gives the debugger records a source as it is opened: its full name (".s" when it has no extension) and the
-// last-write date and time of that file.
-void register_debug_file(Compiler& c, const std::string& name) {
-    if (!c.session.options.debugInfo) return;
-    std::string path = system_name(c.session, name);
-    make_file_name(c.session, path, path, ".s", false);
-    std::uint16_t date = 0, time = 0;
-    platform::file_dos_date_time(path, date, time);
-    debug_file_opened(c, path, date, time);
-}
-
-// Takes up the reading state of the including source again, if there is one.
-void resume_includer(Compiler& c) {
-    if (c.lex.suspended.empty()) return;
+// Takes up the reading state of the including source again; false when there is none.
+bool resume_includer(Compiler& c) {
+    if (c.lex.suspended.empty()) return false;
     c.lex.reading = std::move(c.lex.suspended.back());
     c.lex.suspended.pop_back();
+    return true;
 }
 
 // Pops the ended source; reading goes on in the including file after its directive.
@@ -71,8 +63,7 @@ void end_source(Compiler& c) {
     }
     c.lex.reading.buffer = {};
     c.lex.reading.bufferCount = 0;
-    resume_includer(c);
-    debug_file_closed(c);
+    if (!resume_includer(c)) c.lex.reading.debugFile = debug_file_number(c.session, MAIN_SOURCE);
     c.lex.systemMode = c.lex.reading.savedSystemMode;
 }
 
@@ -138,8 +129,8 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
         r.buffer.resize(READ_BUFFER_SIZE);
         r.nextPos = 1;
     }
-    register_debug_file(c, name);
-    r.fileNumber = record_source_name(c.session, name);
+    r.fileNumber = register_source(c.session, name);
+    r.debugFile = debug_file_number(c.session, r.fileNumber);
     record_depth(c, r.fileNumber, depth);
     r.line = 1;
     r.lineStart = true;

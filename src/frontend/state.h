@@ -23,6 +23,7 @@ struct SourceReading {
     int currentChar = 0;
     bool atEnd = false;
     int fileNumber = 0;
+    int debugFile = 0;  // the debugger's number of the source it counts as current, 0 without "-v"
     int line = 0;
     int column = 0;
     bool lineStart = false;
