@@ -31,7 +31,6 @@ struct FileTable {
     int editorSlot = -1;
     bool mainSourceOpened = false;
     bool mapKept = false;  // the map file was written whole and stays, also after errors
-    std::vector<std::string> inputs;  // every file opened for reading, as named
     std::vector<std::string> outputs;  // every output the run is to write, as named
     bool outputRefused = false;  // an output would have been written over an input: the run deletes nothing
 };
@@ -113,10 +112,12 @@ struct CompilerOptions {
     std::string editorBaseName = "kiteg32";  // the editor's name without folder and extension, when none is given
 };
 
-// A source file as the run opened it: the name it was opened by, and for the debugger ("-v") its full path and
-// last-write date and time (DOS form, local time).
+// A source file as the run opened it: the name it was opened by, whether it was read from the disk (no output of
+// the run may be written over it) or held in memory, and for the debugger ("-v") its full path and last-write date
+// and time (DOS form, local time).
 struct SourceFile {
     std::string name;
+    bool onDisk = false;
     std::string path;
     std::uint16_t date = 0;
     std::uint16_t time = 0;

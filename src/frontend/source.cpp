@@ -129,7 +129,7 @@ bool open_source(Compiler& c, const std::string& name, int file, int line, int c
         r.buffer.resize(READ_BUFFER_SIZE);
         r.nextPos = 1;
     }
-    r.fileNumber = register_source(c.session, name);
+    r.fileNumber = register_source(c.session, name, slot != MEMORY_SOURCE);
     r.debugFile = debug_file_number(c.session, r.fileNumber);
     record_depth(c, r.fileNumber, depth);
     r.line = 1;
