@@ -114,6 +114,7 @@ struct Lexer {
     Token current;
     bool skipping = false;
     bool reportUnknown = true;
+    bool definedKeyword = false;  // "defined" is a reserved word while an #if condition is read
     int openConditionals = 0;  // conditional sections open, counted across files
 
     // A lexer that has read nothing yet, reporting to a session.
