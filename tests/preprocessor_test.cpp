@@ -29,8 +29,8 @@ struct Preprocessing : QuietCompiler {
     Preprocessing& run(const std::string& text) {
         c.session.options.sourceName = write("main.s", text);
         try {
-            open_source(c, c.session.options.sourceName, 0, 0, 0);
-            for (next_token(c); c.lex.current.code != TK_EOF;) step();
+            open_source(c.lex, c.session.options.sourceName, 0, 0, 0);
+            for (next_token(c.lex); c.lex.current.code != TK_EOF;) step();
         } catch (const CompilerExit&) {
             stopped = true;
         }
@@ -42,7 +42,7 @@ struct Preprocessing : QuietCompiler {
         if (c.lex.current.code == TK_REGISTER) return declare_register(c);
         seen += (seen.empty() ? "" : " ") + c.lex.current.text.str();
         codes.push_back(c.lex.current.code);
-        next_token(c);
+        next_token(c.lex);
     }
 };
 
