@@ -29,9 +29,9 @@ void BM_LexLargeSource(benchmark::State& state) {
     for (auto _ : state) {
         Compiler c;
         start_vocabulary(c);
-        c.source.texts["generated.s"] = text;
-        open_source(c, "generated.s", 0, 0, 0);
-        while (next_token(c) != TK_EOF) {
+        c.lex.texts["generated.s"] = text;
+        open_source(c.lex, "generated.s", 0, 0, 0);
+        while (next_token(c.lex) != TK_EOF) {
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));

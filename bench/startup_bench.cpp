@@ -22,7 +22,7 @@ void BM_ClassifyWords(benchmark::State& state) {
     start_vocabulary(c);
     const char* words[] = {"while", "Counter", "endwhile", "AddLine", "protected", "x"};
     for (auto _ : state)
-        for (const char* word : words) benchmark::DoNotOptimize(classify_keyword(c, word));
+        for (const char* word : words) benchmark::DoNotOptimize(classify_keyword(word, c.lex.definedKeyword));
 }
 BENCHMARK(BM_ClassifyWords);
 

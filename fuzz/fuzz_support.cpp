@@ -37,7 +37,7 @@ void hold_further_sources(Compiler& c, std::string& text) {
         std::size_t next = text.find(SOURCE_MARK, lineEnd);
         std::size_t bodyAt = std::min(lineEnd + 1, text.size());
         std::size_t bodyEnd = next == std::string::npos ? text.size() : next + 1;
-        c.source.texts[(private_directory() / text.substr(nameAt, lineEnd - nameAt)).string()] =
+        c.lex.texts[(private_directory() / text.substr(nameAt, lineEnd - nameAt)).string()] =
             text.substr(bodyAt, bodyEnd - bodyAt);
         mark = next;
     }

@@ -18,10 +18,10 @@ namespace {
 // Puts a held source in the compiler's texts under its full name and under its name from the current
 // directory, the two ways an include directive names it.
 void hold_source(Compiler& c, const HeldSource& source) {
-    c.source.texts[source.path] = *source.bytes;
+    c.lex.texts[source.path] = *source.bytes;
     std::error_code error;
     std::filesystem::path relative = std::filesystem::path(source.path).lexically_relative(std::filesystem::current_path(error));
-    if (!error && !relative.empty() && *relative.begin() != "..") c.source.texts[relative.string()] = *source.bytes;
+    if (!error && !relative.empty() && *relative.begin() != "..") c.lex.texts[relative.string()] = *source.bytes;
 }
 
 // How deep includes are read ahead.
@@ -53,16 +53,16 @@ std::vector<std::string> included_names(const Compiler& c, const std::string& te
 void hold_includes(Compiler& c, const std::string& text, int depth) {
     if (depth > INCLUDE_DEPTH_LIMIT) return;
     for (const std::string& name : included_names(c, text)) {
-        if (c.source.texts.contains(name)) continue;
-        if (auto open = c.source.texts.find(full_source_path(name)); open != c.source.texts.end()) {
+        if (c.lex.texts.contains(name)) continue;
+        if (auto open = c.lex.texts.find(full_source_path(name)); open != c.lex.texts.end()) {
             std::string copy = open->second;
-            c.source.texts[name] = copy;
+            c.lex.texts[name] = copy;
             continue;
         }
         std::error_code error;
         if (!std::filesystem::is_regular_file(name, error)) continue;
         std::uintmax_t size = std::filesystem::file_size(name, error);
-        std::string& held = c.source.texts[name];
+        std::string& held = c.lex.texts[name];
         if (error || size > DOCUMENT_LIMIT) continue;
         std::ifstream in(name, std::ios::binary);
         held.assign(static_cast<std::size_t>(size), '\0');
@@ -78,7 +78,7 @@ void hold_includes(Compiler& c, const std::string& text, int depth) {
 void add_declared_names(const Compiler& c, const SymbolTable& table, bool local, std::vector<DeclaredName>& names) {
     for (const Symbol* s = table.first; s != nullptr; s = s->next) {
         if (s->declLine <= 0 || s->kind == SYM_LABEL || s->kind == SYM_NONE) continue;
-        if (s->declFile < 0 || static_cast<std::size_t>(s->declFile) >= c.session.sourceNames.size()) continue;
+        if (s->declFile < 0 || static_cast<std::size_t>(s->declFile) >= c.session.sources.size()) continue;
         names.push_back({s->name, s->kind, s->type, s->flags, s->value, s->stringValue, s->signature,
                          full_source_path(source_name(c.session, s->declFile)), s->declLine, s->declColumn, local});
     }
@@ -87,7 +87,7 @@ void add_declared_names(const Compiler& c, const SymbolTable& table, bool local,
 // Sorts the recorded diagnostics by the full name of their files.
 void file_diagnostics(const Compiler& c, const std::vector<DiagnosticRecord>& records, Analysis& result) {
     for (const DiagnosticRecord& record : records) {
-        bool known = record.file >= 0 && static_cast<std::size_t>(record.file) < c.session.sourceNames.size();
+        bool known = record.file >= 0 && static_cast<std::size_t>(record.file) < c.session.sources.size();
         std::string path = known ? full_source_path(source_name(c.session, record.file)) : full_source_path(c.session.options.sourceName);
         result.diagnostics[path].push_back(record);
     }
@@ -116,7 +116,7 @@ Analysis analyse_document(const std::string& path, const std::string& bytes, con
     c->session.options.quiet = true;
     c->session.options.noPrompt = true;
     c->session.options.sourceName = path;
-    c->source.regularFilesOnly = true;
+    c->lex.regularFilesOnly = true;
     try {
         start_vocabulary(*c);
         for (const HeldSource& source : held) hold_source(*c, source);

@@ -28,8 +28,7 @@ struct TextLines {
 
 struct Compiler {
     Session session;
-    SourceState source;
-    LexState lex;
+    Lexer lex{session};
     SymbolState syms;
     CodeBuffer code{session};
     ParseState parse;

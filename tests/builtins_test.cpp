@@ -253,7 +253,7 @@ TEST(BuiltinTable, ResultsAndDescriptorsAreWellFormed) {
 
 TEST(BuiltinLookup, FindsNamesWithoutRegardToCase) {
     Compiler c;
-    c.source.systemMode = false;
+    c.lex.systemMode = false;
     const BuiltinCommand* addLine = row_named("AddLine");
     for (const char* name : {"AddLine", "addline", "ADDLINE", "aDdLiNe"}) {
         EXPECT_EQ(builtin_lookup(c, name), addLine) << name;
@@ -264,7 +264,7 @@ TEST(BuiltinLookup, FindsNamesWithoutRegardToCase) {
 
 TEST(BuiltinLookup, RejectsNamesThatAreNoCommand) {
     Compiler c;
-    c.source.systemMode = true;
+    c.lex.systemMode = true;
     for (const char* name : {"_Down", "_AddLine", "", "1Down", "+", "Dow", "Downs", "AddLin", "Zz", "Jump", "a"})
         EXPECT_EQ(builtin_lookup(c, name), nullptr) << name;
     EXPECT_NE(builtin_lookup(c, "Down"), nullptr);
@@ -272,8 +272,8 @@ TEST(BuiltinLookup, RejectsNamesThatAreNoCommand) {
 
 TEST(BuiltinLookup, RestrictedOnlyInSystemMode) {
     Compiler system, plain;
-    system.source.systemMode = true;
-    plain.source.systemMode = false;
+    system.lex.systemMode = true;
+    plain.lex.systemMode = false;
     EXPECT_EQ(builtin_lookup(system, "WorkLine"), row_named("WorkLine"));
     EXPECT_EQ(builtin_lookup(plain, "WorkLine"), nullptr);
     EXPECT_EQ(builtin_lookup(plain, "workline"), nullptr);
@@ -282,8 +282,8 @@ TEST(BuiltinLookup, RestrictedOnlyInSystemMode) {
 
 TEST(BuiltinLookup, EveryRowFoundByItsOwnName) {
     Compiler system, plain;
-    system.source.systemMode = true;
-    plain.source.systemMode = false;
+    system.lex.systemMode = true;
+    plain.lex.systemMode = false;
     for (const BuiltinCommand& row : builtin_commands()) {
         std::string upper = row.name;
         for (char& ch : upper) ch = static_cast<char>(to_upper(ch));

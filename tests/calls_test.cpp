@@ -130,8 +130,8 @@ Compiled compile_direct(const std::string& text, const std::function<void(Compil
     fixup_reset(c.code.program);
     std::int32_t start = 0;
     try {
-        open_source(c, dir.write("action.s", text), 0, 0, 0);
-        next_token(c);
+        open_source(c.lex, dir.write("action.s", text), 0, 0, 0);
+        next_token(c.lex);
         open_code_block(c, 0);
         c.parse.context = CONTEXT_PROCEDURE;
         start = c.code.size;
@@ -503,8 +503,8 @@ TEST(CallDefinitions, DefinitionParametersPassTheirValue) {
     Compiler& c = q.c;
     code_init(c.code);
     fixup_reset(c.code.program);
-    open_source(c, dir.write("source.si", "proc P(keydef k, cmdmap m, helpdef h)\nDisable(k)\nlProcess(m)\nQuickHelp(h)\nend\n"), 0, 0, 0);
-    next_token(c);
+    open_source(c.lex, dir.write("source.si", "proc P(keydef k, cmdmap m, helpdef h)\nDisable(k)\nlProcess(m)\nQuickHelp(h)\nend\n"), 0, 0, 0);
+    next_token(c.lex);
     parse_procedure(c, T_NONE);
     EXPECT_EQ(listing_between(c, 0, c.code.size),
               "0000 PARAMS 000c\n0003 LDLOCALB 14\n0005 PUSHINT\n0006 Disable\n0008 LDLOCALB 10\n000a PUSHINT\n000b lProcess\n"

@@ -231,7 +231,7 @@ TEST(ConfigTable, SingledOutRowsAreExact) {
 
 TEST(ConfigLookup, FindsNamesWithoutRegardToCase) {
     Compiler c;
-    c.source.systemMode = false;
+    c.lex.systemMode = false;
     struct Case {
         const char* asked;
         const char* found;
@@ -251,8 +251,8 @@ TEST(ConfigLookup, FindsNamesWithoutRegardToCase) {
 
 TEST(ConfigLookup, SystemOnlyRowsOnlyInSystemMode) {
     Compiler system, plain;
-    system.source.systemMode = true;
-    plain.source.systemMode = false;
+    system.lex.systemMode = true;
+    plain.lex.systemMode = false;
     std::size_t hidden = 0;
     for (const ConfigVariable& row : config_variables()) {
         std::string upper = row.name;

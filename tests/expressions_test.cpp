@@ -295,8 +295,8 @@ TEST(ExprInterface, ConstantExpressionsAndConversions) {
         c.session.diag.mode = DIAGNOSTICS_LENIENT;
         start_vocabulary(c);
         code_init(c.code);
-        open_source(c, path.string(), 0, 0, 0);
-        next_token(c);
+        open_source(c.lex, path.string(), 0, 0, 0);
+        next_token(c.lex);
         Symbol* y = sym_declare(c, "y", c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
         y->kind = SYM_DATA, y->type = T_INT, y->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED, y->global = true, y->offset = 0;
         EXPECT_EQ(parse_constant_expression(c), k.value) << k.source;
@@ -357,8 +357,8 @@ TEST(ExprConversions, ConstantStringCopyLeavesNoCode) {
     Compiler c;
     start_vocabulary(c);
     code_init(c.code);
-    open_source(c, path.string(), 0, 0, 0);
-    next_token(c);
+    open_source(c.lex, path.string(), 0, 0, 0);
+    next_token(c.lex);
     std::string text;
     EXPECT_EQ(parse_constant_string_copy(c, text), 8);
     EXPECT_EQ(text, "<kernel>");

@@ -263,8 +263,8 @@ TEST(HelpDefinitions, ALineBlockThatDoesNotFitIsFatal) {
     TempDir dir;
     code_init(c.code);
     c.code.size = c.code.capacity - 30;  // room for the line's literal while it is read, not for the block
-    open_source(c, dir.write("source.s", "datadef D\n\"0123456789abcdefghij\"\nend\n"), 0, 0, 0);
-    next_token(c);
+    open_source(c.lex, dir.write("source.s", "datadef D\n\"0123456789abcdefghij\"\nend\n"), 0, 0, 0);
+    next_token(c.lex);
     EXPECT_THROW(compile_help_or_data_definition(c, SYM_DATADEF), CompilerExit);
     EXPECT_EQ(diagnostics_of(q.out), error(332, 3, 1, "Macro too long"));
 }

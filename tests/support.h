@@ -84,7 +84,7 @@ struct TempDir {
 struct SourceCompiler : QuietCompiler {
     TempDir dir;
     explicit SourceCompiler(const std::string& text) : QuietCompiler(true) {
-        open_source(c, dir.write("source.s", text), 0, 0, 0);
+        open_source(c.lex, dir.write("source.s", text), 0, 0, 0);
     }
 };
 
@@ -196,8 +196,8 @@ inline BodyCompiled compile_body(const std::string& globals, const std::string& 
     Compiler& c = q.c;
     code_init(c.code);
     try {
-        open_source(c, path, 0, 0, 0);
-        next_token(c);
+        open_source(c.lex, path, 0, 0, 0);
+        next_token(c.lex);
         while (c.lex.current.code != TK_DOLLAR) {
             if (c.lex.current.code == TK_INTEGER) declare_integers(c, true);
             else if (c.lex.current.code == TK_STRING) declare_strings(c, true);
@@ -206,8 +206,8 @@ inline BodyCompiled compile_body(const std::string& globals, const std::string& 
             c.parse.context = CONTEXT_GLOBAL;
         }
         if (options.prepare) options.prepare(c);
-        read_text_line(c);
-        next_token(c);
+        read_text_line(c.lex);
+        next_token(c.lex);
         c.parse.resultType = options.resultType;
         result.start = c.code.size;
         open_code_block(c, 0);

@@ -80,7 +80,7 @@ struct RegisterFixture : SourceCompiler {
         regs->type = T_REGISTER;
         regs->members = std::make_unique<SymbolTable>();
         sym_declare(c, "ax", *regs->members, 0, 0, 1, 1)->parent = regs;
-        next_token(c);
+        next_token(c.lex);
     }
 };
 
@@ -212,7 +212,7 @@ TEST(Symbols, ColourAttributes) {
     };
     for (const auto& [text, value] : cases) {
         SourceCompiler f(std::string(text) + " ;");
-        next_token(f.c);
+        next_token(f.c.lex);
         EXPECT_EQ(read_color_attribute(f.c), value) << text;
         EXPECT_EQ(f.c.lex.current.code, TK_SEMICOLON);
         EXPECT_EQ(f.out, "");
@@ -221,7 +221,7 @@ TEST(Symbols, ColourAttributes) {
 
 TEST(Symbols, UnknownColourWordIsUndefinedAndCountsAsZero) {
     SourceCompiler f("bright pink on blue");
-    next_token(f.c);
+    next_token(f.c.lex);
     EXPECT_THROW(read_color_attribute(f.c), CompilerExit);  // 335 is fatal
     EXPECT_EQ(f.out, "Error   2335  (1,8)      Undefined symbol 'pink' encountered\n");
 }

@@ -44,8 +44,8 @@ struct Unit {
         start_vocabulary(c);
         code_init(c.code);
         try {
-            open_source(c, path.string(), 0, 0, 0);
-            next_token(c);
+            open_source(c.lex, path.string(), 0, 0, 0);
+            next_token(c.lex);
             while (c.lex.current.code != TK_DOLLAR) declare_top_level();
             if (body) compile_body();
         } catch (const CompilerExit&) {
@@ -68,8 +68,8 @@ struct Unit {
 
     // The local declarations and statements of a procedure body, in a block of their own.
     void compile_body() {
-        read_text_line(c);
-        next_token(c);
+        read_text_line(c.lex);
+        next_token(c.lex);
         blockStart = c.code.size;
         open_code_block(c, 0);
         c.parse.context = CONTEXT_PROCEDURE;
@@ -201,8 +201,8 @@ TEST(VarConstants, LocalConstantsAndTheDirectiveForm) {
         Compiler c;
         start_vocabulary(c);
         code_init(c.code);
-        open_source(c, path.string(), 0, 0, 0);
-        next_token(c);
+        open_source(c.lex, path.string(), 0, 0, 0);
+        next_token(c.lex);
         std::string name = c.lex.current.text.str();
         declare_constant_value(c);
         Symbol* constant = sym_find(c, name, c.syms.global);

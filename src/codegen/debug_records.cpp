@@ -2,23 +2,7 @@
 
 #include <algorithm>
 
-#include "compiler.h"
-
-void debug_file_opened(Compiler& c, const std::string& path, std::uint16_t date, std::uint16_t time) {
-    if (!c.session.options.debugInfo) return;
-    DebugRecords& d = c.code.debug;
-    d.files.push_back({path, date, time, d.currentFile});
-    d.currentFile = static_cast<int>(d.files.size());
-}
-
-void debug_file_closed(Compiler& c) {
-    DebugRecords& d = c.code.debug;
-    if (!c.session.options.debugInfo || d.currentFile < 1 || d.currentFile > static_cast<int>(d.files.size())) return;
-    int includer = d.files[static_cast<std::size_t>(d.currentFile - 1)].includer;
-    d.currentFile = includer > 0 ? includer : 1;
-}
-
-int debug_current_file(const Compiler& c) { return c.code.debug.currentFile; }
+#include "base/state.h"
 
 int debug_new_procedure(CodeBuffer& code) { return code.session.options.debugInfo ? ++code.debug.procedureCount : 0; }
 

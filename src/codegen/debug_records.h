@@ -1,5 +1,6 @@
-// The macro debugger's records ("-v"): source files, procedures, variables and the line of each stretch of code.
-// Higher layers hand in the facts as they happen; the records move with the code when code moves or goes.
+// The macro debugger's records ("-v"): procedures, variables and the line of each stretch of code (the source
+// files are in the session's registry). Higher layers hand in the facts as they happen; the records move with the
+// code when code moves or goes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,12 +10,6 @@
 
 struct Compiler;
 
-// A source file was opened: it becomes the current file, numbered after the files opened before.
-void debug_file_opened(Compiler& c, const std::string& path, std::uint16_t date, std::uint16_t time);
-// The current source file ended: its includer is current again (file 1, the main source, when there is none).
-void debug_file_closed(Compiler& c);
-// The number of the current source file, 0 before any was opened or without "-v".
-int debug_current_file(const Compiler& c);
 // The number of the next compiled procedure, 0 without "-v".
 int debug_new_procedure(CodeBuffer& code);
 // Records a compiled procedure.

@@ -76,15 +76,6 @@ struct MapRecords {
     std::array<std::int64_t, MAP_KIND_COUNT> totals{};
 };
 
-// A source file as the debugger sees it: its full path, its last-write date and time (DOS form, local time) and
-// the number of the file that included it (0 for the main source).
-struct DebugFile {
-    std::string path;
-    std::uint16_t date = 0;
-    std::uint16_t time = 0;
-    int includer = 0;
-};
-
 // A compiled procedure: its file and number, its first and last code byte, result type, symbol kind and name.
 struct DebugProcedure {
     int file = 0;
@@ -117,8 +108,6 @@ struct DebugLine {
 // The line records lie in the order of their offsets: each is made at the end of the code, and records beyond
 // a point where code is cut or a block ends are dropped first.
 struct DebugRecords {
-    std::vector<DebugFile> files;
-    int currentFile = 0;
     int procedureCount = 0;
     std::vector<DebugProcedure> procedures;
     std::vector<DebugVariable> variables;

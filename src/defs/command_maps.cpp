@@ -65,7 +65,7 @@ std::int32_t compile_keydef_option(Compiler& c) {
     Symbol* keydef = expect_typed_symbol(c, SYM_KEYDEF, "KeyDef");
     if (keydef) emit_routine_reference(c, *keydef);
     else emit_word(c.code, OPTION_ABSENT);
-    next_token(c);
+    next_token(c.lex);
     return at;
 }
 
@@ -111,12 +111,12 @@ int read_command_number(Compiler& c) {
         report_here(c.session, Msg::UNKNOWN_COMMAND, {c.lex.current.text});
         number = 0;
     }
-    next_token(c);
+    next_token(c.lex);
     return number;
 }
 
 void compile_cmdmap(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     c.parse.context = CONTEXT_CMDMAP;
     const std::string name = c.lex.current.text.str();
     Symbol* symbol = sym_declare_routine(c, SYM_CMDMAP, T_NONE);

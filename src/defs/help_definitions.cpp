@@ -95,15 +95,15 @@ void skip_option_value(Compiler& c) {
     if (c.lex.current.code != TK_ASSIGN) return;
     int file = c.lex.current.file;
     int line = c.lex.current.line;
-    next_token(c);
+    next_token(c.lex);
     while (c.lex.current.file == file && c.lex.current.line == line && c.lex.current.code != TK_END &&
            c.lex.current.code != TK_EOF)
-        next_token(c);
+        next_token(c.lex);
 }
 
 // text: constant_string of at most 255 characters (longer ones are truncated with warning 105); its code is removed
 std::string read_text(Compiler& c) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::string text;
     parse_constant_string_copy(c, text);
     if (text.size() > TEXT_LIMIT) {
@@ -115,7 +115,7 @@ std::string read_text(Compiler& c) {
 
 // byte_value: constant_expression from 0 to 255 (223 otherwise; the low byte is kept)
 std::int32_t read_byte_value(Compiler& c) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::int32_t value = parse_constant_expression(c);
     if (value < 0 || value > BYTE_LIMIT) report_at(c.session, Msg::VALUE_OUT_OF_RANGE, start);
     return value & 0xFF;
@@ -125,7 +125,7 @@ std::int32_t read_byte_value(Compiler& c) {
 void parse_help_option(Compiler& c, HelpHeader& header) {
     Token name = c.lex.current;
     const HelpOption* option = find_help_option(name);
-    next_token(c);
+    next_token(c.lex);
     if (option == nullptr) {
         report_at(c.session, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
         skip_option_value(c);
@@ -166,7 +166,7 @@ DefinitionLines collect_definition_lines(Compiler& c) {
         }
         Token before = c.lex.current;
         std::string text = read_text(c);
-        if (same_token(c, before)) next_token(c);
+        if (same_token(c, before)) next_token(c.lex);
         put_u16(records, static_cast<std::uint32_t>(text.size()));
         records += text;
         ++lines.count;
@@ -204,7 +204,7 @@ HelpHeader compile_help_head(Compiler& c, Symbol& symbol) {
 void compile_help_or_data_definition(Compiler& c, int kind) {
     c.parse.context = CONTEXT_DEFINITION;
     std::int32_t start = c.code.size;
-    next_token(c);
+    next_token(c.lex);
     Symbol* symbol = sym_declare_routine(c, kind, T_NONE);
     place_routine(c, *symbol, start);
     symbol->flags |= SF_DEFINED | SF_ASSIGNED;
@@ -219,7 +219,7 @@ void compile_help_or_data_definition(Compiler& c, int kind) {
 
 void declare_definition_header(Compiler& c) {
     int kind = c.lex.current.code == TK_HELPDEF ? SYM_HELPDEF : SYM_DATADEF;
-    next_token(c);
+    next_token(c.lex);
     sym_declare_routine(c, kind, T_NONE);
 }
 

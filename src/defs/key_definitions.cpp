@@ -146,7 +146,7 @@ void compile_key_line(Compiler& c) {
 }
 
 void compile_keydef_block(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     c.parse.context = CONTEXT_KEYDEF;
     const std::string name = c.lex.current.text.str();
     Symbol* keydef = sym_declare_routine(c, SYM_KEYDEF, T_NONE);

@@ -121,10 +121,10 @@ bool begins_option(int code) { return code == TK_IDENT || code == TK_KEYDEF || c
 void skip_option_value(Compiler& c) {
     if (c.lex.current.code != TK_ASSIGN) return;
     const int file = c.lex.current.file, line = c.lex.current.line;
-    next_token(c);
+    next_token(c.lex);
     while (c.lex.current.file == file && c.lex.current.line == line && c.lex.current.code != TK_END &&
            c.lex.current.code != TK_EOF)
-        next_token(c);
+        next_token(c.lex);
 }
 
 // call_body: command_call compiled as a binding body; its value and the length of the code it keeps.
@@ -157,7 +157,7 @@ void parse_history(Compiler& c, MenuHeader& header) {
 // keydef_value: keydef name
 void parse_keydef_choice(Compiler& c, MenuHeader& header) {
     header.keydef = expect_typed_symbol(c, SYM_KEYDEF, "KeyDef");
-    next_token(c);
+    next_token(c.lex);
 }
 
 // menu_option_value: the value an option takes, after its name
@@ -186,7 +186,7 @@ void parse_option_value(Compiler& c, MenuOptionId id, MenuHeader& header) {
 void parse_menu_option(Compiler& c, int kind, MenuHeader& header) {
     const Token name = c.lex.current;
     const MenuOption* option = find_menu_option(name);
-    next_token(c);
+    next_token(c.lex);
     if (option == nullptr || !(option->kinds & kind)) {
         report_at(c.session, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
         skip_option_value(c);
@@ -197,7 +197,7 @@ void parse_menu_option(Compiler& c, int kind, MenuHeader& header) {
 
 // item_text: constant_string (212 otherwise); false when it is not constant
 bool parse_item_text(Compiler& c, std::string& text) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     const std::int32_t mark = c.code.size;
     ExprValue v;
     parse_string_expression(c, v);
@@ -237,7 +237,7 @@ void parse_item_flags(Compiler& c, MenuItem& item) {
     const std::uint32_t valueBits = item.flags & (IF_STRING_VALUE | IF_INT_VALUE);  // set by the value field
     if (const ItemFlagWord* word = find_item_flag_word(c.lex.current)) {
         item.flags = word->flags | valueBits;
-        next_token(c);
+        next_token(c.lex);
         return;
     }
     open_code_block(c, 0);
@@ -307,7 +307,7 @@ void parse_bar_item(Compiler& c, Menu& menu, MenuItem& item) {
         item.binding = binding_value_of_body(c, c.parse.block.start, item.bodyLength);
         item.flags |= IF_COMMAND;
     }
-    next_token(c);
+    next_token(c.lex);
     if (!test_next(c, TK_COMMA)) return;
     test_next(c, TK_COMMA);
     parse_item_help(c, item);
@@ -427,7 +427,7 @@ void compile_menu(Compiler& c) {
     Menu menu;
     menu.kind = c.lex.current.code == TK_MENUBAR ? MENU_KIND_BAR : MENU_KIND_MENU;
     c.parse.context = CONTEXT_MENU;
-    next_token(c);
+    next_token(c.lex);
     menu.name = c.lex.current;
     menu.symbol = declare_menu_name(c);
     const std::int32_t start = c.code.size;
@@ -446,7 +446,7 @@ void compile_menu(Compiler& c) {
 
 void declare_menu_header(Compiler& c) {
     c.parse.context = CONTEXT_MENU;
-    next_token(c);
+    next_token(c.lex);
     sym_declare_routine(c, SYM_MENU, T_INT);
     if (test_next(c, TK_LPAREN)) expect_punctuation(c, TK_RPAREN);
 }

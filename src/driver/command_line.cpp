@@ -88,9 +88,9 @@ void join_open_lists(Compiler& c, const std::string& name, std::string& openList
 // Expands the lines of an @ list file into entries; the file joins the open lists.
 void read_list_file(Compiler& c, std::vector<std::string>& list, const std::string& name, std::string& openLists) {
     join_open_lists(c, name, openLists);
-    open_source(c, name + ".", 0, 0, 0);
-    while (!c.source.reading.atEnd) {
-        std::string line = read_line(c, 254);
+    open_source(c.lex, name + ".", 0, 0, 0);
+    while (!c.lex.reading.atEnd) {
+        std::string line = read_line(c.lex, 254);
         if (!line.empty()) list.push_back(line);
     }
 }

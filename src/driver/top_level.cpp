@@ -46,7 +46,7 @@ void store_text_line(Compiler& c, std::string_view text) {
 void compile_forward(Compiler& c) {
     c.syms.declaringForward = true;
     std::int32_t mark = c.code.size;
-    next_token(c);
+    next_token(c.lex);
     switch (c.lex.current.code) {
         case TK_PROC:
         case TK_INTEGER:
@@ -54,7 +54,7 @@ void compile_forward(Compiler& c) {
             parse_procedure_head(c);
             break;
         case TK_KEYDEF:
-            next_token(c);
+            next_token(c.lex);
             sym_declare_routine(c, SYM_KEYDEF, T_NONE);
             break;
         case TK_PUBLIC:
@@ -62,7 +62,7 @@ void compile_forward(Compiler& c) {
                 report_here(c.session, Msg::ROUTINE_EXPECTED);
                 break;
             }
-            next_token(c);
+            next_token(c.lex);
             c.syms.declaringPublic = true;
             parse_procedure_head(c);
             c.syms.declaringPublic = false;
@@ -84,15 +84,15 @@ void compile_forward(Compiler& c) {
 
 // text_line: '$' raw-text line-end
 void compile_text_line(Compiler& c) {
-    const SourcePlace dollar = token_place(c);
-    read_text_line(c);
+    const SourcePlace dollar = token_place(c.lex);
+    read_text_line(c.lex);
     std::string_view text = c.lex.current.text;
     if (c.text.haveFirst && text.size() > TEXT_RECORD_LIMIT) {
         report_at(c.session, Msg::STRING_TRUNCATED, dollar);
         text = text.substr(0, TEXT_RECORD_LIMIT);
     }
     store_text_line(c, text);
-    next_token(c);
+    next_token(c.lex);
 }
 
 // declaration: one top-level construct, handed to its compiler
@@ -117,14 +117,14 @@ void compile_declaration(Compiler& c) {
         case TK_KEYDEF: compile_keydef_block(c); break;
         case TK_CMDMAP: compile_cmdmap(c); break;
         case TK_MENU: case TK_MENUBAR: compile_menu(c); break;
-        default: report_syntax_error(c); break;
+        default: report_syntax_error(c.lex); break;
     }
 }
 
 // top_level: { declaration } end-of-file
 void compile_top_level(Compiler& c) {
-    next_token(c);
-    while (!c.source.stack.empty() || c.lex.current.code != TK_EOF) {
+    next_token(c.lex);
+    while (!c.lex.stack.empty() || c.lex.current.code != TK_EOF) {
         c.parse.context = CONTEXT_GLOBAL;
         compile_declaration(c);
     }
@@ -179,9 +179,9 @@ void write_outputs(Compiler& c) {
 
 void compile_source(Compiler& c, const SourceInput& input) {
     start_unit(c);
-    derive_source_name(c.session, c.source.systemMode);
-    if (input.text) c.source.texts[c.session.options.sourceName] = *input.text;
-    c.session.files.mainSourceOpened = open_source(c, c.session.options.sourceName, 0, 0, 0);
+    derive_source_name(c.session, c.lex.systemMode);
+    if (input.text) c.lex.texts[c.session.options.sourceName] = *input.text;
+    c.session.files.mainSourceOpened = open_source(c.lex, c.session.options.sourceName, 0, 0, 0);
     console_line(c.session, "");
     console_file_line(c.session, 0);
     if (input.outputs) prepare_outputs(c);

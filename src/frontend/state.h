@@ -1,4 +1,4 @@
-// The state records of the front end: the sources being read and the lexer's tokens.
+// The state records of the front end: the lexer, which reads the sources and makes their tokens.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -23,22 +23,11 @@ struct SourceReading {
     int currentChar = 0;
     bool atEnd = false;
     int fileNumber = 0;
+    int debugFile = 0;  // the debugger's number of the source it counts as current, 0 without "-v"
     int line = 0;
     int column = 0;
     bool lineStart = false;
     bool savedSystemMode = false;
-};
-
-// The reading state of the current source, the names of all opened sources and the system mode.
-struct SourceState {
-    SourceReading reading;
-    std::vector<int> stack;  // slots of the open sources, the main source first
-    std::vector<SourceReading> suspended;  // the reading states of the including sources
-    std::map<std::string, std::string> texts;  // sources held in memory by full name, read instead of the disk
-    std::vector<int> depths;  // how deeply each opened source is nested, by file number: 1 for the main source
-    bool regularFilesOnly = false;  // a source read from the disk must be a regular file, never a pipe or device
-    bool systemMode = true;
-    std::string editorBaseName = "kiteg32";
 };
 
 // A token's text, kept in the token itself (at most TOKEN_TEXT_LIMIT characters and a terminating zero) so that
@@ -111,10 +100,23 @@ struct Token {
     SourcePlace place() const { return {file, line, column}; }
 };
 
-// The lexer's state: the current token and the preprocessor's flags.
-struct LexState {
+// The lexer: the session it reports to, the sources being read (the current one's reading state, the include stack,
+// the sources held in memory, the system mode) and the current token with the preprocessor's flags.
+struct Lexer {
+    Session& session;
+    SourceReading reading;
+    std::vector<int> stack;  // slots of the open sources, the main source first
+    std::vector<SourceReading> suspended;  // the reading states of the including sources
+    std::map<std::string, std::string> texts;  // sources held in memory by full name, read instead of the disk
+    std::vector<int> depths;  // how deeply each opened source is nested, by file number: 1 for the main source
+    bool regularFilesOnly = false;  // a source read from the disk must be a regular file, never a pipe or device
+    bool systemMode = true;
     Token current;
     bool skipping = false;
     bool reportUnknown = true;
+    bool definedKeyword = false;  // "defined" is a reserved word while an #if condition is read
     int openConditionals = 0;  // conditional sections open, counted across files
+
+    // A lexer that has read nothing yet, reporting to a session.
+    explicit Lexer(Session& s) : session(s) {}
 };

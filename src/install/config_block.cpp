@@ -54,7 +54,7 @@ std::int32_t parse_mouse_block_type(Compiler& c) {
 // number_value: constant_expression, reported with its range when outside it
 std::int32_t parse_number_value(Compiler& c, const ConfigVariable& row) {
     if (row.name == MOUSE_BLOCK_TYPE) return parse_mouse_block_type(c);
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::int32_t value = parse_constant_expression(c);
     const ConfigRange& range = row.range;
     if (range.present && (value < range.minimum || value > range.maximum)) {
@@ -77,7 +77,7 @@ void store_number(Compiler& c, const ConfigVariable& row, std::int32_t value) {
 
 // text_value: constant string; KbdPath gains a closing backslash, DefaultExt is lower-cased
 std::string parse_text_value(Compiler& c, const ConfigVariable& row) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::string text;
     parse_constant_string_copy(c, text);
     if (row.name == KBD_PATH && !text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
@@ -104,7 +104,7 @@ void store_text(Compiler& c, const ConfigVariable& row, const std::string& text)
 void compile_config_assignment(Compiler& c) {
     const ConfigVariable& row = expect_config_variable(c);
     if ((row.flags & CF_CONFIG_FORBIDDEN) && row.name != VIDEO_MODE) report_here(c.session, Msg::OPTION_IN_CONFIG);
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_ASSIGN);
     switch (row.type) {
         case T_BOOL:
@@ -126,17 +126,17 @@ void compile_config_item(Compiler& c) {
 }  // namespace
 
 void compile_config_block(Compiler& c) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     c.config.hasBlock = true;
-    if (!(c.source.systemMode && c.session.options.configNotInterface)) {
+    if (!(c.lex.systemMode && c.session.options.configNotInterface)) {
         c.config.interfaceUnit = true;
         if (c.code.size != 0) report_here(c.session, Msg::DECLARATIONS_BEFORE_CONFIG);
     }
     c.parse.context = CONTEXT_CONFIG;
-    next_token(c);
+    next_token(c.lex);
     while (c.lex.current.code != TK_ENDCONFIG && c.lex.current.code != TK_EOF) compile_config_item(c);
     if (c.lex.current.code == TK_EOF) report_here(c.session, Msg::EOF_IN, {"'config'", start.line, start.column});
-    next_token(c);
+    next_token(c.lex);
     sym_check_scope(c, c.syms.local, false);
     console_progress(c.session);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/diagnostics.h"
+#include "base/files.h"
 #include "compiler.h"
 #include "symbols/config.h"
 
@@ -46,17 +47,17 @@ std::vector<DebugVariable> ordered_variables(const DebugRecords& d) {
 }
 
 // The counts record: procedures, locals and parameters, globals, line records, source files.
-std::string counts_record(const DebugRecords& d, const std::vector<DebugVariable>& variables) {
+std::string counts_record(const DebugRecords& d, const std::vector<DebugVariable>& variables, std::size_t files) {
     auto globals = std::count_if(variables.begin(), variables.end(), [](const DebugVariable& v) { return v.procedure == 0; });
     auto locals = static_cast<std::int32_t>(variables.size()) - static_cast<std::int32_t>(globals);
     return debug_record(field16(4, static_cast<std::int32_t>(d.procedures.size())) + field16(4, locals) +
                         field16(4, static_cast<std::int32_t>(globals)) +
                         field16(4, static_cast<std::int32_t>(d.lines.size())) +
-                        field16(4, static_cast<std::int32_t>(d.files.size())));
+                        field16(4, static_cast<std::int32_t>(files)));
 }
 
 // One file record: number, last-write date and time, full path.
-std::string file_record(int number, const DebugFile& file) {
+std::string file_record(int number, const SourceFile& file) {
     return debug_record(field16(4, number) + format_message("%4lx%4lx", {file.date, file.time}), file.path);
 }
 
@@ -106,8 +107,10 @@ std::vector<std::uint8_t> debug_header() {
 std::vector<std::uint8_t> debug_section(const Compiler& c) {
     const DebugRecords& d = c.code.debug;
     const std::vector<DebugVariable> variables = ordered_variables(d);
-    std::string records = counts_record(d, variables);
-    for (std::size_t i = 0; i < d.files.size(); ++i) records += file_record(static_cast<int>(i + 1), d.files[i]);
+    const std::vector<SourceFile>& files = c.session.sources;
+    std::string records = counts_record(d, variables, files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        records += file_record(debug_file_number(c.session, static_cast<int>(i)), files[i]);
     for (const DebugProcedure& p : ordered_procedures(d)) records += procedure_record(p, variables);
     for (const DebugVariable& v : variables) records += variable_record(v);
     for (const DebugLine& line : d.lines) records += line_record(line);

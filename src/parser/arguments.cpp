@@ -147,7 +147,7 @@ void push_argument(Compiler& c, const Argument& arg) {
     }
     int kind = arg.passing & PASSING_KIND_MASK;
     if (kind < 0 || kind >= static_cast<int>(std::size(PASSING_FORMS)) || !PASSING_FORMS[kind].valid) {
-        report_syntax_error(c);
+        report_syntax_error(c.lex);
         return;
     }
     const PassingForm& form = PASSING_FORMS[kind];
@@ -161,7 +161,7 @@ void push_argument(Compiler& c, const Argument& arg) {
 
 // reference: name, its code offset loaded through the program table (347 where far offsets are checked)
 void compile_reference(Compiler& c, Symbol& target, const char* offsetName) {
-    const SourcePlace name = token_place(c);
+    const SourcePlace name = token_place(c.lex);
     std::int32_t operand = 0;
     if (code_room(c.code, 3)) {
         emit_opcode(c.code, OP_LDLITINT);
@@ -169,7 +169,7 @@ void compile_reference(Compiler& c, Symbol& target, const char* offsetName) {
     }
     if (offsetName && (operand < LITINT_MIN || operand > LITINT_MAX))
         report_here(c.session, Msg::LDLITINT_OFFSET, {source_name(c.session, name.file), name.line, name.column, offsetName, operand});
-    next_token(c);
+    next_token(c.lex);
 }
 
 // procedure_argument: name of a procedure
@@ -186,12 +186,12 @@ void compile_definition_argument(Compiler& c, const DefinitionArgument& row) {
         return;
     }
     emit_load_slot(c.code, symbol->global, symbol->offset);
-    next_token(c);
+    next_token(c.lex);
 }
 
 // menu_or_integer_argument: name of a menu, or an integer variable whose value is passed as a long
 void compile_menu_or_integer_argument(Compiler& c, Argument& arg) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c)) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c.lex)) : nullptr;
     if (symbol && symbol->kind == SYM_MENU) {
         compile_reference(c, *symbol, "menu integer ptr");
         return;
@@ -202,13 +202,13 @@ void compile_menu_or_integer_argument(Compiler& c, Argument& arg) {
 
 // register_argument: name of a register record, passed by its address (the command fills it)
 void compile_register_argument(Compiler& c) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c)) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c.lex)) : nullptr;
     if (!symbol || symbol->kind != SYM_DATA || symbol->type != T_REGISTER) {
         report_here(c.session, Msg::TYPE_EXPECTED, {"Register"});
         return;
     }
     symbol->flags |= SF_USED | SF_ASSIGNED;
-    next_token(c);
+    next_token(c.lex);
     emit_address_of(c.code, symbol->global, symbol->offset);
 }
 
@@ -220,7 +220,7 @@ void compile_variable_argument(Compiler& c, Argument& arg) {
         report_expected(c, "variable");
         return;
     }
-    next_token(c);
+    next_token(c.lex);
     mark_assigned(*symbol);
     load_variable_address(c, *symbol);
     arg.variable = symbol;
@@ -253,7 +253,7 @@ void compile_argument_value(Compiler& c, Argument& arg) {
         case T_MENU_INT_PTR: compile_menu_or_integer_argument(c, arg); break;
         default:
             if (const DefinitionArgument* row = definition_argument(arg.type)) compile_definition_argument(c, *row);
-            else report_syntax_error(c);
+            else report_syntax_error(c.lex);
     }
 }
 

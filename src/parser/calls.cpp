@@ -108,7 +108,7 @@ int compile_call_body(Compiler& c, const BuiltinCommand& row) {
             return compile_system_config_access(c, kind);
         case BK_OUTPUT: return compile_output_call(c, row);
         default:
-            report_syntax_error(c);
+            report_syntax_error(c.lex);
             return T_NONE;
     }
 }
@@ -152,7 +152,7 @@ int compile_builtin_call(Compiler& c, const BuiltinCommand& named) {
     if (named.hint) report_here(c.session, Msg::NOT_SUPPORTED_IN_WIN32, {c.lex.current.text, named.hint});
     int savedInTemp = c.parse.inTemp;
     c.parse.inTemp = 0;
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
     int type = compile_call_body(c, call_row(c, named));
     expect_punctuation(c, TK_RPAREN);
@@ -162,7 +162,7 @@ int compile_builtin_call(Compiler& c, const BuiltinCommand& named) {
 
 int compile_proc_call(Compiler& c, Symbol& routine) {
     Token name = c.lex.current;
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
     bool stringResult = routine.kind == SYM_PROC && routine.type == T_STRING;
     if (stringResult) reserve_string_result(c, PROCEDURE_RESULT_CAPACITY);

@@ -43,7 +43,7 @@ void leave_loop(Compiler& c, const LoopContext& outer) {
 int expect_word(Compiler& c, std::initializer_list<const char*> words, const char* expected) {
     int index = match_word(c, words);
     if (index < 0) report_expected(c, expected);
-    next_token(c);
+    next_token(c.lex);
     return index;
 }
 
@@ -54,7 +54,7 @@ Symbol& loop_variable(Compiler& c, Symbol& standIn) {
         ScopedValue unmarked(c.syms.markUsed, false);
         variable = find_assignable_variable(c);
     }
-    next_token(c);
+    next_token(c.lex);
     if (!variable) {
         standIn.type = T_INT;
         standIn.flags = SF_INIT | SF_DEFINED | SF_ASSIGNED;
@@ -77,7 +77,7 @@ void parse_if_rest(Compiler& c) {
         std::int32_t end = emit_context_jump(c, OP_JMP, NEW_LABEL, true);
         place_here(c, skip);
         if (elseIf) {
-            next_token(c);
+            next_token(c.lex);
             parse_if_rest(c);
         } else {
             parse_statements(c);
@@ -114,7 +114,7 @@ void check_selector_class(Compiler& c, const ExprValue& selector, const ExprValu
 // when_value: expression ['..' expression], tested against the selector kept on the stack
 std::int32_t parse_when_value(Compiler& c, const ExprValue& selector, std::int32_t body) {
     emit_opcode(c.code, OP_PEEK);
-    next_token(c);
+    next_token(c.lex);
     ExprValue value;
     parse_expression(c, value);
     check_selector_class(c, selector, value);
@@ -164,7 +164,7 @@ void parse_when(Compiler& c, const ExprValue& selector, std::int32_t end) {
 }  // namespace
 
 void parse_if(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     parse_if_rest(c);
     expect_keyword(c, TK_ENDIF);
 }
@@ -172,7 +172,7 @@ void parse_if(Compiler& c) {
 void parse_while(Compiler& c) {
     int top = mark_loop_top(c, OP_JMP);
     LoopContext outer = enter_loop(c, 0, top);
-    next_token(c);
+    next_token(c.lex);
     ExprValue condition;
     parse_condition(c, condition);
     std::int32_t exit = emit_context_jump(c, OP_JF, NEW_LABEL, true);
@@ -187,7 +187,7 @@ void parse_repeat(Compiler& c) {
     int top = mark_loop_top(c, OP_JF);
     std::int32_t test = new_label(c);
     LoopContext outer = enter_loop(c, test, -1);
-    next_token(c);
+    next_token(c.lex);
     parse_statements(c);
     place_here(c, test);
     debug_line_here(c);
@@ -203,8 +203,8 @@ void parse_loop(Compiler& c) {
     c.parse.exitMark = false;
     int top = mark_loop_top(c, OP_JMP);
     LoopContext outer = enter_loop(c, 0, top);
-    const SourcePlace keyword = token_place(c);
-    next_token(c);
+    const SourcePlace keyword = token_place(c.lex);
+    next_token(c.lex);
     parse_statements(c);
     if (!c.parse.exitMark) report_at(c.session, Msg::INFINITE_LOOP, keyword);
     debug_line_here(c);
@@ -215,7 +215,7 @@ void parse_loop(Compiler& c) {
 }
 
 void parse_for(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     Symbol standIn;
     Symbol& variable = loop_variable(c, standIn);
     parse_assignment(c, variable, true);
@@ -228,8 +228,8 @@ void parse_for(Compiler& c) {
     store_slot(c, limitSlot);
     bool hasStep = c.lex.current.code == TK_BY;
     if (hasStep) {
-        const SourcePlace by = token_place(c);
-        next_token(c);
+        const SourcePlace by = token_place(c.lex);
+        next_token(c.lex);
         ExprValue step;
         parse_numeric_expression(c, step);
         if (step.constant && (step.value == 0 || (down && step.value < 0)))
@@ -257,7 +257,7 @@ void parse_for(Compiler& c) {
 }
 
 void parse_do(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     std::int32_t savedBase = 0;
     std::int32_t counter = reserve_temp_slot(c, savedBase);
     ExprValue count;
@@ -288,7 +288,7 @@ void parse_do(Compiler& c) {
 }
 
 void parse_case(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     ExprValue selector;
     parse_expression(c, selector);
     normalize_boolean(c, selector);
@@ -299,7 +299,7 @@ void parse_case(Compiler& c) {
     emit_opcode(c.code, OP_POP);
     if (c.lex.current.code == TK_OTHERWISE) {
         debug_line_here(c);
-        next_token(c);
+        next_token(c.lex);
         parse_statements(c);
     }
     expect_keyword(c, TK_ENDCASE);
@@ -311,7 +311,7 @@ void parse_break(Compiler& c) {
     debug_line_here(c);
     if (c.parse.block.loop.breakLabel == 0) report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
     else emit_context_jump(c, OP_JMP, c.parse.block.loop.breakLabel, true);
-    next_token(c);
+    next_token(c.lex);
     c.parse.exitMark = true;
     debug_line_here(c);
 }
@@ -321,5 +321,5 @@ void parse_continue(Compiler& c) {
     if (loop.continueMarker >= 0) emit_context_jump(c, OP_JMP, loop_top(c, loop.continueMarker), true);
     else if (loop.continueLabel != 0) emit_context_jump(c, OP_JMP, loop.continueLabel, true);
     else report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
-    next_token(c);
+    next_token(c.lex);
 }

@@ -180,7 +180,7 @@ void emit_numeric_operator(Compiler& c, const OperatorToken& at, ExprValue& left
 
 // numeric_operator: left op right, with and/or as jumps and both constant sides folded.
 void parse_numeric_operator(Compiler& c, ExprValue& left) {
-    const OperatorToken at{c.lex.current.code, token_place(c)};
+    const OperatorToken at{c.lex.current.code, token_place(c.lex)};
     int token = at.code;
     bool logical = token == TK_AND || token == TK_OR;
     std::int32_t label = 0;
@@ -190,7 +190,7 @@ void parse_numeric_operator(Compiler& c, ExprValue& left) {
         normalize_boolean(c, left);
         emit_push(c.code);
     }
-    next_token(c);
+    next_token(c.lex);
     ExprValue right;
     parse_operand_above(c, right, level_of(token));
     if (mismatched(right.type, is_numeric)) report_at_token(c, Msg::TYPE_MISMATCH, at);
@@ -236,7 +236,7 @@ void parse_membership(Compiler& c, ExprValue& left) {
     std::int32_t end = NEW_LABEL;
     do {
         emit_push(c.code);
-        next_token(c);
+        next_token(c.lex);
         parse_membership_item(c, left, slot);
         if (c.lex.current.code != TK_COMMA) break;
         end = emit_context_jump(c, OP_JT, end, false);
@@ -307,7 +307,7 @@ int parse_expression(Compiler& c, ExprValue& v) {
 }
 
 int parse_numeric_expression(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (mismatched(v.type, is_numeric)) report_at(c.session, Msg::NUMERIC_EXPRESSION_EXPECTED, start);
     return v.type;
@@ -324,14 +324,14 @@ std::int32_t parse_constant_expression(Compiler& c) {
 }
 
 std::int32_t parse_string_length(Compiler& c) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::int32_t length = parse_constant_expression(c);
     if (length < 0 || length > 255) report_at(c.session, Msg::INVALID_STRING_LENGTH, start);
     return length;
 }
 
 std::int32_t parse_string_expression(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (mismatched(v.type, is_stringish)) report_at(c.session, Msg::TYPE_MISMATCH, start);
     to_string(c, v);
@@ -339,7 +339,7 @@ std::int32_t parse_string_expression(Compiler& c, ExprValue& v) {
 }
 
 std::int32_t parse_constant_string(Compiler& c, std::string& text) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue v;
     parse_string_expression(c, v);
     if (!v.constant) report_at(c.session, Msg::CONSTANT_STRING_REQUIRED, start);
@@ -356,14 +356,14 @@ std::int32_t parse_constant_string_copy(Compiler& c, std::string& text) {
 }
 
 void parse_character_expression(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (mismatched(v.type, is_stringish)) report_at(c.session, Msg::TYPE_MISMATCH, start);
     to_character(c, v);
 }
 
 int parse_string_or_numeric(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (v.type != 0 && !is_numeric(v.type) && !is_stringish(v.type))
         report_at(c.session, Msg::EXPRESSION_EXPECTED, start);
@@ -372,7 +372,7 @@ int parse_string_or_numeric(Compiler& c, ExprValue& v) {
 }
 
 void parse_condition(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_numeric_expression(c, v);
     if (!c.parse.comparisonMark) report_at(c.session, Msg::COMPARISON_REQUIRED, start);
 }

@@ -11,14 +11,14 @@ Symbol* sym_declare_current(Compiler& c, int options, bool* found) {
     const Token& t = c.lex.current;
     if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     SymbolTable& table = (options & DECLARE_GLOBAL) ? c.syms.global : c.syms.local;
-    return sym_declare(c, current_name(c), table, options, t.file, t.line, t.column, found);
+    return sym_declare(c, current_name(c.lex), table, options, t.file, t.line, t.column, found);
 }
 
 Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
     const Token& t = c.lex.current;
     if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     bool found = false;
-    Symbol* symbol = sym_declare(c, current_name(c), c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, &found);
+    Symbol* symbol = sym_declare(c, current_name(c.lex), c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, &found);
     if (existed) *existed = found;
     if (found) {
         if (symbol->kind != kind || symbol->type != type) report_here(c.session, Msg::REDECLARATION, {t.text});
@@ -35,18 +35,18 @@ Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
         symbol->flags = c.syms.declaringPublic ? SF_PUBLIC : 0;
         symbol->bindingMember = c.session.options.cBinding && (c.syms.declaringPublic || kind == SYM_MENU);
     }
-    next_token(c);
+    next_token(c.lex);
     return symbol;
 }
 
 Symbol* sym_lookup_current(Compiler& c, bool allowMembers) {
-    Symbol* symbol = sym_lookup(c, current_name(c));
+    Symbol* symbol = sym_lookup(c, current_name(c.lex));
     if (symbol == nullptr || !allowMembers || symbol->type != T_REGISTER || !symbol->members) return symbol;
     symbol->flags |= SF_USED | SF_ASSIGNED;
-    next_token(c);
-    if (c.lex.current.code == TK_DOT) next_token(c);
+    next_token(c.lex);
+    if (c.lex.current.code == TK_DOT) next_token(c.lex);
     else report_here(c.session, Msg::EXPECTED, {"'.'"});
-    return sym_find(c, current_name(c), *symbol->members);
+    return sym_find(c, current_name(c.lex), *symbol->members);
 }
 
 std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol) {
@@ -82,13 +82,13 @@ void place_label(Compiler& c, std::string_view name, int file, int line, int col
 
 void goto_label(Compiler& c, Opcode op) {
     const Token& token = c.lex.current;
-    Symbol* label = sym_find(c, current_name(c), c.syms.local);
+    Symbol* label = sym_find(c, current_name(c.lex), c.syms.local);
     if (label && label->kind != SYM_LABEL) {
         report_here(c.session, Msg::TYPE_MISMATCH);
     } else if (label) {
         emit_context_jump(c, op, label->offset, false);
     } else {
-        label = sym_declare(c, current_name(c), c.syms.local, 0, token.file, token.line, token.column);
+        label = sym_declare(c, current_name(c.lex), c.syms.local, 0, token.file, token.line, token.column);
         label->kind = SYM_LABEL;
         label->type = T_NONE;
         label->flags = SF_USED;

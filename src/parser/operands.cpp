@@ -39,10 +39,10 @@ void set_int_constant(ExprValue& v, std::int32_t value, int type) {
 // The member of a register record named after its '.'; the member name stays current. Null when unknown.
 Symbol* select_member(Compiler& c, Symbol& record) {
     record.flags |= SF_USED | SF_ASSIGNED;
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_DOT);
     if (!record.members || c.lex.current.code != TK_IDENT) return nullptr;
-    return sym_find(c, current_name(c), *record.members);
+    return sym_find(c, current_name(c.lex), *record.members);
 }
 
 // The data symbol a looked-up name leads to: itself, or for a register record the member selected.
@@ -53,20 +53,20 @@ Symbol* resolve_member(Compiler& c, Symbol* symbol) {
 
 // A variable of a class that is not a constant, consumed; otherwise "<description> expected".
 Symbol* expect_class_variable(Compiler& c, bool (*wanted)(int), const char* description) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, current_name(c))) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, current_name(c.lex))) : nullptr;
     if (!symbol || symbol->kind != SYM_DATA || (symbol->flags & SF_CONST) || !wanted(symbol->type)) {
         report_expected(c, description);
         return nullptr;
     }
-    next_token(c);
+    next_token(c.lex);
     return symbol;
 }
 
 // unary: ('~' | not | '-' | '+') operand
 void parse_unary(Compiler& c, ExprValue& v) {
-    const SourcePlace at = token_place(c);
+    const SourcePlace at = token_place(c.lex);
     int token = c.lex.current.code;
-    next_token(c);
+    next_token(c.lex);
     parse_operand(c, v);
     if (v.type != 0 && !is_numeric(v.type)) report_at(c.session, Msg::TYPE_MISMATCH, at);
     int type = token == TK_NOT ? T_BOOL : T_INT;
@@ -89,7 +89,7 @@ void parse_unary(Compiler& c, ExprValue& v) {
 void parse_substring(Compiler& c, ExprValue& v, const Symbol& var) {
     std::int32_t declared = (var.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : var.size;
     std::int32_t capacity = declared;
-    next_token(c);
+    next_token(c.lex);
     emit_push(c.code);
     ExprValue index;
     parse_numeric_expression(c, index);
@@ -121,7 +121,7 @@ void parse_substring(Compiler& c, ExprValue& v, const Symbol& var) {
         }
         emit_push(c.code);
     } else {
-        report_syntax_error(c);
+        report_syntax_error(c.lex);
     }
     expect_punctuation(c, TK_RBRACKET);
     alloc_temp(c, capacity);
@@ -166,15 +166,15 @@ void load_string_variable(Compiler& c, ExprValue& v, const Symbol& var) {
 
 // variable_operand: name ['.' member] (['[' selection ']'] | '=' expression)
 void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
-    const SourcePlace name = token_place(c);
+    const SourcePlace name = token_place(c.lex);
     Symbol* var = resolve_member(c, found);
     if (!var || var->kind != SYM_DATA) {
         report_here(c.session, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
-        next_token(c);
+        next_token(c.lex);
         fail_operand(c, v);
         return;
     }
-    next_token(c);
+    next_token(c.lex);
     if (var->flags & SF_CONST) {
         load_constant_symbol(c, v, *var);
         return;
@@ -204,16 +204,16 @@ void set_call_result(ExprValue& v, int type, std::int32_t stringLength) {
 
 // identifier_operand: variable | call of a procedure, menu or built-in command
 void parse_identifier_operand(Compiler& c, ExprValue& v) {
-    Symbol* symbol = sym_lookup(c, current_name(c));
+    Symbol* symbol = sym_lookup(c, current_name(c.lex));
     if (symbol && symbol->kind == SYM_DATA) {
         parse_variable_operand(c, v, symbol);
     } else if (symbol && (symbol->kind == SYM_PROC || symbol->kind == SYM_MENU)) {
         set_call_result(v, compile_proc_call(c, *symbol), CALL_RESULT_LENGTH);
-    } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(c, current_name(c))) {
+    } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(c, current_name(c.lex))) {
         set_call_result(v, compile_builtin_call(c, *row), row->resultType == T_STRING ? row->resultLength : CALL_RESULT_LENGTH);
     } else {
         report_here(c.session, symbol ? Msg::INVALID_USE : Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
-        next_token(c);
+        next_token(c.lex);
         fail_operand(c, v);
     }
 }
@@ -234,15 +234,15 @@ void parse_string_literal(Compiler& c, ExprValue& v) {
         v.text = text;
         v.length = static_cast<std::int32_t>(text.size());
     }
-    next_token(c);
+    next_token(c.lex);
 }
 
 // defined_operand: defined '(' name ')' (in the condition of an #if directive)
 void parse_defined(Compiler& c, ExprValue& v) {
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
-    std::int32_t found = sym_lookup_unmarked(c, current_name(c)) != nullptr;
-    next_token(c);
+    std::int32_t found = sym_lookup_unmarked(c, current_name(c.lex)) != nullptr;
+    next_token(c.lex);
     expect_punctuation(c, TK_RPAREN);
     emit_load_int(c.code, found);
     set_int_constant(v, found, T_BOOL);
@@ -261,7 +261,7 @@ void parse_key_operand(Compiler& c, ExprValue& v) {
 
 // parenthesized: '(' expression ')'
 void parse_parenthesized(Compiler& c, ExprValue& v) {
-    next_token(c);
+    next_token(c.lex);
     parse_expression(c, v);
     expect_punctuation(c, TK_RPAREN);
 }
@@ -271,7 +271,7 @@ void parse_number(Compiler& c, ExprValue& v) {
     std::int32_t value = c.lex.current.value;
     emit_load_int(c.code, value);
     set_int_constant(v, value, value == 0 || value == 1 ? T_BOOL : T_INT);
-    next_token(c);
+    next_token(c.lex);
 }
 
 }  // namespace
@@ -288,7 +288,7 @@ void parse_operand(Compiler& c, ExprValue& v) {
         case TK_STRING_LIT: parse_string_literal(c, v); break;
         case TK_DEFINED: parse_defined(c, v); break;
         case TK_CFGINT: case TK_CFGSTR:
-            if (c.source.systemMode) parse_value_function(c, v);
+            if (c.lex.systemMode) parse_value_function(c, v);
             else report_here(c.session, Msg::UNKNOWN_OPERAND, {c.lex.current.text}), fail_operand(c, v);
             break;
         case TK_LT: case TK_LE: case TK_KEY: parse_key_operand(c, v); break;
@@ -303,7 +303,7 @@ void parse_operand(Compiler& c, ExprValue& v) {
 }
 
 Symbol* find_variable(Compiler& c) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, current_name(c))) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, current_name(c.lex))) : nullptr;
     if (symbol && symbol->kind == SYM_DATA) return symbol;
     report_here(c.session, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
     return nullptr;

@@ -43,7 +43,7 @@ void compile_number_item(Compiler& c, ExprValue& value) {
 // text_item: string_expression ':' width [':' fill], padded to the width
 void compile_text_item(Compiler& c) {
     emit_opcode(c.code, OP_PUSHSTR);
-    next_token(c);
+    next_token(c.lex);
     ExprValue width;
     parse_numeric_expression(c, width);
     if (test_next(c, TK_COLON)) {
@@ -56,7 +56,7 @@ void compile_text_item(Compiler& c) {
 
 // output_item: number_item | text_item | string_expression (345 for a call without a result)
 void compile_output_item(Compiler& c) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue value;
     int type = parse_string_or_numeric(c, value);
     if (type == T_NONE && !value.constant) report_at(c.session, Msg::EXPRESSION_EXPECTED, start);
@@ -86,7 +86,7 @@ void compile_output_list(Compiler& c) {
     bool joined = false;
     while (c.lex.current.code == TK_COMMA || c.lex.current.code == TK_SEMICOLON) {
         bool blank = c.lex.current.code == TK_SEMICOLON;
-        next_token(c);
+        next_token(c.lex);
         if (blank) append_output_item(c, joined, true);
         append_output_item(c, joined, false);
     }

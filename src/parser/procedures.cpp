@@ -61,7 +61,7 @@ ParameterType parse_parameter_type(Compiler& c) {
         if (c.lex.current.code == TK_STRING) return VAR_STRING;
     } else {
         for (const ParameterType& row : PARAMETER_TYPES)
-            if (row.token == token && (!row.systemOnly || c.source.systemMode)) return row;
+            if (row.token == token && (!row.systemOnly || c.lex.systemMode)) return row;
     }
     report_here(c.session, Msg::INVALID_PARAMETER_TYPE);
     return {token, 0, 0, 0, 0, false};
@@ -81,7 +81,7 @@ int parse_modifier(Compiler& c) {
 // parameter: parameter_type name [modifier] [',' parameter]
 void parse_parameter(Compiler& c, ParameterList& list, int index) {
     ParameterType type = parse_parameter_type(c);
-    next_token(c);
+    next_token(c.lex);
     int flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | (c.parse.external ? SF_USED : 0);
     Symbol* symbol = sym_declare_current(c, 0);
     symbol->kind = type.kind;
@@ -91,7 +91,7 @@ void parse_parameter(Compiler& c, ParameterList& list, int index) {
     int passing = c.parse.external ? type.externalPassing : type.passing;
     if (test_next(c, TK_COLON)) passing = parse_modifier(c);
     if (test_next(c, TK_COMMA)) {
-        if (c.lex.current.code == TK_RPAREN) report_syntax_error(c);
+        if (c.lex.current.code == TK_RPAREN) report_syntax_error(c.lex);
         parse_parameter(c, list, index + 1);
     } else {
         list.signature.assign(2 * static_cast<std::size_t>(index + 2), 0);
@@ -164,7 +164,7 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
     c.parse.cForm = true;
     if (c.parse.external && (equal_nocase(name.text, "pascal") || equal_nocase(name.text, "_pascal"))) {
         c.parse.cForm = false;
-        next_token(c);
+        next_token(c.lex);
         name = c.lex.current;
     }
     bool existed = false;
@@ -202,7 +202,7 @@ Symbol* parse_procedure_head(Compiler& c) {
     else if (test_next(c, TK_STRING)) resultType = T_STRING;
     else if (c.lex.current.code != TK_PROC) {
         report_here(c.session, Msg::DECLARATION_TYPE_EXPECTED);
-        next_token(c);
+        next_token(c.lex);
         return parse_procedure(c, resultType);
     }
     return parse_procedure(c, resultType);
@@ -252,10 +252,10 @@ void patch_frame_size(Compiler& c) {
 }
 
 void parse_public(Compiler& c, bool isProtected) {
-    const SourcePlace keyword = token_place(c);
-    bool systemSource = c.source.systemMode;  // the source may end while the procedure is read
+    const SourcePlace keyword = token_place(c.lex);
+    bool systemSource = c.lex.systemMode;  // the source may end while the procedure is read
     c.syms.declaringPublic = true;
-    next_token(c);
+    next_token(c.lex);
     Symbol* procedure = parse_procedure_head(c);
     c.syms.declaringPublic = false;
     if (!systemSource && procedure->size != 0)
@@ -265,7 +265,7 @@ void parse_public(Compiler& c, bool isProtected) {
 
 void parse_library_block(Compiler& c) {
     c.parse.external = true;
-    next_token(c);
+    next_token(c.lex);
     std::string library = read_constant_text(c);
     bool angled = !library.empty() && library.front() == '<';
     if (angled) {
@@ -294,9 +294,9 @@ void parse_binary_block(Compiler& c) {
     report_here(c.session, Msg::NOT_SUPPORTED_IN_WIN32, {"Binary", ""});
     c.parse.external = true;
     const std::int32_t start = c.code.size;
-    next_token(c);
+    next_token(c.lex);
     const std::string file = binary_file_name(c);
-    while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) next_token(c);
+    while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) next_token(c.lex);
     expect_keyword(c, TK_END);
     c.parse.external = false;
     map_entry(c.code, MAP_BINARY, file, c.code.size - start, 0);

@@ -90,7 +90,7 @@ void emit_query_string(Compiler& c, const ConfigVariable& row) {
 int compile_query(Compiler& c, const ConfigVariable& row) {
     bool command = (row.flags & CF_QUERY_COMMAND) != 0;
     check_access(c, (row.flags & CF_NO_QUERY) || ((row.flags & CF_SET_COMMAND) && !command), "Query");
-    next_token(c);
+    next_token(c.lex);
     if (command) emit_query_command(c, row);
     else if (row.slot.kind == CS_WORD) emit_op_byte(c.code, OP_QUERYVAR, config_word_index(row.slot.offset));
     else if (row.slot.kind == CS_STRING) emit_query_string(c, row);
@@ -102,7 +102,7 @@ int compile_query(Compiler& c, const ConfigVariable& row) {
 int compile_set(Compiler& c, const ConfigVariable& row) {
     bool command = (row.flags & CF_SET_COMMAND) != 0;
     check_access(c, (row.flags & CF_NO_SET) || ((row.flags & CF_QUERY_COMMAND) && !command), "Set");
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_COMMA);
     if (row.type == T_STRING) {
         parse_string_value(c);
@@ -122,7 +122,7 @@ int compile_set(Compiler& c, const ConfigVariable& row) {
 // toggle_access: Name (a boolean setting)
 int compile_toggle(Compiler& c, const ConfigVariable& row) {
     check_access(c, row.type != T_BOOL, "Toggle");
-    next_token(c);
+    next_token(c.lex);
     if (row.slot.kind == CS_WORD) emit_op_byte(c.code, OP_TOGGLEVAR, config_word_index(row.slot.offset));
     else load_unused_value(c, row.type);
     return row.type;
@@ -137,7 +137,7 @@ std::int32_t word_index_of(const ConfigVariable& row) {
 
 const ConfigVariable& expect_config_variable(Compiler& c) {
     const Token& name = c.lex.current;
-    bool word = name.code == classify_keyword(c, name.text.view());
+    bool word = name.code == classify_keyword(name.text.view(), c.lex.definedKeyword);
     const ConfigVariable* row = word ? config_lookup(c, name.text) : nullptr;
     if (!row) {
         report_here(c.session, Msg::CONFIG_VARIABLE_EXPECTED);
@@ -171,6 +171,6 @@ std::int32_t config_index_of(Compiler& c, bool stringNumber) {
     const ConfigVariable& row = expect_config_variable(c);
     std::int32_t index = stringNumber ? row.slot.number : word_index_of(row);
     if (index < 0) report_here(c.session, stringNumber ? Msg::INVALID_CONFIG_STRING : Msg::INVALID_CONFIG_TYPE);
-    next_token(c);
+    next_token(c.lex);
     return index;
 }

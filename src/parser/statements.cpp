@@ -54,7 +54,7 @@ constexpr std::array<std::uint8_t, 128> LIST_END_CONTEXTS = [] {
 
 // selection: '[' index (':' length | '..' end | ) ']', pushing the index and the length
 void parse_target_selection(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     ExprValue index, length;
     parse_numeric_expression(c, index);
     emit_push(c.code);
@@ -68,7 +68,7 @@ void parse_target_selection(Compiler& c) {
         emit_opcode(c.code, OP_SUB);
         emit_opcode(c.code, OP_DEC);
     } else {
-        report_syntax_error(c);
+        report_syntax_error(c.lex);
     }
     emit_push(c.code);
     expect_punctuation(c, TK_RBRACKET);
@@ -136,7 +136,7 @@ void parse_assignment_statement(Compiler& c) {
         ScopedValue unmarked(c.syms.markUsed, false);
         target = find_assignable_variable(c);
     }
-    next_token(c);
+    next_token(c.lex);
     if (target) {
         parse_assignment(c, *target, true);
         return;
@@ -149,28 +149,28 @@ void parse_assignment_statement(Compiler& c) {
 // label_or_unknown: name ':' defines a label; any other unknown name is 335
 void parse_unknown_name(Compiler& c) {
     Token name = c.lex.current;
-    next_token(c);
+    next_token(c.lex);
     if (c.lex.current.code != TK_COLON) {
         report_at(c.session, Msg::UNDEFINED_SYMBOL, name.place(), {name.text});
         return;
     }
     place_label(c, name.text, name.file, name.line, name.column);
-    next_token(c);
+    next_token(c.lex);
 }
 
 // label: name ':' (a label used by an earlier goto, or defined twice)
 void parse_label(Compiler& c) {
     const Token& name = c.lex.current;
     place_label(c, name.text, name.file, name.line, name.column);
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_COLON);
 }
 
 // identifier_statement: label ':' | call | assignment
 void parse_identifier_statement(Compiler& c) {
-    Symbol* symbol = sym_lookup_unmarked(c, current_name(c));
+    Symbol* symbol = sym_lookup_unmarked(c, current_name(c.lex));
     if (!symbol) {
-        if (const BuiltinCommand* row = builtin_lookup(c, current_name(c))) compile_builtin_call(c, *row);
+        if (const BuiltinCommand* row = builtin_lookup(c, current_name(c.lex))) compile_builtin_call(c, *row);
         else parse_unknown_name(c);
     } else if (symbol->kind == SYM_LABEL) {
         parse_label(c);
@@ -182,16 +182,16 @@ void parse_identifier_statement(Compiler& c) {
         parse_assignment_statement(c);
     } else {
         report_here(c.session, Msg::INVALID_USE, {c.lex.current.text});
-        next_token(c);
+        next_token(c.lex);
     }
 }
 
 // goto_statement: goto label
 void parse_goto(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     if (c.lex.current.code == TK_IDENT) {
         goto_label(c, OP_JMP);
-        next_token(c);
+        next_token(c.lex);
     } else {
         report_expected(c, "label identifier");
     }
@@ -203,7 +203,7 @@ void parse_return_value(Compiler& c) {
     ExprValue value;
     if (c.parse.resultType == T_INT) parse_numeric_expression(c, value);
     else parse_string_expression(c, value);
-    if (!c.source.systemMode || !test_next(c, TK_COMMA)) return;
+    if (!c.lex.systemMode || !test_next(c, TK_COMMA)) return;
     emit_push(c.code);
     std::int32_t savedBase = raise_temp_base(c);
     parse_statements(c);
@@ -214,7 +214,7 @@ void parse_return_value(Compiler& c) {
 // return_statement: return '(' [return_value] ')'
 void parse_return(Compiler& c) {
     ScopedValue plain(c.parse.plainJumps, true);
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
     if (c.parse.resultType != T_NONE) parse_return_value(c);
     expect_punctuation(c, TK_RPAREN);
@@ -224,15 +224,15 @@ void parse_return(Compiler& c) {
 
 // halt_statement: halt
 void parse_halt(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     emit_opcode(c.code, OP_HALT);
     c.parse.exitMark = true;
 }
 
 // Reports a token that cannot start a statement, then passes over it.
 void report_statement_error(Compiler& c) {
-    report_syntax_error(c);
-    next_token(c);
+    report_syntax_error(c.lex);
+    next_token(c.lex);
 }
 
 // statement: one statement, chosen by its first token
@@ -279,7 +279,7 @@ void debug_line_here(Compiler& c) {
 
 void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {
     ScopedValue plain(c.parse.plainJumps, true);
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     bool indexed = indexAllowed && c.lex.current.code == TK_LBRACKET && (is_stringish(target.type) || (target.type & TYPE_ARRAY));
     if (indexed && is_stringish(target.type)) parse_target_selection(c);
     else if (indexed) parse_target_element(c, target);

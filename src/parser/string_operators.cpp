@@ -68,7 +68,7 @@ static_assert(TK_GE == TK_GT + 1 && TK_LE == TK_GT + 2 && TK_LT == TK_GT + 3 && 
 // concatenation: left '+' operand {'+' operand}, built in a temporary of 255 characters
 void parse_concatenation(Compiler& c, ExprValue& left) {
     while (c.lex.current.code == TK_PLUS) {
-        const SourcePlace at = token_place(c);
+        const SourcePlace at = token_place(c.lex);
         emit_push(c.code);
         bool reuse = left.type == T_STRING && c.parse.inTemp == CONCAT_CAPACITY;
         TempMark mark;
@@ -78,7 +78,7 @@ void parse_concatenation(Compiler& c, ExprValue& left) {
             emit_op_byte(c.code, left.type == T_CHAR ? OP_STCHAR : OP_STSTR, CONCAT_CAPACITY);
             emit_push(c.code);
         }
-        next_token(c);
+        next_token(c.lex);
         ExprValue right;
         parse_operand(c, right);
         check_string_operand(c, right, at);
@@ -98,9 +98,9 @@ void parse_concatenation(Compiler& c, ExprValue& left) {
 
 // string_comparison: left compare_operator operand
 void parse_string_comparison(Compiler& c, ExprValue& left, int token) {
-    const SourcePlace at = token_place(c);
+    const SourcePlace at = token_place(c.lex);
     emit_push(c.code);
-    next_token(c);
+    next_token(c.lex);
     ExprValue right;
     parse_operand(c, right);
     check_string_operand(c, right, at);
@@ -121,7 +121,7 @@ void parse_string_comparison(Compiler& c, ExprValue& left, int token) {
 // Reports an operator that strings do not have, then passes over it and its operand.
 void skip_mismatched_operator(Compiler& c, ExprValue& left) {
     report_here(c.session, Msg::TYPE_MISMATCH);
-    next_token(c);
+    next_token(c.lex);
     ExprValue right;
     parse_operand(c, right);
     left.type = 0;

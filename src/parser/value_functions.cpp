@@ -141,7 +141,7 @@ void emit_builtin(Compiler& c, const char* name) { emit_code(c.code, builtin_loo
 
 // string_class_expression: an expression of the string class (302 at its start otherwise); a character stays one.
 void parse_string_class(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (v.type != 0 && !is_stringish(v.type)) report_at(c.session, Msg::TYPE_MISMATCH, start);
 }
@@ -162,7 +162,7 @@ void parse_abs(Compiler& c, ExprValue& v) {
 
 // asc_function: asc '(' string_expression ')'
 void parse_asc(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue text;
     parse_string_class(c, text);
     if (text.constant && text.type == T_STRING && text.text.empty())
@@ -176,7 +176,7 @@ void parse_asc(Compiler& c, ExprValue& v) {
 
 // chr_function: chr '(' numeric_expression ')'
 void parse_chr(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue code;
     parse_numeric_expression(c, code);
     if (code.constant && (code.value < 0 || code.value > 255))
@@ -224,7 +224,7 @@ void parse_iif(Compiler& c, ExprValue& v) {
     std::int32_t end = emit_context_jump(c, OP_JMP, NEW_LABEL, false);
     fixup_place(jump_table(c), otherwise, c.code.size);
     expect_punctuation(c, TK_COMMA);
-    const SourcePlace secondStart = token_place(c);
+    const SourcePlace secondStart = token_place(c.lex);
     parse_iif_value(c, second);
     if (first.type != 0 && second.type != 0 && type_class(first.type) != type_class(second.type))
         report_at(c.session, Msg::TYPE_MISMATCH, secondStart);
@@ -271,7 +271,7 @@ void parse_str(Compiler& c, ExprValue& v) {
     emit_opcode(c.code, OP_PUSHINT);
     emit_builtin(c, "Str");
     set_run_time(v, T_STRING, TEXT_CAPACITY);
-    if (!c.source.systemMode || !number.constant || base < 2 || base > 36) return;
+    if (!c.lex.systemMode || !number.constant || base < 2 || base > 36) return;
     undo_temp(c, mark);
     fold_string(c, v, number_text(number.value, base));
 }
@@ -302,7 +302,7 @@ void parse_sizeof(Compiler& c, ExprValue& v) {
     Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c, name.text.view()) : nullptr;
     bool sized = symbol ? symbol->kind == SYM_DATA || symbol->kind == SYM_MENU : name.code == TK_IDENT;
     if (!sized) report_expected(c, "Variable or Menu identifier");
-    next_token(c);
+    next_token(c.lex);
     if (symbol && symbol->kind == SYM_DATA) {
         data_size(c, v, *symbol, name);
     } else if (symbol && menu_compiled(c, *symbol)) {
@@ -334,7 +334,7 @@ void parse_color(Compiler& c, ExprValue& v) { fold_integer(c, v, read_color_attr
 
 // chrset_function: chrset '(' string_expression ')'
 void parse_chrset(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue text;
     parse_string_expression(c, text);
     if (!text.constant) {
@@ -353,7 +353,7 @@ void parse_chrset(Compiler& c, ExprValue& v) {
 
 // tabset_function: tabset '(' constant_string ')'
 void parse_tabset(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue text;
     parse_string_expression(c, text);
     std::string set(SET_SIZE, '\0');
@@ -371,7 +371,7 @@ void parse_config_index(Compiler& c, ExprValue& v, bool stringNumber) {
 
 void parse_value_function(Compiler& c, ExprValue& v) {
     int keyword = c.lex.current.code;
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
     switch (keyword) {
         case TK_ABS: parse_abs(c, v); break;

@@ -79,14 +79,14 @@ void parse_array_value(Compiler& c, Symbol& array, std::int32_t index) {
 
 // array_initialiser: '=' '[' [array_value {',' array_value}] ']'
 void parse_array_initialiser(Compiler& c, Symbol& array) {
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LBRACKET);
     std::int32_t index = 0;
     bool empty = c.lex.current.code == TK_RBRACKET;
     parse_array_value(c, array, index);
     while (c.lex.current.code == TK_COMMA) {
         if (++index == array.elementCount) report_here(c.session, Msg::TOO_MANY_ELEMENTS);
-        next_token(c);
+        next_token(c.lex);
         parse_array_value(c, array, index);
     }
     expect_punctuation(c, TK_RBRACKET);
@@ -100,12 +100,12 @@ void parse_array_initialiser(Compiler& c, Symbol& array) {
 void declare_array(Compiler& c, Symbol& array) {
     bool global = declaring_global(c);
     array.type = T_INTARRAY;
-    next_token(c);
+    next_token(c.lex);
     bool open = global && c.lex.current.code == TK_RBRACKET;
     std::int32_t count = -1;
     if (!open) {
         count = c.lex.current.code == TK_RBRACKET ? 0 : parse_constant_expression(c);
-        if (count <= 0) report_syntax_error(c), count = 1;
+        if (count <= 0) report_syntax_error(c.lex), count = 1;
     }
     expect_punctuation(c, TK_RBRACKET);
     array.elementCount = count;
@@ -128,7 +128,7 @@ void declare_integer(Compiler& c) {
     variable.size = 4;
     allocate(c, variable, 4);
     expect_identifier(c, "variable or constant");
-    if (c.source.systemMode && c.lex.current.code == TK_LBRACKET) {
+    if (c.lex.systemMode && c.lex.current.code == TK_LBRACKET) {
         declare_array(c, variable);
     } else if (!declaring_global(c) && c.lex.current.code == TK_ASSIGN) {
         parse_assignment(c, variable, false);
@@ -164,7 +164,7 @@ void declare_global_string(Compiler& c, Symbol& variable) {
     expect_punctuation(c, TK_RBRACKET);
     std::string text;
     bool initialised = test_next(c, TK_ASSIGN);
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     if (initialised) parse_constant_string(c, text);
     else if (capacity < 0) report_here(c.session, Msg::CONSTANT_EXPRESSION_EXPECTED), capacity = 0;
     if (capacity < 0) {
@@ -198,7 +198,7 @@ void declare_string(Compiler& c) {
 std::int32_t parse_constant_value(Compiler& c) {
     if (c.lex.current.code != TK_STRING_LIT || c.lex.current.text.size() != 1) return parse_constant_expression(c);
     std::int32_t value = static_cast<unsigned char>(c.lex.current.text[0]);
-    next_token(c);
+    next_token(c.lex);
     return value;
 }
 
@@ -229,7 +229,7 @@ void grow_local_data(Compiler& c, std::int32_t bytes) {
 }
 
 void declare_integers(Compiler& c, bool procAllowed) {
-    next_token(c);
+    next_token(c.lex);
     if (procAllowed && c.lex.current.code == TK_PROC) {
         parse_procedure(c, T_INT);
         return;
@@ -241,7 +241,7 @@ void declare_integers(Compiler& c, bool procAllowed) {
 }
 
 void declare_strings(Compiler& c, bool procAllowed) {
-    next_token(c);
+    next_token(c.lex);
     if (procAllowed && c.lex.current.code == TK_PROC) {
         parse_procedure(c, T_STRING);
         return;
@@ -253,7 +253,7 @@ void declare_strings(Compiler& c, bool procAllowed) {
 }
 
 void declare_constants(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     std::int32_t value = 0;
     do value = declare_constant(c, next_implicit_value(value), true);
     while (test_next(c, TK_COMMA));
@@ -262,14 +262,14 @@ void declare_constants(Compiler& c) {
 void declare_constant_value(Compiler& c) { declare_constant(c, 1, false); }
 
 void declare_register(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     bool global = declaring_global(c);
-    const SourcePlace name = token_place(c);
+    const SourcePlace name = token_place(c.lex);
     Symbol& record = declare_variable(c, T_REGISTER);
     record.size = 40;
     record.offset = global ? c.code.size : -(c.parse.block.localSize + 40);
     if (global) map_add(c.code, MAP_VARIABLE, 40);
-    next_token(c);
+    next_token(c.lex);
     record.members = std::make_unique<SymbolTable>();
     std::int32_t field = 0;
     for (const char* fieldName : REGISTER_FIELDS) {

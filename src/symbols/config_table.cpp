@@ -352,6 +352,6 @@ const std::array<ConfigRange, CONFIG_RANGE_COUNT>& config_range_table() { return
 
 const ConfigVariable* config_lookup(const Compiler& c, std::string_view name) {
     const ConfigVariable* row = find_name(SLOTS, config_variables(), name);
-    if (row && row->systemOnly && !c.source.systemMode) return nullptr;
+    if (row && row->systemOnly && !c.lex.systemMode) return nullptr;
     return row;
 }

@@ -56,7 +56,6 @@ struct SymbolState {
     bool markUsed = true;
     bool declaringForward = false;  // a forward declaration is being compiled
     bool declaringPublic = false;  // a public or protected declaration is being compiled
-    bool definedKeyword = false;  // "defined" is a reserved word while an #if condition is read
     std::vector<std::uint8_t> publics;  // the publics block: 4-byte header, then the records
     std::vector<SymbolTable>* keptScopes = nullptr;  // when set, each closed local scope is kept here
 };

@@ -59,12 +59,8 @@ std::span<const Keyword> keyword_list() { return KEYWORDS; }
 
 void start_vocabulary(Compiler& c) { declare_predefined(c); }
 
-int classify_keyword(const Compiler& c, const NameKey& text) {
+int classify_keyword(const NameKey& text, bool definedKeyword) {
     if (text.text.size() < KEYWORD_SHORTEST || text.text.size() > KEYWORD_LONGEST) return TK_IDENT;
     if (const Keyword* row = find_name(KEYWORD_SLOTS, std::span<const Keyword>(KEYWORDS), text)) return row->code;
-    return c.syms.definedKeyword && equal_nocase(text.text, "defined") ? TK_DEFINED : TK_IDENT;
+    return definedKeyword && equal_nocase(text.text, "defined") ? TK_DEFINED : TK_IDENT;
 }
-
-void add_defined_keyword(Compiler& c) { c.syms.definedKeyword = true; }
-
-void remove_defined_keyword(Compiler& c) { c.syms.definedKeyword = false; }
