@@ -361,7 +361,8 @@ void skip_white(Lexer& lex) {
     }
 }
 
-// Marks the current token as beginning in the current file and line, at a column, and tells the reporter.
+// Marks the current token as beginning in the current file and line, at a column, and tells the reporter. Done
+// before the rest of the token is filled in, so that nothing of the token is read back after the session is written.
 void mark_token_start(Lexer& lex, int column) {
     Token& t = lex.current;
     const SourceReading& r = lex.reading;
@@ -396,10 +397,10 @@ bool lex_in_buffer(Lexer& lex) {
     Token& t = lex.current;
     switch (p < end ? cls.handler : H_EOF) {
         case H_IDENT: {
+            mark_token_start(lex, column);  // the full lexer marks the same place again when it takes the word
             const unsigned char* wordEnd = take_buffered_word(lex, p, NAME_LIMIT);
             if (wordEnd == nullptr) break;
             t.value = 0;
-            mark_token_start(lex, column);
             resume_at(lex, wordEnd, column + static_cast<int>(wordEnd - p));
             finish_name(lex);
             return true;
@@ -427,13 +428,13 @@ bool lex_in_buffer(Lexer& lex) {
         case H_SINGLE:
         case H_PAIR: {
             if (cls.handler == H_PAIR && next == end && !r.lastBlock) break;  // the second may be in the next block
+            mark_token_start(lex, column);
             const bool paired = cls.handler == H_PAIR && *next == cls.second;
             t.text.assign(reinterpret_cast<const char*>(p), paired ? 2 : 1);
             t.length = paired ? 2 : 1;
             t.code = paired ? cls.pairCode : cls.code;
             t.hashed = false;
             t.value = 0;
-            mark_token_start(lex, column);
             resume_at(lex, next + (paired ? 1 : 0), column + (paired ? 2 : 1));
             return true;
         }

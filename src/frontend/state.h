@@ -23,11 +23,11 @@ struct SourceReading {
     int currentChar = 0;
     bool atEnd = false;
     int fileNumber = 0;
-    int debugFile = 0;  // the debugger's number of the source it counts as current, 0 without "-v"
     int line = 0;
     int column = 0;
     bool lineStart = false;
     bool savedSystemMode = false;
+    int debugFile = 0;  // the debugger's number of the source it counts as current, 0 without "-v"
 };
 
 // A token's text, kept in the token itself (at most TOKEN_TEXT_LIMIT characters and a terminating zero) so that
@@ -61,8 +61,11 @@ public:
     }
     // The text becomes the bytes (cut to the room there is).
     void assign(const char* bytes, std::size_t count) {
-        size_ = 0;
-        append(bytes, count);
+        assert(count <= TOKEN_TEXT_LIMIT);
+        count = std::min<std::size_t>(count, TOKEN_TEXT_LIMIT);
+        std::memcpy(bytes_.data(), bytes, count);
+        size_ = static_cast<std::uint16_t>(count);
+        bytes_[size_] = 0;
     }
     // Adds bytes at the end (cut to the room there is).
     void append(const char* bytes, std::size_t count) {
