@@ -8,8 +8,6 @@
 
 #include "codegen/state.h"
 
-struct Compiler;
-
 // The number of the next compiled procedure, 0 without "-v".
 int debug_new_procedure(CodeBuffer& code);
 // Records a compiled procedure.
