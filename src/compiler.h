@@ -30,7 +30,7 @@ struct Compiler {
     Session session;
     SourceState source;
     LexState lex;
-    SymbolState syms;
+    SymbolTables syms{session};
     CodeState code;
     MapRecords map;
     DebugRecords debug;
