@@ -614,7 +614,7 @@ TEST(CallTemporaries, TheMarkerOfTheValueInATemporaryIsRestored) {
     int after = -1;
     Compiled r = compile_direct("SubStr(s, 1, 2)", declare_variables, [&](Compiler& c) {
         c.parse.inTemp = 7;
-        compile_builtin_call(c, *builtin_lookup(c, "SubStr"));
+        compile_builtin_call(c, *builtin_lookup("SubStr", c.source.systemMode));
         after = c.parse.inTemp;
     });
     EXPECT_EQ(r.diagnostics, "");

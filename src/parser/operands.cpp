@@ -209,7 +209,7 @@ void parse_identifier_operand(Compiler& c, ExprValue& v) {
         parse_variable_operand(c, v, symbol);
     } else if (symbol && (symbol->kind == SYM_PROC || symbol->kind == SYM_MENU)) {
         set_call_result(v, compile_proc_call(c, *symbol), CALL_RESULT_LENGTH);
-    } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(c, current_name(c))) {
+    } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(current_name(c), c.source.systemMode)) {
         set_call_result(v, compile_builtin_call(c, *row), row->resultType == T_STRING ? row->resultLength : CALL_RESULT_LENGTH);
     } else {
         report_here(c.session, symbol ? Msg::INVALID_USE : Msg::UNDEFINED_SYMBOL, {c.lex.current.text});

@@ -170,7 +170,7 @@ void parse_label(Compiler& c) {
 void parse_identifier_statement(Compiler& c) {
     Symbol* symbol = sym_lookup_unmarked(c, current_name(c));
     if (!symbol) {
-        if (const BuiltinCommand* row = builtin_lookup(c, current_name(c))) compile_builtin_call(c, *row);
+        if (const BuiltinCommand* row = builtin_lookup(current_name(c), c.source.systemMode)) compile_builtin_call(c, *row);
         else parse_unknown_name(c);
     } else if (symbol->kind == SYM_LABEL) {
         parse_label(c);

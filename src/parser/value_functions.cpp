@@ -140,7 +140,7 @@ void set_run_time(ExprValue& v, int type, std::int32_t length) {
 }
 
 // Emits the call of a built-in command with the code the command table gives its name.
-void emit_builtin(Compiler& c, const char* name) { emit_code(c, builtin_lookup(c, name)->code); }
+void emit_builtin(Compiler& c, const char* name) { emit_code(c, builtin_lookup(name, c.source.systemMode)->code); }
 
 // string_class_expression: an expression of the string class (302 at its start otherwise); a character stays one.
 void parse_string_class(Compiler& c, ExprValue& v) {

@@ -98,7 +98,7 @@ static void empty_table(SymbolTable& table) {
 
 Symbol* sym_declare(Compiler& c, const NameKey& name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found) {
-    if (builtin_lookup(c, name)) report_at(c.session, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
+    if (builtin_lookup(name, c.source.systemMode)) report_at(c.session, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
     grow_slots(table);
     Symbol** place = hash_slot(table, name.text, name.hash);
     if (found) *found = *place != nullptr;
