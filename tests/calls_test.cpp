@@ -58,7 +58,7 @@ Compiled compile(const std::string& source, const std::function<void(Compiler&)>
     ignore_unused_names(c);
     result.stopped = !compile_unit_text(q, system ? "source.si" : "source.s", source, prepare);
     result.path = c.session.options.sourceName;
-    if (const Symbol* main = sym_find(c, "Main", c.syms.global); main && (main->flags & SF_DEFINED))
+    if (const Symbol* main = sym_find(c.syms, "Main", c.syms.global); main && (main->flags & SF_DEFINED))
         result.listing = listing_between(c, main->offset, block_end(c, main->offset));
     result.diagnostics = diagnostics_of(q.out);
     return result;
@@ -447,8 +447,8 @@ std::string listing_with_later(const std::string& source, const char* name, std:
     ignore_unused_names(q.c);
     EXPECT_TRUE(compile_unit_text(q, "source.s", source)) << source;
     EXPECT_EQ(diagnostics_of(q.out), "") << source;
-    const Symbol* later = sym_find(q.c, name, q.c.syms.global);
-    const Symbol* main = sym_find(q.c, "Main", q.c.syms.global);
+    const Symbol* later = sym_find(q.c.syms, name, q.c.syms.global);
+    const Symbol* main = sym_find(q.c.syms, "Main", q.c.syms.global);
     if (later == nullptr || main == nullptr) return "not compiled";
     std::string listing = listing_between(q.c, main->offset, main->offset + size);
     char offset[16];

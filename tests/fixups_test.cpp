@@ -459,7 +459,7 @@ TEST(FixupResolve, CutCodeTakesTheLineRecordsPastTheNewEndAndADiscardedBodyAllOf
 TEST(LabelGoto, ForwardGotoDeclaresTheLabelThatPlacingDefines) {
     Block b;
     b.go("L");
-    Symbol* label = sym_find(b.c, "L", b.c.syms.local);
+    Symbol* label = sym_find(b.c.syms, "L", b.c.syms.local);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->kind, SYM_LABEL);
     EXPECT_EQ(label->offset, -4);
@@ -478,7 +478,7 @@ TEST(LabelGoto, DuplicateLabelsAndNonLabelsAreReported) {
         b.pad(1);
         b.label("L");
         EXPECT_EQ(b.out, error_line(214, 3, 7, "duplicate label 'L'"));
-        EXPECT_EQ(sym_find(b.c, "L", b.c.syms.local)->offset, 0);
+        EXPECT_EQ(sym_find(b.c.syms, "L", b.c.syms.local)->offset, 0);
     }
     for (bool definition : {true, false}) {
         Block b;

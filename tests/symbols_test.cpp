@@ -26,16 +26,16 @@ TEST(Symbols, PredefinedNamesComeFirstWithFalseFirst) {
     Fixture f;
     ASSERT_NE(f.c.syms.global.first, nullptr);
     EXPECT_EQ(f.c.syms.global.first->name, "False");
-    Symbol* on = sym_find(f.c, "ON", f.c.syms.global);
+    Symbol* on = sym_find(f.c.syms, "ON", f.c.syms.global);
     ASSERT_NE(on, nullptr);
     EXPECT_EQ(on->type, T_BOOL);
     EXPECT_EQ(on->value, 1);
     EXPECT_EQ(on->flags & 31, 31);
-    Symbol* main = sym_find(f.c, "main", f.c.syms.global);
+    Symbol* main = sym_find(f.c.syms, "main", f.c.syms.global);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->kind, SYM_PROC);
     EXPECT_EQ(main->offset, -1);
-    EXPECT_EQ(sym_find(f.c, "MainMenu", f.c.syms.global)->kind, SYM_MENU);
+    EXPECT_EQ(sym_find(f.c.syms, "MainMenu", f.c.syms.global)->kind, SYM_MENU);
 }
 
 TEST(Symbols, SecondDeclarationInOtherCaseIsADuplicate) {
@@ -55,10 +55,10 @@ TEST(Symbols, FindMarksUsedOnlyWhileTheSwitchIsOn) {
     Fixture f;
     Symbol* x = f.declare("x", 1);
     f.c.syms.markUsed = false;
-    sym_find(f.c, "X", f.c.syms.global);
+    sym_find(f.c.syms, "X", f.c.syms.global);
     EXPECT_FALSE(x->flags & SF_USED);
     f.c.syms.markUsed = true;
-    sym_lookup(f.c, "x");
+    sym_lookup(f.c.syms, "x");
     EXPECT_TRUE(x->flags & SF_USED);
 }
 
@@ -66,7 +66,7 @@ TEST(Symbols, LocalNamesHideGlobalOnes) {
     Fixture f;
     Symbol* global = f.declare("n", 1);
     Symbol* local = sym_declare(f.c, "N", f.c.syms.local, 0, 0, 2, 1);
-    EXPECT_EQ(sym_lookup(f.c, "n"), local);
+    EXPECT_EQ(sym_lookup(f.c.syms, "n"), local);
     EXPECT_NE(local, global);
     EXPECT_FALSE(local->global);
 }
@@ -129,7 +129,7 @@ TEST(Symbols, EndOfScopeMessagesAtTheirDeclarations) {
               "Note    0001  (4,5)      'routine' declared but never used\n"
               "Error   2224  (5,9)      'later' declared but not defined\n"
               "Note    0002  (8,5)      'regs.ax' is assigned a value but never used\n");
-    EXPECT_EQ(sym_find(f.c, "unused", local), nullptr);
+    EXPECT_EQ(sym_find(f.c.syms, "unused", local), nullptr);
     EXPECT_EQ(local.first, nullptr);
 }
 
@@ -168,10 +168,10 @@ TEST(Symbols, PublicsBlockListsMainFirstThenByName) {
         s->offset = offset;
         s->flags = flags;
     }
-    Symbol* main = sym_find(f.c, "Main", f.c.syms.global);
+    Symbol* main = sym_find(f.c.syms, "Main", f.c.syms.global);
     main->offset = 0x1234;
     main->flags |= SF_PUBLIC;
-    sym_collect_publics(f.c, true);
+    sym_collect_publics(f.c.syms, true);
     const auto& block = f.c.syms.publics;
     EXPECT_EQ(block[0] | block[1] << 8, static_cast<int>(block.size()));
     EXPECT_EQ(block[2] | block[3] << 8, 4);
@@ -181,13 +181,13 @@ TEST(Symbols, PublicsBlockListsMainFirstThenByName) {
 
 TEST(Symbols, PublicsWithoutCodeOrUnderCBinding) {
     Fixture f;
-    sym_collect_publics(f.c, false);
+    sym_collect_publics(f.c.syms, false);
     EXPECT_EQ(f.c.syms.publics, (std::vector<std::uint8_t>{4, 0, 0, 0}));
-    sym_collect_publics(f.c, true);
+    sym_collect_publics(f.c.syms, true);
     EXPECT_EQ(records(f.c.syms.publics), (std::vector<std::tuple<int, int, std::string>>{{1, 0xFFFF, "++main++"}}));
     Fixture binding;
     binding.c.session.options.cBinding = true;
-    sym_collect_publics(binding.c, true);
+    sym_collect_publics(binding.c.syms, true);
     EXPECT_EQ(binding.c.syms.publics.size(), 4u);
 }
 
@@ -201,7 +201,7 @@ TEST(Symbols, PublicsBlockStaysBelowEightThousandBytes) {
         s->kind = SYM_PROC;
         s->flags = SF_PUBLIC;
     }
-    EXPECT_THROW(sym_collect_publics(f.c, false), CompilerExit);
+    EXPECT_THROW(sym_collect_publics(f.c.syms, false), CompilerExit);
     EXPECT_EQ(f.out, "Error   2315  (0,0)      Too many publics\n");
 }
 

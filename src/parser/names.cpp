@@ -39,13 +39,13 @@ Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
 }
 
 Symbol* sym_lookup_current(Compiler& c, bool allowMembers) {
-    Symbol* symbol = sym_lookup(c, current_name(c));
+    Symbol* symbol = sym_lookup(c.syms, current_name(c));
     if (symbol == nullptr || !allowMembers || symbol->type != T_REGISTER || !symbol->members) return symbol;
     symbol->flags |= SF_USED | SF_ASSIGNED;
     next_token(c);
     if (c.lex.current.code == TK_DOT) next_token(c);
     else report_here(c.session, Msg::EXPECTED, {"'.'"});
-    return sym_find(c, current_name(c), *symbol->members);
+    return sym_find(c.syms, current_name(c), *symbol->members);
 }
 
 std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol) {
@@ -62,7 +62,7 @@ void place_routine(Compiler& c, Symbol& symbol, std::int32_t offset) {
 
 void place_label(Compiler& c, std::string_view name, int file, int line, int column) {
     constexpr int PLACED = SF_INIT | SF_DEFINED | SF_ASSIGNED;
-    Symbol* label = sym_find(c, name, c.syms.local);
+    Symbol* label = sym_find(c.syms, name, c.syms.local);
     if (label && label->kind != SYM_LABEL) {
         report_at(c.session, Msg::TYPE_MISMATCH, file, line, column);
     } else if (!label) {
@@ -81,7 +81,7 @@ void place_label(Compiler& c, std::string_view name, int file, int line, int col
 
 void goto_label(Compiler& c, Opcode op) {
     const Token& token = c.lex.current;
-    Symbol* label = sym_find(c, current_name(c), c.syms.local);
+    Symbol* label = sym_find(c.syms, current_name(c), c.syms.local);
     if (label && label->kind != SYM_LABEL) {
         report_here(c.session, Msg::TYPE_MISMATCH);
     } else if (label) {

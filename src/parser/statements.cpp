@@ -168,7 +168,7 @@ void parse_label(Compiler& c) {
 
 // identifier_statement: label ':' | call | assignment
 void parse_identifier_statement(Compiler& c) {
-    Symbol* symbol = sym_lookup_unmarked(c, current_name(c));
+    Symbol* symbol = sym_lookup_unmarked(c.syms, current_name(c));
     if (!symbol) {
         if (const BuiltinCommand* row = builtin_lookup(current_name(c), c.source.systemMode)) compile_builtin_call(c, *row);
         else parse_unknown_name(c);

@@ -302,7 +302,7 @@ void data_size(Compiler& c, ExprValue& v, const Symbol& data, const Token& name)
 // sizeof_function: sizeof '(' (variable | menu) ')'
 void parse_sizeof(Compiler& c, ExprValue& v) {
     Token name = c.lex.current;
-    Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c, name.text.view()) : nullptr;
+    Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c.syms, name.text.view()) : nullptr;
     bool sized = symbol ? symbol->kind == SYM_DATA || symbol->kind == SYM_MENU : name.code == TK_IDENT;
     if (!sized) report_expected(c, "Variable or Menu identifier");
     next_token(c);

@@ -17,9 +17,9 @@ namespace {
 constexpr std::size_t PUBLICS_LIMIT = 8000;
 
 // Appends one public record: size, offset, kind, eight zero bytes, name length and name.
-void add_public(Compiler& c, std::string_view name, std::int32_t offset, std::uint8_t kind) {
-    std::vector<std::uint8_t>& table = c.syms.publics;
-    if (table.size() + PUBLIC_RECORD_HEAD + name.size() >= PUBLICS_LIMIT) report_nowhere(c.session, Msg::TOO_MANY_PUBLICS);
+void add_public(SymbolTables& s, std::string_view name, std::int32_t offset, std::uint8_t kind) {
+    std::vector<std::uint8_t>& table = s.publics;
+    if (table.size() + PUBLIC_RECORD_HEAD + name.size() >= PUBLICS_LIMIT) report_nowhere(s.session, Msg::TOO_MANY_PUBLICS);
     put_u16(table, static_cast<std::uint32_t>(PUBLIC_RECORD_HEAD - PUBLIC_OFFSET + name.size()));
     put_u16(table, static_cast<std::uint32_t>(offset));
     table.push_back(kind);
@@ -29,14 +29,14 @@ void add_public(Compiler& c, std::string_view name, std::int32_t offset, std::ui
 }
 
 // Adds the public procedures of a table in name order.
-void collect_public_procedures(Compiler& c, const SymbolTable& table, int& count) {
+void collect_public_procedures(SymbolTables& s, const SymbolTable& table, int& count) {
     std::vector<const Symbol*> publics;
     for (const Symbol* symbol = table.first; symbol != nullptr; symbol = symbol->next)
         if ((symbol->flags & SF_PUBLIC) && !equal_nocase(symbol->name, "Main")) publics.push_back(symbol);
     std::sort(publics.begin(), publics.end(),
               [](const Symbol* a, const Symbol* b) { return compare_nocase(a->name, b->name) < 0; });
     for (const Symbol* symbol : publics) {
-        add_public(c, symbol->name, symbol->offset, (symbol->flags & SF_PROTECTED) ? PUBLIC_KIND_PROTECTED : PUBLIC_KIND_PLAIN);
+        add_public(s, symbol->name, symbol->offset, (symbol->flags & SF_PROTECTED) ? PUBLIC_KIND_PROTECTED : PUBLIC_KIND_PLAIN);
         ++count;
     }
 }
@@ -121,20 +121,20 @@ Symbol* sym_declare(Compiler& c, const NameKey& name, SymbolTable& table, int op
     return symbol;
 }
 
-Symbol* sym_find(Compiler& c, const NameKey& name, SymbolTable& table) {
+Symbol* sym_find(SymbolTables& s, const NameKey& name, SymbolTable& table) {
     Symbol* symbol = table.count == 0 ? nullptr : *hash_slot(table, name.text, name.hash);
-    if (symbol && c.syms.markUsed) symbol->flags |= SF_USED;
+    if (symbol && s.markUsed) symbol->flags |= SF_USED;
     return symbol;
 }
 
-Symbol* sym_lookup(Compiler& c, const NameKey& name) {
-    if (Symbol* local = sym_find(c, name, c.syms.local)) return local;
-    return sym_find(c, name, c.syms.global);
+Symbol* sym_lookup(SymbolTables& s, const NameKey& name) {
+    if (Symbol* local = sym_find(s, name, s.local)) return local;
+    return sym_find(s, name, s.global);
 }
 
-Symbol* sym_lookup_unmarked(Compiler& c, const NameKey& name) {
-    ScopedValue unmarked(c.syms.markUsed, false);
-    return sym_lookup(c, name);
+Symbol* sym_lookup_unmarked(SymbolTables& s, const NameKey& name) {
+    ScopedValue unmarked(s.markUsed, false);
+    return sym_lookup(s, name);
 }
 
 std::string sym_qualified_name(const Symbol& symbol) {
@@ -163,17 +163,17 @@ void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProc
     }
 }
 
-void sym_collect_publics(Compiler& c, bool hasCode) {
-    c.syms.publics.assign(PUBLICS_HEADER, 0);
-    if (c.session.options.cBinding) return;
+void sym_collect_publics(SymbolTables& s, bool hasCode) {
+    s.publics.assign(PUBLICS_HEADER, 0);
+    if (s.session.options.cBinding) return;
     int count = 0;
     if (hasCode) {
-        Symbol* main = sym_find(c, "Main", c.syms.global);
-        add_public(c, MAIN_ENTRY, main ? main->offset : -1, PUBLIC_KIND_MAIN);
+        Symbol* main = sym_find(s, "Main", s.global);
+        add_public(s, MAIN_ENTRY, main ? main->offset : -1, PUBLIC_KIND_MAIN);
         ++count;
     }
-    collect_public_procedures(c, c.syms.global, count);
-    std::vector<std::uint8_t>& table = c.syms.publics;
+    collect_public_procedures(s, s.global, count);
+    std::vector<std::uint8_t>& table = s.publics;
     store_u16(table, PUBLICS_SIZE_FIELD, static_cast<std::uint32_t>(table.size()));
     store_u16(table, PUBLICS_COUNT_FIELD, static_cast<std::uint32_t>(count));
 }

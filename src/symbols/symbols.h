@@ -22,11 +22,11 @@ constexpr int DECLARE_QUIET = 2;
 Symbol* sym_declare(Compiler& c, const NameKey& name, SymbolTable& table, int options, int file, int line,
                     int column, bool* found = nullptr);
 // Finds a name in one table, marking it used when the switch is on.
-Symbol* sym_find(Compiler& c, const NameKey& name, SymbolTable& table);
+Symbol* sym_find(SymbolTables& s, const NameKey& name, SymbolTable& table);
 // Finds a name in the local table, then in the global one.
-Symbol* sym_lookup(Compiler& c, const NameKey& name);
+Symbol* sym_lookup(SymbolTables& s, const NameKey& name);
 // Finds a name in the local table, then in the global one, without marking it used.
-Symbol* sym_lookup_unmarked(Compiler& c, const NameKey& name);
+Symbol* sym_lookup_unmarked(SymbolTables& s, const NameKey& name);
 // The name of a symbol for messages: a register member is named "register.member".
 std::string sym_qualified_name(const Symbol& symbol);
 // Reports the names never used, assigned but never used, or used but never defined; empties a local table.
@@ -35,4 +35,4 @@ std::string sym_qualified_name(const Symbol& symbol);
 void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProcedure = 0);
 // Builds the publics block: "++main++" when the unit has code, then every public procedure by name.
 // `hasCode` tells whether any code block was compiled or an opcode is still remembered.
-void sym_collect_publics(Compiler& c, bool hasCode);
+void sym_collect_publics(SymbolTables& s, bool hasCode);
