@@ -122,7 +122,7 @@ TEST(Symbols, EndOfScopeMessagesAtTheirDeclarations) {
     ax->parent = regs;
     ax->kind = SYM_DATA;
     ax->flags = SF_ASSIGNED;
-    sym_check_scope(f.c, local, false);
+    sym_check_scope(f.c.syms, local, false);
     EXPECT_EQ(f.out,
               "Note    0001  (2,5)      'unused' declared but never used\n"
               "Note    0002  (3,5)      'assigned' is assigned a value but never used\n"
@@ -137,7 +137,7 @@ TEST(Symbols, ForwardDeclarationParametersAreDroppedSilently) {
     Fixture f;
     sym_declare(f.c, "p", f.c.syms.local, 0, 0, 1, 1);
     f.c.syms.declaringForward = true;
-    sym_check_scope(f.c, f.c.syms.local, false);
+    sym_check_scope(f.c.syms, f.c.syms.local, false);
     EXPECT_EQ(f.out, "");
 }
 

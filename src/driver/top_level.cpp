@@ -137,7 +137,8 @@ void finish_unit(Compiler& c) {
     sym_collect_publics(c.syms, c.parse.codeBlockCompiled || last_opcode(c) >= 0);
     map_set_total(c, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
     write_key_tables(c);
-    sym_check_scope(c, c.syms.global, true);
+    debug_scope_variables(c, c.syms.global, 0);
+    sym_check_scope(c.syms, c.syms.global, true);
     fixup_resolve_program(c);
     fill_menu_key_texts(c);
 }

@@ -6,7 +6,6 @@
 #include "base/diagnostics.h"
 #include "base/little_endian.h"
 #include "base/scoped_value.h"
-#include "codegen/debug_records.h"
 #include "compiler.h"
 #include "symbols/builtins.h"
 #include "symbols/name_hash.h"
@@ -42,22 +41,15 @@ void collect_public_procedures(SymbolTables& s, const SymbolTable& table, int& c
 }
 
 // The end-of-scope messages of one symbol.
-void check_symbol(Compiler& c, const Symbol& symbol) {
-    if ((symbol.flags & SF_CONST) || c.syms.declaringForward) return;
+void check_symbol(SymbolTables& s, const Symbol& symbol) {
+    if ((symbol.flags & SF_CONST) || s.declaringForward) return;
     if (!(symbol.flags & SF_USED)) {
         Msg id = (symbol.flags & SF_ASSIGNED) && symbol.kind == SYM_DATA ? Msg::ASSIGNED_NOT_USED : Msg::DECLARED_NOT_USED;
-        report_at(c.session, id, symbol.declFile, symbol.declLine, symbol.declColumn, {sym_qualified_name(symbol)});
+        report_at(s.session, id, symbol.declFile, symbol.declLine, symbol.declColumn, {sym_qualified_name(symbol)});
     } else if (!(symbol.flags & SF_ASSIGNED)) {
-        report_at(c.session, Msg::DECLARED_NOT_DEFINED, symbol.declFile, symbol.declLine, symbol.declColumn,
+        report_at(s.session, Msg::DECLARED_NOT_DEFINED, symbol.declFile, symbol.declLine, symbol.declColumn,
                   {sym_qualified_name(symbol)});
     }
-}
-
-// Gives the debugger records a variable whose scope ended: any non-constant data symbol but a register record.
-void register_variable(Compiler& c, const Symbol& symbol, int procedure) {
-    if (symbol.kind != SYM_DATA || (symbol.flags & SF_CONST) || symbol.type == T_REGISTER) return;
-    std::int32_t size = is_stringish(symbol.type) ? symbol.size : 0;
-    debug_variable(c, {symbol.sourceFile, procedure, symbol.offset, symbol.type, size, sym_qualified_name(symbol)});
 }
 
 }  // namespace
@@ -142,21 +134,11 @@ std::string sym_qualified_name(const Symbol& symbol) {
     return sym_qualified_name(*symbol.parent) + "." + symbol.name;
 }
 
-void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProcedure) {
-    const bool registers = c.session.options.debugInfo && (global || debugProcedure > 0);
-    for (Symbol* symbol = table.first; symbol != nullptr; symbol = symbol->next) {
-        check_symbol(c, *symbol);
-        if (registers) register_variable(c, *symbol, debugProcedure);
-        if (symbol->type == T_REGISTER && symbol->members) {
-            for (Symbol* member = symbol->members->first; member != nullptr; member = member->next) {
-                check_symbol(c, *member);
-                if (registers) register_variable(c, *member, debugProcedure);
-            }
-        }
-    }
+void sym_check_scope(SymbolTables& s, SymbolTable& table, bool global) {
+    sym_for_each(table, [&](const Symbol& symbol) { check_symbol(s, symbol); });
     if (global) return;
-    if (c.syms.keptScopes) {
-        c.syms.keptScopes->push_back(std::move(table));
+    if (s.keptScopes) {
+        s.keptScopes->push_back(std::move(table));
         table = SymbolTable{};
     } else {
         empty_table(table);
