@@ -52,7 +52,7 @@ struct Block : QuietCompiler {
         fixup_resolve_block(c);
     }
     Symbol& routine(const char* name) {
-        Symbol* symbol = sym_declare(c, name, c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
+        Symbol* symbol = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, 0, 1, 1, 0, false);
         symbol->kind = SYM_PROC;
         return *symbol;
     }
@@ -482,7 +482,7 @@ TEST(LabelGoto, DuplicateLabelsAndNonLabelsAreReported) {
     }
     for (bool definition : {true, false}) {
         Block b;
-        sym_declare(b.c, "x", b.c.syms.local, 0, 0, 1, 1)->kind = SYM_DATA;
+        sym_declare(b.c.syms, "x", b.c.syms.local, 0, 0, 1, 1, 0, false)->kind = SYM_DATA;
         EXPECT_THROW(definition ? b.label("x") : b.go("x"), CompilerExit);
         EXPECT_EQ(b.out, error_line(302, 3, 7, "type mismatch error"));
         EXPECT_EQ(b.c.code.size, 0);

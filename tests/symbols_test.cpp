@@ -13,7 +13,7 @@ namespace {
 
 // Declares a global name at a line of the main source.
 Symbol* declare_global(Compiler& c, const char* name, int line) {
-    return sym_declare(c, name, c.syms.global, DECLARE_GLOBAL, 0, line, 1);
+    return sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, 0, line, 1, 0, false);
 }
 
 // A compiler with its vocabulary loaded and its console output collected.
@@ -41,12 +41,12 @@ TEST(Symbols, PredefinedNamesComeFirstWithFalseFirst) {
 TEST(Symbols, SecondDeclarationInOtherCaseIsADuplicate) {
     Fixture f;
     f.declare("Counter", 3);
-    EXPECT_THROW(sym_declare(f.c, "COUNTER", f.c.syms.global, DECLARE_GLOBAL, 0, 7, 9), CompilerExit);
+    EXPECT_THROW(sym_declare(f.c.syms, "COUNTER", f.c.syms.global, DECLARE_GLOBAL, 0, 7, 9, 0, false), CompilerExit);
     EXPECT_EQ(f.out, "Error   2327  (7,9)      duplicate identifier 'COUNTER'\n");
     Fixture quiet;
     Symbol* first = quiet.declare("Counter", 3);
     bool found = false;
-    EXPECT_EQ(sym_declare(quiet.c, "counter", quiet.c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, 0, 8, 1, &found), first);
+    EXPECT_EQ(sym_declare(quiet.c.syms, "counter", quiet.c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, 0, 8, 1, 0, false, &found), first);
     EXPECT_TRUE(found);
     EXPECT_EQ(quiet.out, "");
 }
@@ -65,7 +65,7 @@ TEST(Symbols, FindMarksUsedOnlyWhileTheSwitchIsOn) {
 TEST(Symbols, LocalNamesHideGlobalOnes) {
     Fixture f;
     Symbol* global = f.declare("n", 1);
-    Symbol* local = sym_declare(f.c, "N", f.c.syms.local, 0, 0, 2, 1);
+    Symbol* local = sym_declare(f.c.syms, "N", f.c.syms.local, 0, 0, 2, 1, 0, false);
     EXPECT_EQ(sym_lookup(f.c.syms, "n"), local);
     EXPECT_NE(local, global);
     EXPECT_FALSE(local->global);
@@ -79,7 +79,7 @@ struct RegisterFixture : SourceCompiler {
         regs->kind = SYM_DATA;
         regs->type = T_REGISTER;
         regs->members = std::make_unique<SymbolTable>();
-        sym_declare(c, "ax", *regs->members, 0, 0, 1, 1)->parent = regs;
+        sym_declare(c.syms, "ax", *regs->members, 0, 0, 1, 1, 0, false)->parent = regs;
         next_token(c);
     }
 };
@@ -101,24 +101,24 @@ TEST(Symbols, RegisterMembersAreReachedThroughTheRecord) {
 TEST(Symbols, EndOfScopeMessagesAtTheirDeclarations) {
     Fixture f;
     SymbolTable& local = f.c.syms.local;
-    Symbol* unused = sym_declare(f.c, "unused", local, 0, 0, 2, 5);
+    Symbol* unused = sym_declare(f.c.syms, "unused", local, 0, 0, 2, 5, 0, false);
     unused->kind = SYM_DATA;
-    Symbol* assigned = sym_declare(f.c, "assigned", local, 0, 0, 3, 5);
+    Symbol* assigned = sym_declare(f.c.syms, "assigned", local, 0, 0, 3, 5, 0, false);
     assigned->kind = SYM_DATA;
     assigned->flags = SF_ASSIGNED;
-    Symbol* routine = sym_declare(f.c, "routine", local, 0, 0, 4, 5);
+    Symbol* routine = sym_declare(f.c.syms, "routine", local, 0, 0, 4, 5, 0, false);
     routine->kind = SYM_PROC;
     routine->flags = SF_ASSIGNED;
-    Symbol* undefined = sym_declare(f.c, "later", local, 0, 0, 5, 9);
+    Symbol* undefined = sym_declare(f.c.syms, "later", local, 0, 0, 5, 9, 0, false);
     undefined->kind = SYM_PROC;
     undefined->flags = SF_USED;
-    sym_declare(f.c, "fine", local, 0, 0, 6, 5)->flags = SF_USED | SF_ASSIGNED;
-    sym_declare(f.c, "k", local, 0, 0, 7, 5)->flags = SF_CONST;
-    Symbol* regs = sym_declare(f.c, "regs", local, 0, 0, 8, 5);
+    sym_declare(f.c.syms, "fine", local, 0, 0, 6, 5, 0, false)->flags = SF_USED | SF_ASSIGNED;
+    sym_declare(f.c.syms, "k", local, 0, 0, 7, 5, 0, false)->flags = SF_CONST;
+    Symbol* regs = sym_declare(f.c.syms, "regs", local, 0, 0, 8, 5, 0, false);
     regs->type = T_REGISTER;
     regs->flags = SF_USED | SF_ASSIGNED;
     regs->members = std::make_unique<SymbolTable>();
-    Symbol* ax = sym_declare(f.c, "ax", *regs->members, 0, 0, 8, 5);
+    Symbol* ax = sym_declare(f.c.syms, "ax", *regs->members, 0, 0, 8, 5, 0, false);
     ax->parent = regs;
     ax->kind = SYM_DATA;
     ax->flags = SF_ASSIGNED;
@@ -135,7 +135,7 @@ TEST(Symbols, EndOfScopeMessagesAtTheirDeclarations) {
 
 TEST(Symbols, ForwardDeclarationParametersAreDroppedSilently) {
     Fixture f;
-    sym_declare(f.c, "p", f.c.syms.local, 0, 0, 1, 1);
+    sym_declare(f.c.syms, "p", f.c.syms.local, 0, 0, 1, 1, 0, false);
     f.c.syms.declaringForward = true;
     sym_check_scope(f.c.syms, f.c.syms.local, false);
     EXPECT_EQ(f.out, "");

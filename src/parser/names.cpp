@@ -10,14 +10,14 @@ Symbol* sym_declare_current(Compiler& c, int options, bool* found) {
     const Token& t = c.lex.current;
     if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     SymbolTable& table = (options & DECLARE_GLOBAL) ? c.syms.global : c.syms.local;
-    return sym_declare(c, current_name(c), table, options, t.file, t.line, t.column, found);
+    return sym_declare(c.syms, current_name(c), table, options, t.file, t.line, t.column, t.debugFile, c.source.systemMode, found);
 }
 
 Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
     const Token& t = c.lex.current;
     if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     bool found = false;
-    Symbol* symbol = sym_declare(c, current_name(c), c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, &found);
+    Symbol* symbol = sym_declare(c.syms, current_name(c), c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, t.debugFile, c.source.systemMode, &found);
     if (existed) *existed = found;
     if (found) {
         if (symbol->kind != kind || symbol->type != type) report_here(c.session, Msg::REDECLARATION, {t.text});
@@ -66,7 +66,7 @@ void place_label(Compiler& c, std::string_view name, int file, int line, int col
     if (label && label->kind != SYM_LABEL) {
         report_at(c.session, Msg::TYPE_MISMATCH, file, line, column);
     } else if (!label) {
-        label = sym_declare(c, name, c.syms.local, 0, file, line, column);
+        label = sym_declare(c.syms, name, c.syms.local, 0, file, line, column, c.lex.current.debugFile, c.source.systemMode);
         label->kind = SYM_LABEL;
         label->type = T_NONE;
         label->flags = PLACED;
@@ -87,7 +87,7 @@ void goto_label(Compiler& c, Opcode op) {
     } else if (label) {
         emit_jump(c, op, label->offset, false);
     } else {
-        label = sym_declare(c, current_name(c), c.syms.local, 0, token.file, token.line, token.column);
+        label = sym_declare(c.syms, current_name(c), c.syms.local, 0, token.file, token.line, token.column, token.debugFile, c.source.systemMode);
         label->kind = SYM_LABEL;
         label->type = T_NONE;
         label->flags = SF_USED;

@@ -88,19 +88,19 @@ static void empty_table(SymbolTable& table) {
     table.count = 0;
 }
 
-Symbol* sym_declare(Compiler& c, const NameKey& name, SymbolTable& table, int options, int file, int line,
-                    int column, bool* found) {
-    if (builtin_lookup(name, c.source.systemMode)) report_at(c.session, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
+Symbol* sym_declare(SymbolTables& s, const NameKey& name, SymbolTable& table, int options, int file, int line,
+                    int column, int debugFile, bool systemMode, bool* found) {
+    if (builtin_lookup(name, systemMode)) report_at(s.session, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
     grow_slots(table);
     Symbol** place = hash_slot(table, name.text, name.hash);
     if (found) *found = *place != nullptr;
     if (*place != nullptr) {
-        if (!(options & DECLARE_QUIET)) report_at(c.session, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name.text)});
+        if (!(options & DECLARE_QUIET)) report_at(s.session, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name.text)});
         return *place;
     }
     Symbol* symbol = new_symbol(table);
     symbol->global = (options & DECLARE_GLOBAL) != 0;
-    symbol->sourceFile = c.lex.current.debugFile;
+    symbol->sourceFile = debugFile;
     symbol->declFile = file;
     symbol->declLine = line;
     symbol->declColumn = column;
