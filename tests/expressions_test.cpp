@@ -293,7 +293,7 @@ TEST(ExprInterface, ConstantExpressionsAndConversions) {
         c.session.consumer = &out;
         c.session.diag.bannerShown = true;
         c.session.diag.mode = DIAGNOSTICS_LENIENT;
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         code_init(c);
         open_source(c, path.string(), 0, 0, 0);
         next_token(c);
@@ -318,7 +318,7 @@ TEST(ExprMembership, StringItemsCompareAsStrings) {
 struct Block {
     Compiler c;
     Block() {
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         code_init(c);
         open_code_block(c, 0);
         c.code.context = CONTEXT_PROCEDURE;
@@ -355,7 +355,7 @@ TEST(ExprConversions, ConstantStringCopyLeavesNoCode) {
     fs::path path = fs::temp_directory_path() / ("quollc-copy-" + std::to_string(::getpid()) + ".s");
     std::ofstream(path) << "\"<kern\" + \"el>\" ;\n";
     Compiler c;
-    start_vocabulary(c);
+    start_vocabulary(c.syms);
     code_init(c);
     open_source(c, path.string(), 0, 0, 0);
     next_token(c);

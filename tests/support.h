@@ -36,7 +36,7 @@ struct QuietCompiler {
     explicit QuietCompiler(bool vocabulary = false) {
         c.session.consumer = &console;
         c.session.diag.bannerShown = true;
-        if (vocabulary) start_vocabulary(c);
+        if (vocabulary) start_vocabulary(c.syms);
     }
 };
 

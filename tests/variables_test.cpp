@@ -41,7 +41,7 @@ struct Unit {
         c.session.consumer = &output;
         c.session.diag.bannerShown = true;
         c.session.options.mapFile = true;  // keeps the map's totals
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         code_init(c);
         try {
             open_source(c, path.string(), 0, 0, 0);
@@ -199,7 +199,7 @@ TEST(VarConstants, LocalConstantsAndTheDirectiveForm) {
         fs::path path = fs::temp_directory_path() / ("quollc-define-" + std::to_string(::getpid()) + ".s");
         std::ofstream(path) << text << "\n";
         Compiler c;
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         code_init(c);
         open_source(c, path.string(), 0, 0, 0);
         next_token(c);

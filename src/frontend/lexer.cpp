@@ -305,7 +305,7 @@ void finish_number(Compiler& c) {
 void finish_name(Compiler& c) {
     Token& t = c.lex.current;
     if (t.text.front() == '_' && t.text.back() == '_') finish_named_constant(c);
-    else t.code = classify_keyword(c, NameKey(t.text, t.hash));
+    else t.code = classify_keyword(c.syms, NameKey(t.text, t.hash));
 }
 
 // The characters a number's word keeps, and a name's.

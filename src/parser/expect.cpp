@@ -31,7 +31,7 @@ void expect_keyword(Compiler& c, int code) {
         return;
     }
     const Token& t = c.lex.current;
-    bool isKeyword = !t.text.empty() && classify_keyword(c, t.text.view()) != TK_IDENT;
+    bool isKeyword = !t.text.empty() && classify_keyword(c.syms, t.text.view()) != TK_IDENT;
     if (isKeyword) report_here(c.session, Msg::KEYWORD_EXPECTED, {t.text});
     else report_here(c.session, Msg::UNKNOWN_KEYWORD_INTERNAL);
 }

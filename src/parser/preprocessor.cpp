@@ -108,14 +108,14 @@ void test_file(Compiler& c, const Token& hash, bool wanted) {
 
 // if_directive: if constant_expression (where defined '(' name ')' tests a symbol)
 void test_condition(Compiler& c, const Token& hash) {
-    add_defined_keyword(c);
+    add_defined_keyword(c.syms);
     next_token(c);
     std::int32_t value = 0;
     {
         ScopedValue quiet(c.lex.reportUnknown, false);
         value = parse_constant_expression(c);
     }
-    remove_defined_keyword(c);
+    remove_defined_keyword(c.syms);
     if (value != 0) ++c.lex.openConditionals;
     else skip_section(c, hash.line, hash.column, true);
 }

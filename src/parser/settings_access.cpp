@@ -137,7 +137,7 @@ std::int32_t word_index_of(const ConfigVariable& row) {
 
 const ConfigVariable& expect_config_variable(Compiler& c) {
     const Token& name = c.lex.current;
-    bool word = name.code == classify_keyword(c, name.text.view());
+    bool word = name.code == classify_keyword(c.syms, name.text.view());
     const ConfigVariable* row = word ? config_lookup(name.text, c.source.systemMode) : nullptr;
     if (!row) {
         report_here(c.session, Msg::CONFIG_VARIABLE_EXPECTED);
