@@ -6,7 +6,6 @@
 #include "base/diagnostics.h"
 #include "base/little_endian.h"
 #include "base/scoped_value.h"
-#include "compiler.h"
 #include "symbols/builtins.h"
 #include "symbols/name_hash.h"
 #include "symbols/publics_types.h"

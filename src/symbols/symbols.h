@@ -10,10 +10,6 @@
 #include "symbols/name_hash.h"
 #include "symbols/state.h"
 
-struct Compiler;
-
-struct SymbolTable;
-
 // Options of sym_declare.
 constexpr int DECLARE_GLOBAL = 1;
 constexpr int DECLARE_QUIET = 2;
