@@ -28,7 +28,7 @@ void BM_LexLargeSource(benchmark::State& state) {
     std::string text = generated_source();
     for (auto _ : state) {
         Compiler c;
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         c.lex.texts["generated.s"] = text;
         open_source(c.lex, "generated.s", 0, 0, 0);
         while (next_token(c.lex) != TK_EOF) {

@@ -70,7 +70,7 @@ int compile_in_memory(const std::uint8_t* data, std::size_t size) {
     c.session.diag.bannerShown = true;
     c.session.options.sourceName = (private_directory() / "input.s").string();
     hold_further_sources(c, text);
-    start_vocabulary(c);
+    start_vocabulary(c.syms);
     run_unit(c, SourceInput{&text, false});
     return c.session.exitCode;
 }

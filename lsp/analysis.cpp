@@ -118,7 +118,7 @@ Analysis analyse_document(const std::string& path, const std::string& bytes, con
     c->session.options.sourceName = path;
     c->lex.regularFilesOnly = true;
     try {
-        start_vocabulary(*c);
+        start_vocabulary(c->syms);
         for (const HeldSource& source : held) hold_source(*c, source);
         hold_includes(*c, bytes, 0);
         for (const HeldSource& source : held) hold_includes(*c, *source.bytes, 1);

@@ -29,7 +29,7 @@ struct TextLines {
 struct Compiler {
     Session session;
     Lexer lex{session};
-    SymbolState syms;
+    SymbolTables syms{session};
     CodeBuffer code{session};
     ParseState parse;
     TextLines text;

@@ -8,7 +8,7 @@
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 layers=(platform base codegen symbols frontend parser defs output install driver)
-narrow=(platform base codegen frontend)
+narrow=(platform base codegen symbols frontend)
 rank() {
   local i
   for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done

@@ -293,11 +293,11 @@ TEST(ExprInterface, ConstantExpressionsAndConversions) {
         c.session.consumer = &out;
         c.session.diag.bannerShown = true;
         c.session.diag.mode = DIAGNOSTICS_LENIENT;
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         code_init(c.code);
         open_source(c.lex, path.string(), 0, 0, 0);
         next_token(c.lex);
-        Symbol* y = sym_declare(c, "y", c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
+        Symbol* y = sym_declare(c.syms, "y", c.syms.global, DECLARE_GLOBAL, 0, 1, 1, 0, false);
         y->kind = SYM_DATA, y->type = T_INT, y->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED, y->global = true, y->offset = 0;
         EXPECT_EQ(parse_constant_expression(c), k.value) << k.source;
         EXPECT_EQ(c.code.size, 0) << k.source;
@@ -318,7 +318,7 @@ TEST(ExprMembership, StringItemsCompareAsStrings) {
 struct Block {
     Compiler c;
     Block() {
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         code_init(c.code);
         open_code_block(c, 0);
         c.parse.context = CONTEXT_PROCEDURE;
@@ -355,7 +355,7 @@ TEST(ExprConversions, ConstantStringCopyLeavesNoCode) {
     fs::path path = fs::temp_directory_path() / ("quollc-copy-" + std::to_string(::getpid()) + ".s");
     std::ofstream(path) << "\"<kern\" + \"el>\" ;\n";
     Compiler c;
-    start_vocabulary(c);
+    start_vocabulary(c.syms);
     code_init(c.code);
     open_source(c.lex, path.string(), 0, 0, 0);
     next_token(c.lex);

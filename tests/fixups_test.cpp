@@ -57,7 +57,7 @@ struct Block : QuietCompiler {
         fixup_resolve_block(c.code);
     }
     Symbol& routine(const char* name) {
-        Symbol* symbol = sym_declare(c, name, c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
+        Symbol* symbol = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, 0, 1, 1, 0, false);
         symbol->kind = SYM_PROC;
         return *symbol;
     }
@@ -462,7 +462,7 @@ TEST(FixupResolve, CutCodeTakesTheLineRecordsPastTheNewEndAndADiscardedBodyAllOf
 TEST(LabelGoto, ForwardGotoDeclaresTheLabelThatPlacingDefines) {
     Block b;
     b.go("L");
-    Symbol* label = sym_find(b.c, "L", b.c.syms.local);
+    Symbol* label = sym_find(b.c.syms, "L", b.c.syms.local);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->kind, SYM_LABEL);
     EXPECT_EQ(label->offset, -4);
@@ -481,11 +481,11 @@ TEST(LabelGoto, DuplicateLabelsAndNonLabelsAreReported) {
         b.pad(1);
         b.label("L");
         EXPECT_EQ(b.out, error_line(214, 3, 7, "duplicate label 'L'"));
-        EXPECT_EQ(sym_find(b.c, "L", b.c.syms.local)->offset, 0);
+        EXPECT_EQ(sym_find(b.c.syms, "L", b.c.syms.local)->offset, 0);
     }
     for (bool definition : {true, false}) {
         Block b;
-        sym_declare(b.c, "x", b.c.syms.local, 0, 0, 1, 1)->kind = SYM_DATA;
+        sym_declare(b.c.syms, "x", b.c.syms.local, 0, 0, 1, 1, 0, false)->kind = SYM_DATA;
         EXPECT_THROW(definition ? b.label("x") : b.go("x"), CompilerExit);
         EXPECT_EQ(b.out, error_line(302, 3, 7, "type mismatch error"));
         EXPECT_EQ(b.c.code.size, 0);

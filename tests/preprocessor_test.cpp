@@ -209,7 +209,7 @@ TEST(PreprocessorDefine, Values) {
     for (const auto& [source, name, value] : cases) {
         Preprocessing p;
         p.run(source);
-        const Symbol* symbol = sym_find(p.c, name, p.c.syms.global);
+        const Symbol* symbol = sym_find(p.c.syms, name, p.c.syms.global);
         ASSERT_NE(symbol, nullptr) << source;
         EXPECT_EQ(symbol->value, value) << source;
         EXPECT_EQ(symbol->type, T_INT) << source;
@@ -224,8 +224,8 @@ TEST(PreprocessorDefine, InAProcedureIsLocal) {
     Preprocessing p;
     p.c.parse.context = CONTEXT_PROCEDURE;
     p.run("#define Inner 3");
-    ASSERT_NE(sym_find(p.c, "Inner", p.c.syms.local), nullptr);
-    EXPECT_EQ(sym_find(p.c, "Inner", p.c.syms.global), nullptr);
+    ASSERT_NE(sym_find(p.c.syms, "Inner", p.c.syms.local), nullptr);
+    EXPECT_EQ(sym_find(p.c.syms, "Inner", p.c.syms.global), nullptr);
 }
 
 TEST(PreprocessorIfdef, RegisterMembers) {

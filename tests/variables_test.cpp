@@ -41,7 +41,7 @@ struct Unit {
         c.session.consumer = &output;
         c.session.diag.bannerShown = true;
         c.session.options.mapFile = true;  // keeps the map's totals
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         code_init(c.code);
         try {
             open_source(c.lex, path.string(), 0, 0, 0);
@@ -90,7 +90,7 @@ struct Unit {
     }
 
     Symbol& global(const char* name) {
-        Symbol* symbol = sym_find(c, name, c.syms.global);
+        Symbol* symbol = sym_find(c.syms, name, c.syms.global);
         EXPECT_NE(symbol, nullptr) << name;
         return *symbol;
     }
@@ -192,20 +192,20 @@ TEST(VarConstants, ImplicitAndCharacterValues) {
 TEST(VarConstants, LocalConstantsAndTheDirectiveForm) {
     Unit u("integer x", "constant L = 7\nx = L");
     EXPECT_EQ(u.ops(), "LDLITBYTE 07 | STGLOBALB 0000 | RET");
-    EXPECT_EQ(sym_find(u.c, "L", u.c.syms.global), nullptr);
+    EXPECT_EQ(sym_find(u.c.syms, "L", u.c.syms.global), nullptr);
     EXPECT_EQ(u.console, "");
 
     for (const auto& [text, value] : {std::pair<const char*, int>{"N 'A'", 65}, {"M 2 * 3", 6}}) {
         fs::path path = fs::temp_directory_path() / ("quollc-define-" + std::to_string(::getpid()) + ".s");
         std::ofstream(path) << text << "\n";
         Compiler c;
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         code_init(c.code);
         open_source(c.lex, path.string(), 0, 0, 0);
         next_token(c.lex);
         std::string name = c.lex.current.text.str();
         declare_constant_value(c);
-        Symbol* constant = sym_find(c, name, c.syms.global);
+        Symbol* constant = sym_find(c.syms, name, c.syms.global);
         ASSERT_NE(constant, nullptr) << text;
         EXPECT_EQ(constant->value, value) << text;
         EXPECT_EQ(c.lex.current.code, TK_EOF) << text;

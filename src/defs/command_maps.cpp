@@ -105,7 +105,7 @@ void emit_cmdmap_table(Compiler& c, Symbol& symbol, const CommandMap& map) {
 }  // namespace
 
 int read_command_number(Compiler& c) {
-    const BuiltinCommand* row = builtin_lookup(c, c.lex.current.text.view());
+    const BuiltinCommand* row = builtin_lookup(c.lex.current.text.view(), c.lex.systemMode);
     int number = row ? row->code : -1;
     if (number < 0 || number >= COMMAND_NUMBER_LIMIT) {
         report_here(c.session, Msg::UNKNOWN_COMMAND, {c.lex.current.text});

@@ -227,7 +227,7 @@ std::int32_t key_assignments_offset(Compiler& c) {
     const Symbol* symbol = nullptr;
     {
         ScopedValue unmarked(c.syms.markUsed, false);
-        symbol = sym_find(c, KEY_ASSIGNMENTS, c.syms.global);
+        symbol = sym_find(c.syms, KEY_ASSIGNMENTS, c.syms.global);
     }
     if (symbol == nullptr || symbol->kind != SYM_HELPDEF || !(symbol->flags & SF_DEFINED)) return -1;
     return symbol->value;

@@ -134,10 +134,11 @@ void compile_top_level(Compiler& c) {
 // The passes over the whole unit after its last declaration.
 void finish_unit(Compiler& c) {
     c.parse.context = CONTEXT_GLOBAL;
-    sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c.code) >= 0);
+    sym_collect_publics(c.syms, c.parse.codeBlockCompiled || last_opcode(c.code) >= 0);
     map_set_total(c.code, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
     write_key_tables(c);
-    sym_check_scope(c, c.syms.global, true);
+    debug_scope_variables(c, c.syms.global, 0);
+    sym_check_scope(c.syms, c.syms.global, true);
     fixup_resolve_program(c.code);
     fill_menu_key_texts(c);
 }
@@ -145,7 +146,7 @@ void finish_unit(Compiler& c) {
 // Sets up the code buffer, the program table and the default settings; tells interface units by _UI_MACRO_.
 void start_unit(Compiler& c) {
     if (c.session.options.burnIn || c.session.options.separateFiles) {
-        if (Symbol* symbol = sym_find(c, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
+        if (Symbol* symbol = sym_find(c.syms, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
     }
     code_init(c.code);
     fixup_reset(c.code.program);

@@ -137,6 +137,6 @@ void compile_config_block(Compiler& c) {
     while (c.lex.current.code != TK_ENDCONFIG && c.lex.current.code != TK_EOF) compile_config_item(c);
     if (c.lex.current.code == TK_EOF) report_here(c.session, Msg::EOF_IN, {"'config'", start.line, start.column});
     next_token(c.lex);
-    sym_check_scope(c, c.syms.local, false);
+    sym_check_scope(c.syms, c.syms.local, false);
     console_progress(c.session);
 }

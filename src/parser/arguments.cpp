@@ -191,7 +191,7 @@ void compile_definition_argument(Compiler& c, const DefinitionArgument& row) {
 
 // menu_or_integer_argument: name of a menu, or an integer variable whose value is passed as a long
 void compile_menu_or_integer_argument(Compiler& c, Argument& arg) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c.lex)) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c.syms, current_name(c.lex)) : nullptr;
     if (symbol && symbol->kind == SYM_MENU) {
         compile_reference(c, *symbol, "menu integer ptr");
         return;
@@ -202,7 +202,7 @@ void compile_menu_or_integer_argument(Compiler& c, Argument& arg) {
 
 // register_argument: name of a register record, passed by its address (the command fills it)
 void compile_register_argument(Compiler& c) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c.lex)) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c.syms, current_name(c.lex)) : nullptr;
     if (!symbol || symbol->kind != SYM_DATA || symbol->type != T_REGISTER) {
         report_here(c.session, Msg::TYPE_EXPECTED, {"Register"});
         return;

@@ -176,9 +176,9 @@ int compile_proc_call(Compiler& c, Symbol& routine) {
 
 int compile_command_call(Compiler& c) {
     const std::string name = c.lex.current.text.str();
-    if (Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_find(c, name, c.syms.global) : nullptr)
+    if (Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_find(c.syms, name, c.syms.global) : nullptr)
         return compile_proc_call(c, *symbol);
-    if (const BuiltinCommand* row = builtin_lookup(c, name)) return compile_builtin_call(c, *row);
+    if (const BuiltinCommand* row = builtin_lookup(name, c.lex.systemMode)) return compile_builtin_call(c, *row);
     report_here(c.session, Msg::UNDEFINED_SYMBOL, {name});
     return T_NONE;
 }

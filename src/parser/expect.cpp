@@ -37,7 +37,7 @@ void expect_keyword(Compiler& c, int code) {
 }
 
 Symbol* expect_typed_symbol(Compiler& c, int kind, const char* description) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c.lex)) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c.syms, current_name(c.lex)) : nullptr;
     if (symbol == nullptr || symbol->kind != kind) {
         report_here(c.session, Msg::TYPE_EXPECTED, {description});
         return nullptr;

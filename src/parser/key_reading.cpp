@@ -15,7 +15,7 @@ bool is_integer_constant(const Symbol& symbol) {
 
 // The value of a declared integer constant named by the whole key text; false when there is none.
 bool constant_key(Compiler& c, const std::string& text, KeyCode& code) {
-    Symbol* symbol = sym_lookup(c, text);
+    Symbol* symbol = sym_lookup(c.syms, text);
     if (!symbol || !is_integer_constant(*symbol)) return false;
     code = static_cast<KeyCode>(symbol->value & 0xFFFF);
     return true;

@@ -11,14 +11,14 @@ Symbol* sym_declare_current(Compiler& c, int options, bool* found) {
     const Token& t = c.lex.current;
     if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     SymbolTable& table = (options & DECLARE_GLOBAL) ? c.syms.global : c.syms.local;
-    return sym_declare(c, current_name(c.lex), table, options, t.file, t.line, t.column, found);
+    return sym_declare(c.syms, current_name(c.lex), table, options, t.file, t.line, t.column, t.debugFile, c.lex.systemMode, found);
 }
 
 Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
     const Token& t = c.lex.current;
     if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     bool found = false;
-    Symbol* symbol = sym_declare(c, current_name(c.lex), c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, &found);
+    Symbol* symbol = sym_declare(c.syms, current_name(c.lex), c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, t.debugFile, c.lex.systemMode, &found);
     if (existed) *existed = found;
     if (found) {
         if (symbol->kind != kind || symbol->type != type) report_here(c.session, Msg::REDECLARATION, {t.text});
@@ -40,13 +40,13 @@ Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
 }
 
 Symbol* sym_lookup_current(Compiler& c, bool allowMembers) {
-    Symbol* symbol = sym_lookup(c, current_name(c.lex));
+    Symbol* symbol = sym_lookup(c.syms, current_name(c.lex));
     if (symbol == nullptr || !allowMembers || symbol->type != T_REGISTER || !symbol->members) return symbol;
     symbol->flags |= SF_USED | SF_ASSIGNED;
     next_token(c.lex);
     if (c.lex.current.code == TK_DOT) next_token(c.lex);
     else report_here(c.session, Msg::EXPECTED, {"'.'"});
-    return sym_find(c, current_name(c.lex), *symbol->members);
+    return sym_find(c.syms, current_name(c.lex), *symbol->members);
 }
 
 std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol) {
@@ -63,11 +63,11 @@ void place_routine(Compiler& c, Symbol& symbol, std::int32_t offset) {
 
 void place_label(Compiler& c, std::string_view name, int file, int line, int column) {
     constexpr int PLACED = SF_INIT | SF_DEFINED | SF_ASSIGNED;
-    Symbol* label = sym_find(c, name, c.syms.local);
+    Symbol* label = sym_find(c.syms, name, c.syms.local);
     if (label && label->kind != SYM_LABEL) {
         report_at(c.session, Msg::TYPE_MISMATCH, file, line, column);
     } else if (!label) {
-        label = sym_declare(c, name, c.syms.local, 0, file, line, column);
+        label = sym_declare(c.syms, name, c.syms.local, 0, file, line, column, c.lex.current.debugFile, c.lex.systemMode);
         label->kind = SYM_LABEL;
         label->type = T_NONE;
         label->flags = PLACED;
@@ -82,13 +82,13 @@ void place_label(Compiler& c, std::string_view name, int file, int line, int col
 
 void goto_label(Compiler& c, Opcode op) {
     const Token& token = c.lex.current;
-    Symbol* label = sym_find(c, current_name(c.lex), c.syms.local);
+    Symbol* label = sym_find(c.syms, current_name(c.lex), c.syms.local);
     if (label && label->kind != SYM_LABEL) {
         report_here(c.session, Msg::TYPE_MISMATCH);
     } else if (label) {
         emit_context_jump(c, op, label->offset, false);
     } else {
-        label = sym_declare(c, current_name(c.lex), c.syms.local, 0, token.file, token.line, token.column);
+        label = sym_declare(c.syms, current_name(c.lex), c.syms.local, 0, token.file, token.line, token.column, token.debugFile, c.lex.systemMode);
         label->kind = SYM_LABEL;
         label->type = T_NONE;
         label->flags = SF_USED;

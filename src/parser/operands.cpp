@@ -42,7 +42,7 @@ Symbol* select_member(Compiler& c, Symbol& record) {
     next_token(c.lex);
     expect_punctuation(c, TK_DOT);
     if (!record.members || c.lex.current.code != TK_IDENT) return nullptr;
-    return sym_find(c, current_name(c.lex), *record.members);
+    return sym_find(c.syms, current_name(c.lex), *record.members);
 }
 
 // The data symbol a looked-up name leads to: itself, or for a register record the member selected.
@@ -53,7 +53,7 @@ Symbol* resolve_member(Compiler& c, Symbol* symbol) {
 
 // A variable of a class that is not a constant, consumed; otherwise "<description> expected".
 Symbol* expect_class_variable(Compiler& c, bool (*wanted)(int), const char* description) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, current_name(c.lex))) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c.syms, current_name(c.lex))) : nullptr;
     if (!symbol || symbol->kind != SYM_DATA || (symbol->flags & SF_CONST) || !wanted(symbol->type)) {
         report_expected(c, description);
         return nullptr;
@@ -204,12 +204,12 @@ void set_call_result(ExprValue& v, int type, std::int32_t stringLength) {
 
 // identifier_operand: variable | call of a procedure, menu or built-in command
 void parse_identifier_operand(Compiler& c, ExprValue& v) {
-    Symbol* symbol = sym_lookup(c, current_name(c.lex));
+    Symbol* symbol = sym_lookup(c.syms, current_name(c.lex));
     if (symbol && symbol->kind == SYM_DATA) {
         parse_variable_operand(c, v, symbol);
     } else if (symbol && (symbol->kind == SYM_PROC || symbol->kind == SYM_MENU)) {
         set_call_result(v, compile_proc_call(c, *symbol), CALL_RESULT_LENGTH);
-    } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(c, current_name(c.lex))) {
+    } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(current_name(c.lex), c.lex.systemMode)) {
         set_call_result(v, compile_builtin_call(c, *row), row->resultType == T_STRING ? row->resultLength : CALL_RESULT_LENGTH);
     } else {
         report_here(c.session, symbol ? Msg::INVALID_USE : Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
@@ -241,7 +241,7 @@ void parse_string_literal(Compiler& c, ExprValue& v) {
 void parse_defined(Compiler& c, ExprValue& v) {
     next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
-    std::int32_t found = sym_lookup_unmarked(c, current_name(c.lex)) != nullptr;
+    std::int32_t found = sym_lookup_unmarked(c.syms, current_name(c.lex)) != nullptr;
     next_token(c.lex);
     expect_punctuation(c, TK_RPAREN);
     emit_load_int(c.code, found);
@@ -303,7 +303,7 @@ void parse_operand(Compiler& c, ExprValue& v) {
 }
 
 Symbol* find_variable(Compiler& c) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, current_name(c.lex))) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c.syms, current_name(c.lex))) : nullptr;
     if (symbol && symbol->kind == SYM_DATA) return symbol;
     report_here(c.session, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
     return nullptr;

@@ -150,6 +150,13 @@ std::string binary_file_name(Compiler& c) {
     return c.lex.current.code == TK_STRING_LIT ? c.lex.current.text.str() : "";
 }
 
+// Gives the debugger records a variable whose scope ended: any non-constant data symbol but a register record.
+void debug_scope_variable(Compiler& c, const Symbol& symbol, int procedure) {
+    if (symbol.kind != SYM_DATA || (symbol.flags & SF_CONST) || symbol.type == T_REGISTER) return;
+    std::int32_t size = is_stringish(symbol.type) ? symbol.size : 0;
+    debug_variable(c.code, {symbol.sourceFile, procedure, symbol.offset, symbol.type, size, sym_qualified_name(symbol)});
+}
+
 // Emits a name with its terminating NUL.
 void emit_name(Compiler& c, const std::string& name) {
     emit_bytes(c.code, name);
@@ -235,7 +242,8 @@ void close_code_block(Compiler& c, const std::string& name, int resultType) {
     emit_final_return(c.code);
     debug_code_dropped(c.code.debug, c.code.size);
     if (procedure) debug_line(c.code, end.debugFile, end.line, std::min(endCode, c.code.size - 1));
-    sym_check_scope(c, c.syms.local, false, c.parse.block.debugProcedure);
+    if (c.parse.block.debugProcedure > 0) debug_scope_variables(c, c.syms.local, c.parse.block.debugProcedure);
+    sym_check_scope(c.syms, c.syms.local, false);
     fixup_resolve_block(c.code);
     patch_frame_size(c);
     c.parse.block.codeSize = c.code.size - c.parse.block.start;
@@ -249,6 +257,11 @@ void patch_frame_size(Compiler& c) {
     c.parse.largestFrame = std::max(c.parse.largestFrame, frameSize);
     if (frameSize == 0) code_remove(c.code, frame, 3);
     else patch_word(c.code, frame + 1, frameSize);
+}
+
+void debug_scope_variables(Compiler& c, const SymbolTable& table, int procedure) {
+    if (!c.session.options.debugInfo) return;
+    sym_for_each(table, [&](const Symbol& symbol) { debug_scope_variable(c, symbol, procedure); });
 }
 
 void parse_public(Compiler& c, bool isProtected) {

@@ -5,6 +5,7 @@
 
 struct Compiler;
 struct Symbol;
+struct SymbolTable;
 
 // procedure: proc name '(' parameters ')' locals statements end [name]
 Symbol* parse_procedure(Compiler& c, int resultType);
@@ -16,6 +17,9 @@ void open_code_block(Compiler& c, std::int32_t paramSize);
 void close_code_block(Compiler& c, const std::string& name, int resultType);
 // Writes the frame size into FRAME, or removes FRAME when the frame is empty.
 void patch_frame_size(Compiler& c);
+// With "-v" gives the debugger records the variables of a scope that ends, under its procedure's number (0 for
+// the global scope).
+void debug_scope_variables(Compiler& c, const SymbolTable& table, int procedure);
 // public_declaration: (public | protected) procedure_head
 void parse_public(Compiler& c, bool isProtected);
 // library_block: dll name { procedure_head [':' entry] } end

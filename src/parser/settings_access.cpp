@@ -138,7 +138,7 @@ std::int32_t word_index_of(const ConfigVariable& row) {
 const ConfigVariable& expect_config_variable(Compiler& c) {
     const Token& name = c.lex.current;
     bool word = name.code == classify_keyword(name.text.view(), c.lex.definedKeyword);
-    const ConfigVariable* row = word ? config_lookup(c, name.text) : nullptr;
+    const ConfigVariable* row = word ? config_lookup(name.text, c.lex.systemMode) : nullptr;
     if (!row) {
         report_here(c.session, Msg::CONFIG_VARIABLE_EXPECTED);
         return config_variables().front();

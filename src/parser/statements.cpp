@@ -168,9 +168,9 @@ void parse_label(Compiler& c) {
 
 // identifier_statement: label ':' | call | assignment
 void parse_identifier_statement(Compiler& c) {
-    Symbol* symbol = sym_lookup_unmarked(c, current_name(c.lex));
+    Symbol* symbol = sym_lookup_unmarked(c.syms, current_name(c.lex));
     if (!symbol) {
-        if (const BuiltinCommand* row = builtin_lookup(c, current_name(c.lex))) compile_builtin_call(c, *row);
+        if (const BuiltinCommand* row = builtin_lookup(current_name(c.lex), c.lex.systemMode)) compile_builtin_call(c, *row);
         else parse_unknown_name(c);
     } else if (symbol->kind == SYM_LABEL) {
         parse_label(c);

@@ -137,7 +137,7 @@ void set_run_time(ExprValue& v, int type, std::int32_t length) {
 }
 
 // Emits the call of a built-in command with the code the command table gives its name.
-void emit_builtin(Compiler& c, const char* name) { emit_code(c.code, builtin_lookup(c, name)->code); }
+void emit_builtin(Compiler& c, const char* name) { emit_code(c.code, builtin_lookup(name, c.lex.systemMode)->code); }
 
 // string_class_expression: an expression of the string class (302 at its start otherwise); a character stays one.
 void parse_string_class(Compiler& c, ExprValue& v) {
@@ -299,7 +299,7 @@ void data_size(Compiler& c, ExprValue& v, const Symbol& data, const Token& name)
 // sizeof_function: sizeof '(' (variable | menu) ')'
 void parse_sizeof(Compiler& c, ExprValue& v) {
     Token name = c.lex.current;
-    Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c, name.text.view()) : nullptr;
+    Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c.syms, name.text.view()) : nullptr;
     bool sized = symbol ? symbol->kind == SYM_DATA || symbol->kind == SYM_MENU : name.code == TK_IDENT;
     if (!sized) report_expected(c, "Variable or Menu identifier");
     next_token(c.lex);

@@ -273,7 +273,7 @@ void declare_register(Compiler& c) {
     record.members = std::make_unique<SymbolTable>();
     std::int32_t field = 0;
     for (const char* fieldName : REGISTER_FIELDS) {
-        Symbol* member = sym_declare(c, fieldName, *record.members, global ? DECLARE_GLOBAL : 0, name.file, name.line, name.column);
+        Symbol* member = sym_declare(c.syms, fieldName, *record.members, global ? DECLARE_GLOBAL : 0, name.file, name.line, name.column, c.lex.current.debugFile, c.lex.systemMode);
         member->kind = SYM_DATA;
         member->type = T_INT;
         member->size = 4;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/state.h"
 #include "symbols/types.h"
 
 struct SymbolTable;
@@ -49,14 +50,16 @@ struct SymbolTable {
 };
 
 
-// The global and local tables, the mark-used switch and the publics table.
-struct SymbolState {
-    SymbolTable global;
-    SymbolTable local;
+// The symbols' context: the session for reports and options, the global and local tables, the mark-used switch
+// and the publics table.
+struct SymbolTables {
+    Session& session;
+    SymbolTable global{};
+    SymbolTable local{};
     bool markUsed = true;
     bool declaringForward = false;  // a forward declaration is being compiled
     bool declaringPublic = false;  // a public or protected declaration is being compiled
-    std::vector<std::uint8_t> publics;  // the publics block: 4-byte header, then the records
+    std::vector<std::uint8_t> publics{};  // the publics block: 4-byte header, then the records
     std::vector<SymbolTable>* keptScopes = nullptr;  // when set, each closed local scope is kept here
 };
 

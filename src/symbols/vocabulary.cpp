@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
-#include "compiler.h"
 #include "base/chars.h"
 #include "symbols/token_codes.h"
 #include "symbols/name_hash.h"
 #include "symbols/predefined.h"
+#include "symbols/state.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ constexpr NameSlots<1024> KEYWORD_SLOTS = make_name_slots<1024>(std::span<const 
 
 std::span<const Keyword> keyword_list() { return KEYWORDS; }
 
-void start_vocabulary(Compiler& c) { declare_predefined(c); }
+void start_vocabulary(SymbolTables& s) { declare_predefined(s); }
 
 int classify_keyword(const NameKey& text, bool definedKeyword) {
     if (text.text.size() < KEYWORD_SHORTEST || text.text.size() > KEYWORD_LONGEST) return TK_IDENT;
