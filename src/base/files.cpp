@@ -101,7 +101,8 @@ void refuse_output(Session& s, const std::string& output, int file, int line, in
 
 // Refuses (at the given position) a file opened for reading when an output of the run is the same file.
 void check_input(Session& s, const std::string& name, int file, int line, int column) {
-    if (const std::string* output = output_named(s, system_name(s, name))) refuse_output(s, *output, file, line, column);
+    if (const std::string* output = output_named(s, system_name(s, name)))
+        refuse_output(s, *output, file, line, column);
 }
 
 }  // namespace

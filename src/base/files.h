@@ -22,8 +22,8 @@ int register_source(Session& s, const std::string& name, bool onDisk);
 int debug_file_number(const Session& s, int fileNumber);
 // Creates a file; a failure is 306.
 int create_named_file(Session& s, const std::string& name, char mode);
-// Reserves a name for an output of this run: an output over a source the run read from the disk, or over another output of the
-// run, is refused with 347 whatever the diagnostic mode, and the run deletes nothing.
+// Reserves a name for an output of this run: an output over a source the run read from the disk, or over another
+// output of the run, is refused with 347 whatever the diagnostic mode, and the run deletes nothing.
 void claim_output(Session& s, const std::string& name);
 // Creates an output: its bytes go to a new work file beside the name, marked for deletion; closing the slot
 // once the mark is cleared puts the complete file under its name in one step. A failure is 306.
