@@ -38,6 +38,7 @@ void sym_for_each(const SymbolTable& table, Visit visit) {
             for (const Symbol* member = symbol->members->first; member != nullptr; member = member->next) visit(*member);
     }
 }
+
 // Builds the publics block: "++main++" when the unit has code, then every public procedure by name.
 // `hasCode` tells whether any code block was compiled or an opcode is still remembered.
 void sym_collect_publics(SymbolTables& s, bool hasCode);
