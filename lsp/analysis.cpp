@@ -77,10 +77,10 @@ void hold_includes(Compiler& c, const std::string& text, int depth) {
 // declaration order.
 void add_declared_names(const Compiler& c, const SymbolTable& table, bool local, std::vector<DeclaredName>& names) {
     for (const Symbol* s = table.first; s != nullptr; s = s->next) {
-        if (s->declLine <= 0 || s->kind == SYM_LABEL || s->kind == SYM_NONE) continue;
-        if (s->declFile < 0 || static_cast<std::size_t>(s->declFile) >= c.session.sources.size()) continue;
+        if (s->declared.line <= 0 || s->kind == SYM_LABEL || s->kind == SYM_NONE) continue;
+        if (s->declared.file < 0 || static_cast<std::size_t>(s->declared.file) >= c.session.sources.size()) continue;
         names.push_back({s->name, s->kind, s->type, s->flags, s->value, s->stringValue, s->signature,
-                         full_source_path(source_name(c.session, s->declFile)), s->declLine, s->declColumn, local});
+                         full_source_path(source_name(c.session, s->declared.file)), s->declared.line, s->declared.column, local});
     }
 }
 

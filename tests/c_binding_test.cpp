@@ -18,7 +18,7 @@ struct Binding : QuietCompiler {
     }
     // Declares a routine placed at an offset and marked as a member of the binding.
     void mark(const char* name, int kind, std::int32_t offset) {
-        Symbol* s = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, 0, 1, 1, 0, false);
+        Symbol* s = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, {0, 1, 1}, false);
         s->kind = kind;
         s->offset = offset;
         s->flags = SF_DEFINED;

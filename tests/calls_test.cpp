@@ -110,7 +110,7 @@ void expect_errors(const ErrorCase (&cases)[N], const std::string& declarations 
 
 // Declares a symbol directly in a table.
 Symbol& declare(Compiler& c, SymbolTable& table, const char* name, int kind, int type, std::int32_t offset, int flags) {
-    Symbol* s = sym_declare(c.syms, name, table, &table == &c.syms.global ? DECLARE_GLOBAL : 0, 0, 1, 1, 0, false);
+    Symbol* s = sym_declare(c.syms, name, table, &table == &c.syms.global ? DECLARE_GLOBAL : 0, {0, 1, 1}, false);
     s->kind = kind, s->type = type, s->offset = offset, s->flags = flags;
     return *s;
 }

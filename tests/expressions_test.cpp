@@ -297,7 +297,7 @@ TEST(ExprInterface, ConstantExpressionsAndConversions) {
         code_init(c.code);
         open_source(c.lex, path.string(), 0, 0, 0);
         next_token(c.lex);
-        Symbol* y = sym_declare(c.syms, "y", c.syms.global, DECLARE_GLOBAL, 0, 1, 1, 0, false);
+        Symbol* y = sym_declare(c.syms, "y", c.syms.global, DECLARE_GLOBAL, {0, 1, 1}, false);
         y->kind = SYM_DATA, y->type = T_INT, y->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED, y->global = true, y->offset = 0;
         EXPECT_EQ(parse_constant_expression(c), k.value) << k.source;
         EXPECT_EQ(c.code.size, 0) << k.source;

@@ -57,7 +57,7 @@ struct Block : QuietCompiler {
         fixup_resolve_block(c.code);
     }
     Symbol& routine(const char* name) {
-        Symbol* symbol = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, 0, 1, 1, 0, false);
+        Symbol* symbol = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, {0, 1, 1}, false);
         symbol->kind = SYM_PROC;
         return *symbol;
     }
@@ -485,7 +485,7 @@ TEST(LabelGoto, DuplicateLabelsAndNonLabelsAreReported) {
     }
     for (bool definition : {true, false}) {
         Block b;
-        sym_declare(b.c.syms, "x", b.c.syms.local, 0, 0, 1, 1, 0, false)->kind = SYM_DATA;
+        sym_declare(b.c.syms, "x", b.c.syms.local, 0, {0, 1, 1}, false)->kind = SYM_DATA;
         EXPECT_THROW(definition ? b.label("x") : b.go("x"), CompilerExit);
         EXPECT_EQ(b.out, error_line(302, 3, 7, "type mismatch error"));
         EXPECT_EQ(b.c.code.size, 0);

@@ -317,10 +317,10 @@ TEST(KeyRead, AnIntegerConstantNamesAKeyOnlyWhenTheTextIsNoKey) {
     KeySource s("<MyKey>\n<mykey>\n<F1>\n<Counter>\n<Title>\n");
     define_symbol(s.c, "MyKey=0x11270");
     define_symbol(s.c, "F1=5");
-    Symbol* counter = sym_declare(s.c.syms, "Counter", s.c.syms.global, DECLARE_GLOBAL, 0, 0, 0, 0, false);
+    Symbol* counter = sym_declare(s.c.syms, "Counter", s.c.syms.global, DECLARE_GLOBAL, {0, 0, 0}, false);
     counter->kind = SYM_DATA;
     counter->type = T_INT;
-    Symbol* title = sym_declare(s.c.syms, "Title", s.c.syms.global, DECLARE_GLOBAL, 0, 0, 0, 0, false);
+    Symbol* title = sym_declare(s.c.syms, "Title", s.c.syms.global, DECLARE_GLOBAL, {0, 0, 0}, false);
     title->kind = SYM_DATA;
     title->type = T_STRING;
     title->flags = 31;

@@ -213,7 +213,7 @@ inline BodyCompiled compile_body(const std::string& globals, const std::string& 
         open_code_block(c, 0);
         c.parse.context = CONTEXT_PROCEDURE;
         for (const BodyParam& p : options.params) {
-            Symbol* symbol = sym_declare(c.syms, p.name, c.syms.local, 0, 0, 1, 1, 0, false);
+            Symbol* symbol = sym_declare(c.syms, p.name, c.syms.local, 0, {0, 1, 1}, false);
             symbol->kind = SYM_DATA, symbol->type = p.type, symbol->offset = p.offset;
             symbol->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | SF_USED;
         }

@@ -13,7 +13,7 @@ namespace {
 
 // Declares a global name at a line of the main source.
 Symbol* declare_global(Compiler& c, const char* name, int line) {
-    return sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, 0, line, 1, 0, false);
+    return sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, {0, line, 1}, false);
 }
 
 // A compiler with its vocabulary loaded and its console output collected.
@@ -41,12 +41,12 @@ TEST(Symbols, PredefinedNamesComeFirstWithFalseFirst) {
 TEST(Symbols, SecondDeclarationInOtherCaseIsADuplicate) {
     Fixture f;
     f.declare("Counter", 3);
-    EXPECT_THROW(sym_declare(f.c.syms, "COUNTER", f.c.syms.global, DECLARE_GLOBAL, 0, 7, 9, 0, false), CompilerExit);
+    EXPECT_THROW(sym_declare(f.c.syms, "COUNTER", f.c.syms.global, DECLARE_GLOBAL, {0, 7, 9}, false), CompilerExit);
     EXPECT_EQ(f.out, "Error   2327  (7,9)      duplicate identifier 'COUNTER'\n");
     Fixture quiet;
     Symbol* first = quiet.declare("Counter", 3);
     bool found = false;
-    EXPECT_EQ(sym_declare(quiet.c.syms, "counter", quiet.c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, 0, 8, 1, 0, false, &found), first);
+    EXPECT_EQ(sym_declare(quiet.c.syms, "counter", quiet.c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, {0, 8, 1}, false, &found), first);
     EXPECT_TRUE(found);
     EXPECT_EQ(quiet.out, "");
 }
@@ -65,7 +65,7 @@ TEST(Symbols, FindMarksUsedOnlyWhileTheSwitchIsOn) {
 TEST(Symbols, LocalNamesHideGlobalOnes) {
     Fixture f;
     Symbol* global = f.declare("n", 1);
-    Symbol* local = sym_declare(f.c.syms, "N", f.c.syms.local, 0, 0, 2, 1, 0, false);
+    Symbol* local = sym_declare(f.c.syms, "N", f.c.syms.local, 0, {0, 2, 1}, false);
     EXPECT_EQ(sym_lookup(f.c.syms, "n"), local);
     EXPECT_NE(local, global);
     EXPECT_FALSE(local->global);
@@ -79,7 +79,7 @@ struct RegisterFixture : SourceCompiler {
         regs->kind = SYM_DATA;
         regs->type = T_REGISTER;
         regs->members = std::make_unique<SymbolTable>();
-        sym_declare(c.syms, "ax", *regs->members, 0, 0, 1, 1, 0, false)->parent = regs;
+        sym_declare(c.syms, "ax", *regs->members, 0, {0, 1, 1}, false)->parent = regs;
         next_token(c.lex);
     }
 };
@@ -101,24 +101,24 @@ TEST(Symbols, RegisterMembersAreReachedThroughTheRecord) {
 TEST(Symbols, EndOfScopeMessagesAtTheirDeclarations) {
     Fixture f;
     SymbolTable& local = f.c.syms.local;
-    Symbol* unused = sym_declare(f.c.syms, "unused", local, 0, 0, 2, 5, 0, false);
+    Symbol* unused = sym_declare(f.c.syms, "unused", local, 0, {0, 2, 5}, false);
     unused->kind = SYM_DATA;
-    Symbol* assigned = sym_declare(f.c.syms, "assigned", local, 0, 0, 3, 5, 0, false);
+    Symbol* assigned = sym_declare(f.c.syms, "assigned", local, 0, {0, 3, 5}, false);
     assigned->kind = SYM_DATA;
     assigned->flags = SF_ASSIGNED;
-    Symbol* routine = sym_declare(f.c.syms, "routine", local, 0, 0, 4, 5, 0, false);
+    Symbol* routine = sym_declare(f.c.syms, "routine", local, 0, {0, 4, 5}, false);
     routine->kind = SYM_PROC;
     routine->flags = SF_ASSIGNED;
-    Symbol* undefined = sym_declare(f.c.syms, "later", local, 0, 0, 5, 9, 0, false);
+    Symbol* undefined = sym_declare(f.c.syms, "later", local, 0, {0, 5, 9}, false);
     undefined->kind = SYM_PROC;
     undefined->flags = SF_USED;
-    sym_declare(f.c.syms, "fine", local, 0, 0, 6, 5, 0, false)->flags = SF_USED | SF_ASSIGNED;
-    sym_declare(f.c.syms, "k", local, 0, 0, 7, 5, 0, false)->flags = SF_CONST;
-    Symbol* regs = sym_declare(f.c.syms, "regs", local, 0, 0, 8, 5, 0, false);
+    sym_declare(f.c.syms, "fine", local, 0, {0, 6, 5}, false)->flags = SF_USED | SF_ASSIGNED;
+    sym_declare(f.c.syms, "k", local, 0, {0, 7, 5}, false)->flags = SF_CONST;
+    Symbol* regs = sym_declare(f.c.syms, "regs", local, 0, {0, 8, 5}, false);
     regs->type = T_REGISTER;
     regs->flags = SF_USED | SF_ASSIGNED;
     regs->members = std::make_unique<SymbolTable>();
-    Symbol* ax = sym_declare(f.c.syms, "ax", *regs->members, 0, 0, 8, 5, 0, false);
+    Symbol* ax = sym_declare(f.c.syms, "ax", *regs->members, 0, {0, 8, 5}, false);
     ax->parent = regs;
     ax->kind = SYM_DATA;
     ax->flags = SF_ASSIGNED;
@@ -135,7 +135,7 @@ TEST(Symbols, EndOfScopeMessagesAtTheirDeclarations) {
 
 TEST(Symbols, ForwardDeclarationParametersAreDroppedSilently) {
     Fixture f;
-    sym_declare(f.c.syms, "p", f.c.syms.local, 0, 0, 1, 1, 0, false);
+    sym_declare(f.c.syms, "p", f.c.syms.local, 0, {0, 1, 1}, false);
     f.c.syms.declaringForward = true;
     sym_check_scope(f.c.syms, f.c.syms.local, false);
     EXPECT_EQ(f.out, "");
@@ -239,7 +239,7 @@ TEST(SymbolScopes, ClosedLocalScopesAreKeptWhenAsked) {
     std::vector<std::string> names;
     for (const SymbolTable& scope : scopes) {
         std::string list;
-        for (const Symbol* s = scope.first; s; s = s->next) list += (list.empty() ? "" : ",") + s->name + "@" + std::to_string(s->declLine);
+        for (const Symbol* s = scope.first; s; s = s->next) list += (list.empty() ? "" : ",") + s->name + "@" + std::to_string(s->declared.line);
         names.push_back(list);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"n@1,k@2", "s@5"}));

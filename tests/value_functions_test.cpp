@@ -195,7 +195,7 @@ TEST(ValueFunctions, SizeofGivesDeclaredSizesWithoutMarkingUse) {
         {"x = sizeof(M)", "LDLITBYTE 05 | STGLOBALB 0000 | RET"},
     };
     auto menuOfFiveItems = [](Compiler& c) {
-        Symbol* menu = sym_declare(c.syms, "M", c.syms.global, DECLARE_GLOBAL, 0, 1, 1, 0, false);
+        Symbol* menu = sym_declare(c.syms, "M", c.syms.global, DECLARE_GLOBAL, {0, 1, 1}, false);
         menu->kind = SYM_MENU;
         menu->offset = c.code.size;
         emit_bytes(c.code, std::string_view("\xF7\x10\x01\x05", 4));

@@ -136,7 +136,6 @@ int register_source(Session& s, const std::string& name, bool onDisk) {
     return static_cast<int>(s.sources.size()) - 1;
 }
 
-int debug_file_number(const Session& s, int fileNumber) { return s.options.debugInfo ? fileNumber + 1 : 0; }
 
 int create_named_file(Session& s, const std::string& name, char mode) {
     int slot = open_slot(s, name, mode);

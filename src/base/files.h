@@ -18,8 +18,6 @@ int open_named_file_at(Session& s, const std::string& name, char mode, int file,
 // Records a source in the registry as it is opened (read from the disk or held in memory), with its path, date and
 // time under "-v"; returns its file number.
 int register_source(Session& s, const std::string& name, bool onDisk);
-// The debugger's number of a source: its file number from 1, 0 without "-v".
-int debug_file_number(const Session& s, int fileNumber);
 // Creates a file; a failure is 306.
 int create_named_file(Session& s, const std::string& name, char mode);
 // Reserves a name for an output of this run: an output over a source the run read from the disk, or over another

@@ -104,7 +104,8 @@ struct DebugLine {
     std::int32_t line = 0;
 };
 
-// What the macro debugger is told ("-v"), collected while compiling; files and procedures are numbered from 1.
+// What the macro debugger is told ("-v"), collected while compiling; procedures are numbered from 1, files by the
+// sources' registry.
 // The line records lie in the order of their offsets: each is made at the end of the code, and records beyond
 // a point where code is cut or a block ends are dropped first.
 struct DebugRecords {

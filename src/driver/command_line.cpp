@@ -197,7 +197,7 @@ void define_symbol(Compiler& c, const std::string& text) {
         value = number.value;
         if (number.usedCount != static_cast<int>(digits.size())) report_nowhere(c.session, Msg::INVALID_NUMBER);
     }
-    Symbol* symbol = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, 0, 0, 0, c.lex.current.debugFile, c.lex.systemMode);
+    Symbol* symbol = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, {}, c.lex.systemMode);
     symbol->kind = SYM_DATA;
     symbol->type = T_INT;
     symbol->flags = 31;

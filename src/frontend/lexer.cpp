@@ -369,7 +369,6 @@ void mark_token_start(Lexer& lex, int column) {
     t.file = r.fileNumber;
     t.line = r.line;
     t.column = column;
-    t.debugFile = r.debugFile;
     lex.session.here = t.place();
 }
 

@@ -20,9 +20,6 @@ constexpr int MEMORY_SOURCE = -2;
 // The most sources nested in one another, held in memory or not: one for each file slot above slot 0, which the
 // map file keeps.
 constexpr int SOURCE_DEPTH_LIMIT = FILE_SLOT_COUNT - 1;
-// The file number of the main source, the first opened, which the debugger counts as current once every source
-// has ended.
-constexpr int MAIN_SOURCE = 0;
 // The UTF-8 byte-order mark that some editors write at the start of a text.
 constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
@@ -63,7 +60,7 @@ void end_source(Lexer& lex) {
     }
     lex.reading.buffer = {};
     lex.reading.bufferCount = 0;
-    if (!resume_includer(lex)) lex.reading.debugFile = debug_file_number(lex.session, MAIN_SOURCE);
+    resume_includer(lex);
     lex.systemMode = lex.reading.savedSystemMode;
 }
 
@@ -130,7 +127,6 @@ bool open_source(Lexer& lex, const std::string& name, int file, int line, int co
         r.nextPos = 1;
     }
     r.fileNumber = register_source(lex.session, name, slot != MEMORY_SOURCE);
-    r.debugFile = debug_file_number(lex.session, r.fileNumber);
     record_depth(lex, r.fileNumber, depth);
     r.line = 1;
     r.lineStart = true;

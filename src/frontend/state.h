@@ -27,7 +27,6 @@ struct SourceReading {
     int column = 0;
     bool lineStart = false;
     bool savedSystemMode = false;
-    int debugFile = 0;  // the debugger's number of the source it counts as current, 0 without "-v"
 };
 
 // A token's text, kept in the token itself (at most TOKEN_TEXT_LIMIT characters and a terminating zero) so that
@@ -95,7 +94,6 @@ struct Token {
     int file = 0;
     int line = 0;
     int column = 0;
-    int debugFile = 0;  // the debugger's number of the source file current when the token began
     std::uint32_t hash = 0;  // a word's letter-case-folded hash (fold_hash of text), for the name look-ups
     bool hashed = false;     // whether hash belongs to the text: set when a word is read, cleared by other text
 

@@ -84,7 +84,7 @@ void check_member_names(Compiler& c, const std::vector<BindingMember>& members) 
     for (const BindingMember& member : members) {
         if (member.symbol == nullptr || valid_member_name(member.name)) continue;
         const Symbol& s = *member.symbol;
-        report_at(c.session, Msg::NOT_A_C_MEMBER, s.declFile, s.declLine, s.declColumn, {member.name});
+        report_at(c.session, Msg::NOT_A_C_MEMBER, s.declared, {member.name});
     }
 }
 

@@ -56,6 +56,9 @@ std::string counts_record(const DebugRecords& d, const std::vector<DebugVariable
                         field16(4, static_cast<std::int32_t>(files)));
 }
 
+// The debugger's number of a source: its number in the sources' registry, counted from 1.
+int debugger_file(int file) { return file + 1; }
+
 // One file record: number, last-write date and time, full path.
 std::string file_record(int number, const SourceFile& file) {
     return debug_record(field16(4, number) + format_message("%4lx%4lx", {file.date, file.time}), file.path);
@@ -69,7 +72,7 @@ std::string procedure_record(const DebugProcedure& p, const std::vector<DebugVar
     auto last = std::partition_point(first, variables.end(), [&](const DebugVariable& v) { return variable_rank(v) <= p.number; });
     auto count = last - first;
     auto index = first - variables.begin();
-    return debug_record(field16(2, p.file) + field16(4, p.number) + field16(4, p.start) + field16(4, p.end) +
+    return debug_record(field16(2, debugger_file(p.file)) + field16(4, p.number) + field16(4, p.start) + field16(4, p.end) +
                             field16(4, static_cast<std::int32_t>(count)) + field16(4, static_cast<std::int32_t>(index)) +
                             field16(4, p.resultType) + field16(4, p.kind),
                         p.name);
@@ -77,12 +80,12 @@ std::string procedure_record(const DebugProcedure& p, const std::vector<DebugVar
 
 // One variable record: file, offset, type, size, name.
 std::string variable_record(const DebugVariable& v) {
-    return debug_record(field16(2, v.file) + offset_field(v.offset) + field16(4, v.type) + field16(4, v.size), v.name);
+    return debug_record(field16(2, debugger_file(v.file)) + offset_field(v.offset) + field16(4, v.type) + field16(4, v.size), v.name);
 }
 
 // One line record: file, code offset, line number (its low 16 bits).
 std::string line_record(const DebugLine& line) {
-    return debug_record(field16(2, line.file) + field16(4, line.offset) + field16(4, line.line));
+    return debug_record(field16(2, debugger_file(line.file)) + field16(4, line.offset) + field16(4, line.line));
 }
 
 // The procedure records by number.
@@ -110,7 +113,7 @@ std::vector<std::uint8_t> debug_section(const Compiler& c) {
     const std::vector<SourceFile>& files = c.session.sources;
     std::string records = counts_record(d, variables, files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
-        records += file_record(debug_file_number(c.session, static_cast<int>(i)), files[i]);
+        records += file_record(debugger_file(static_cast<int>(i)), files[i]);
     for (const DebugProcedure& p : ordered_procedures(d)) records += procedure_record(p, variables);
     for (const DebugVariable& v : variables) records += variable_record(v);
     for (const DebugLine& line : d.lines) records += line_record(line);

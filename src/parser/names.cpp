@@ -11,23 +11,21 @@ Symbol* sym_declare_current(Compiler& c, int options, bool* found) {
     const Token& t = c.lex.current;
     if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     SymbolTable& table = (options & DECLARE_GLOBAL) ? c.syms.global : c.syms.local;
-    return sym_declare(c.syms, current_name(c.lex), table, options, t.file, t.line, t.column, t.debugFile, c.lex.systemMode, found);
+    return sym_declare(c.syms, current_name(c.lex), table, options, t.place(), c.lex.systemMode, found);
 }
 
 Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
     const Token& t = c.lex.current;
     if (t.code != TK_IDENT) report_here(c.session, Msg::RESERVED_KEYWORD, {t.text});
     bool found = false;
-    Symbol* symbol = sym_declare(c.syms, current_name(c.lex), c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.file, t.line, t.column, t.debugFile, c.lex.systemMode, &found);
+    Symbol* symbol = sym_declare(c.syms, current_name(c.lex), c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, t.place(), c.lex.systemMode, &found);
     if (existed) *existed = found;
     if (found) {
         if (symbol->kind != kind || symbol->type != type) report_here(c.session, Msg::REDECLARATION, {t.text});
         if (!c.syms.declaringForward) {
             if (symbol->flags & (SF_DEFINED | SF_ASSIGNED)) report_here(c.session, Msg::DUPLICATE_IDENTIFIER, {t.text});
             if (c.parse.context != CONTEXT_MENU && c.parse.context != CONTEXT_KEYDEF) place_routine(c, *symbol, c.code.size);
-            symbol->declFile = t.file;
-            symbol->declLine = t.line;
-            symbol->declColumn = t.column;
+            symbol->declared = t.place();
         }
     } else {
         symbol->kind = kind;
@@ -67,7 +65,7 @@ void place_label(Compiler& c, std::string_view name, int file, int line, int col
     if (label && label->kind != SYM_LABEL) {
         report_at(c.session, Msg::TYPE_MISMATCH, file, line, column);
     } else if (!label) {
-        label = sym_declare(c.syms, name, c.syms.local, 0, file, line, column, c.lex.current.debugFile, c.lex.systemMode);
+        label = sym_declare(c.syms, name, c.syms.local, 0, {file, line, column}, c.lex.systemMode);
         label->kind = SYM_LABEL;
         label->type = T_NONE;
         label->flags = PLACED;
@@ -88,7 +86,7 @@ void goto_label(Compiler& c, Opcode op) {
     } else if (label) {
         emit_context_jump(c, op, label->offset, false);
     } else {
-        label = sym_declare(c.syms, current_name(c.lex), c.syms.local, 0, token.file, token.line, token.column, token.debugFile, c.lex.systemMode);
+        label = sym_declare(c.syms, current_name(c.lex), c.syms.local, 0, token.place(), c.lex.systemMode);
         label->kind = SYM_LABEL;
         label->type = T_NONE;
         label->flags = SF_USED;

@@ -154,7 +154,7 @@ std::string binary_file_name(Compiler& c) {
 void debug_scope_variable(Compiler& c, const Symbol& symbol, int procedure) {
     if (symbol.kind != SYM_DATA || (symbol.flags & SF_CONST) || symbol.type == T_REGISTER) return;
     std::int32_t size = is_stringish(symbol.type) ? symbol.size : 0;
-    debug_variable(c.code, {symbol.sourceFile, procedure, symbol.offset, symbol.type, size, sym_qualified_name(symbol)});
+    debug_variable(c.code, {symbol.declared.file, procedure, symbol.offset, symbol.type, size, sym_qualified_name(symbol)});
 }
 
 // Emits a name with its terminating NUL.
@@ -196,7 +196,7 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
     if (withBody) {
         const BlockState& block = c.parse.block;
         map_entry(c.code, MAP_PROC, procedure->name, block.codeSize, block.frameSize, procedure->flags & SF_PUBLIC);
-        debug_procedure(c.code, {name.debugFile, block.debugProcedure, block.start, c.code.size - 1, resultType, SYM_PROC,
+        debug_procedure(c.code, {name.file, block.debugProcedure, block.start, c.code.size - 1, resultType, SYM_PROC,
                             procedure->name});
         console_progress(c.session);
     }
@@ -241,7 +241,7 @@ void close_code_block(Compiler& c, const std::string& name, int resultType) {
     }
     emit_final_return(c.code);
     debug_code_dropped(c.code.debug, c.code.size);
-    if (procedure) debug_line(c.code, end.debugFile, end.line, std::min(endCode, c.code.size - 1));
+    if (procedure) debug_line(c.code, end.file, end.line, std::min(endCode, c.code.size - 1));
     if (c.parse.block.debugProcedure > 0) debug_scope_variables(c, c.syms.local, c.parse.block.debugProcedure);
     sym_check_scope(c.syms, c.syms.local, false);
     fixup_resolve_block(c.code);

@@ -274,7 +274,7 @@ void parse_statements(Compiler& c) {
 }
 
 void debug_line_here(Compiler& c) {
-    debug_line(c.code, c.lex.current.debugFile, c.lex.current.line, c.code.size);
+    debug_line(c.code, c.lex.current.file, c.lex.current.line, c.code.size);
 }
 
 void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {

@@ -264,7 +264,6 @@ void declare_constant_value(Compiler& c) { declare_constant(c, 1, false); }
 void declare_register(Compiler& c) {
     next_token(c.lex);
     bool global = declaring_global(c);
-    const SourcePlace name = token_place(c.lex);
     Symbol& record = declare_variable(c, T_REGISTER);
     record.size = 40;
     record.offset = global ? c.code.size : -(c.parse.block.localSize + 40);
@@ -272,8 +271,9 @@ void declare_register(Compiler& c) {
     next_token(c.lex);
     record.members = std::make_unique<SymbolTable>();
     std::int32_t field = 0;
+    // The fields count as declared at the token after the record's name: the debugger gives them its file.
     for (const char* fieldName : REGISTER_FIELDS) {
-        Symbol* member = sym_declare(c.syms, fieldName, *record.members, global ? DECLARE_GLOBAL : 0, name.file, name.line, name.column, c.lex.current.debugFile, c.lex.systemMode);
+        Symbol* member = sym_declare(c.syms, fieldName, *record.members, global ? DECLARE_GLOBAL : 0, c.lex.current.place(), c.lex.systemMode);
         member->kind = SYM_DATA;
         member->type = T_INT;
         member->size = 4;

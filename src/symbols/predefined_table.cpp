@@ -36,16 +36,16 @@ std::span<const PredefinedSymbol> predefined_symbols() { return PREDEFINED; }
 std::span<const SpecialProcedure> special_procedures() { return SPECIAL; }
 
 void declare_predefined(SymbolTables& s) {
-    // The names come before any source file (debugger file 0), while the run is in system source mode.
+    // The names come before any source file, while the run is in system source mode.
     for (const PredefinedSymbol& row : PREDEFINED) {
-        Symbol* symbol = sym_declare(s, row.name, s.global, DECLARE_GLOBAL, 0, 0, 0, 0, true);
+        Symbol* symbol = sym_declare(s, row.name, s.global, DECLARE_GLOBAL, {}, true);
         symbol->kind = SYM_DATA;
         symbol->type = row.type;
         symbol->flags = SF_PREDEFINED;
         symbol->value = row.value;
     }
     for (const SpecialProcedure& row : SPECIAL) {
-        Symbol* symbol = sym_declare(s, row.name, s.global, DECLARE_GLOBAL, 0, 0, 0, 0, true);
+        Symbol* symbol = sym_declare(s, row.name, s.global, DECLARE_GLOBAL, {}, true);
         symbol->kind = row.kind;
         symbol->type = row.type;
         symbol->flags = SF_CONST;

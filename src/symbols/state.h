@@ -19,7 +19,6 @@ struct Symbol {
     int type = T_NONE;
     bool global = false;
     int flags = 0;
-    int sourceFile = 0;  // the debugger's number of the source file current at the declaration
     bool bindingMember = false;  // declared as a public procedure or a menu under "-a": a member of the C binding
     std::int32_t offset = -1;
     std::int32_t blockStart = 0;
@@ -30,9 +29,7 @@ struct Symbol {
     std::vector<int> signature;
     std::unique_ptr<SymbolTable> members;
     Symbol* parent = nullptr;
-    int declFile = 0;
-    int declLine = 0;
-    int declColumn = 0;
+    SourcePlace declared;  // where the name was declared
     std::string name;
 };
 

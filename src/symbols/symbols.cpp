@@ -44,9 +44,9 @@ void check_symbol(SymbolTables& s, const Symbol& symbol) {
     if ((symbol.flags & SF_CONST) || s.declaringForward) return;
     if (!(symbol.flags & SF_USED)) {
         Msg id = (symbol.flags & SF_ASSIGNED) && symbol.kind == SYM_DATA ? Msg::ASSIGNED_NOT_USED : Msg::DECLARED_NOT_USED;
-        report_at(s.session, id, symbol.declFile, symbol.declLine, symbol.declColumn, {sym_qualified_name(symbol)});
+        report_at(s.session, id, symbol.declared, {sym_qualified_name(symbol)});
     } else if (!(symbol.flags & SF_ASSIGNED)) {
-        report_at(s.session, Msg::DECLARED_NOT_DEFINED, symbol.declFile, symbol.declLine, symbol.declColumn,
+        report_at(s.session, Msg::DECLARED_NOT_DEFINED, symbol.declared,
                   {sym_qualified_name(symbol)});
     }
 }
@@ -87,28 +87,25 @@ static void empty_table(SymbolTable& table) {
     table.count = 0;
 }
 
-Symbol* sym_declare(SymbolTables& s, const NameKey& name, SymbolTable& table, int options, int file, int line,
-                    int column, int debugFile, bool systemMode, bool* found) {
-    if (builtin_lookup(name, systemMode)) report_at(s.session, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
+Symbol* sym_declare(SymbolTables& s, const NameKey& name, SymbolTable& table, int options, SourcePlace place,
+                    bool systemMode, bool* found) {
+    if (builtin_lookup(name, systemMode)) report_at(s.session, Msg::RESERVED_KEYWORD, place, {std::string(name.text)});
     grow_slots(table);
-    Symbol** place = hash_slot(table, name.text, name.hash);
-    if (found) *found = *place != nullptr;
-    if (*place != nullptr) {
-        if (!(options & DECLARE_QUIET)) report_at(s.session, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name.text)});
-        return *place;
+    Symbol** slot = hash_slot(table, name.text, name.hash);
+    if (found) *found = *slot != nullptr;
+    if (*slot != nullptr) {
+        if (!(options & DECLARE_QUIET)) report_at(s.session, Msg::DUPLICATE_IDENTIFIER, place, {std::string(name.text)});
+        return *slot;
     }
     Symbol* symbol = new_symbol(table);
     symbol->global = (options & DECLARE_GLOBAL) != 0;
-    symbol->sourceFile = debugFile;
-    symbol->declFile = file;
-    symbol->declLine = line;
-    symbol->declColumn = column;
+    symbol->declared = place;
     symbol->name = name.text;
     symbol->hash = name.hash;
     if (table.last) table.last->next = symbol;
     else table.first = symbol;
     table.last = symbol;
-    *place = symbol;
+    *slot = symbol;
     return symbol;
 }
 

@@ -14,11 +14,10 @@
 constexpr int DECLARE_GLOBAL = 1;
 constexpr int DECLARE_QUIET = 2;
 
-// Declares a name at a place of a source, whose debugger file number the symbol keeps; an existing one is returned
-// with `found` set (and 327 unless DECLARE_QUIET). A built-in command's name is reserved (restricted ones only in
-// system source mode).
-Symbol* sym_declare(SymbolTables& s, const NameKey& name, SymbolTable& table, int options, int file, int line,
-                    int column, int debugFile, bool systemMode, bool* found = nullptr);
+// Declares a name at a place of a source; an existing one is returned with `found` set (and 327 unless
+// DECLARE_QUIET). A built-in command's name is reserved (restricted ones only in system source mode).
+Symbol* sym_declare(SymbolTables& s, const NameKey& name, SymbolTable& table, int options, SourcePlace place,
+                    bool systemMode, bool* found = nullptr);
 // Finds a name in one table, marking it used when the switch is on.
 Symbol* sym_find(SymbolTables& s, const NameKey& name, SymbolTable& table);
 // Finds a name in the local table, then in the global one.
