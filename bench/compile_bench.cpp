@@ -20,7 +20,9 @@ std::string compile_once(const std::string& text) {
     c.session.diag.bannerShown = true;
     c.session.options.sourceName = "generated.s";
     start_vocabulary(c.syms);
-    if (!run_unit(c, SourceInput{&text, false})) return console.text.empty() ? "stopped" : console.text;
+    HeldSources sources;
+    sources.hold("generated.s", text);
+    if (!run_unit(c, SourceInput{&sources, false})) return console.text.empty() ? "stopped" : console.text;
     return c.session.diag.diagnosticCount == 0 ? std::string() : console.text;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler.h"
+#include "frontend/source_provider.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "symbols/vocabulary.h"
@@ -29,7 +30,9 @@ void BM_LexLargeSource(benchmark::State& state) {
     for (auto _ : state) {
         Compiler c;
         start_vocabulary(c.syms);
-        c.lex.texts["generated.s"] = text;
+        HeldSources sources;
+        sources.hold("generated.s", text);
+        c.lex.sources = &sources;
         open_source(c.lex, "generated.s", 0, 0, 0);
         while (next_token(c.lex) != TK_EOF) {
         }

@@ -29,9 +29,9 @@ std::vector<std::string> records_of(const std::vector<std::uint8_t>& section) {
 std::vector<std::uint8_t> section_of(const std::string& name, const std::string& text,
                                      const std::map<std::string, std::string>& files = {}) {
     QuietCompiler q(true);
+    for (const auto& [included, content] : files) q.sources.hold(included, content);
     bool finished = compile_unit_text(q, name, text, [&](Compiler& c) {
         c.session.options.debugInfo = true;
-        for (const auto& [included, content] : files) c.lex.texts[included] = content;
     });
     EXPECT_TRUE(finished) << q.out;
     EXPECT_EQ(q.c.session.diag.errorCount, 0) << q.out;

@@ -56,8 +56,8 @@ TEST(FormatMessage, LongResultsGrowInsteadOfBeingCut) {
 // A compiler that has read a main source and one included file.
 struct Captured : QuietCompiler {
     Captured() {
-        register_source(c.session, "/work/demo.s", true);
-        register_source(c.session, "inc.si", true);
+        register_source(c.session, {"/work/demo.s", true, "", 0, 0});
+        register_source(c.session, {"inc.si", true, "", 0, 0});
     }
 };
 

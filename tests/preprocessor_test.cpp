@@ -176,8 +176,8 @@ TEST(PreprocessorFiles, SourcesIncludedInACircleStopWhereTheTenthWouldOpen) {
     for (const Case& k : cases) {
         Preprocessing p;
         if (k.held) {
-            p.c.lex.texts[p.expand("$DIR/main.s")] = k.main;
-            p.c.lex.texts[p.expand("$DIR/b.s")] = k.other;
+            p.sources.hold(p.expand("$DIR/main.s"), k.main);
+            p.sources.hold(p.expand("$DIR/b.s"), k.other);
         } else {
             p.write("b.s", k.other);
         }

@@ -6,6 +6,7 @@
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
+#include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "frontend/state.h"
 #include "platform/platform.h"
@@ -64,7 +65,7 @@ TEST(SourceReading, AByteOrderMarkIsPassedOverAtTheStartOfASourceOnly) {
         for (const auto& [text, expected] : cases) {
             Captured t;
             std::string name = dir.write("s.s", text);
-            if (held) t.c.lex.texts[name] = text;
+            if (held) t.sources.hold(name, text);
             open_source(t.c.lex, name, 0, 0, 0);
             EXPECT_EQ(read_all(t.c), expected) << text << " held " << held;
         }
@@ -95,6 +96,32 @@ TEST(SourceReading, ReadsAcrossBlockBoundaries) {
     }
     EXPECT_EQ(seen, text.substr(0, 40000) + "end");
     EXPECT_EQ(t.c.lex.reading.line, 2);
+}
+
+// A held text is read as its file is: in blocks (a line-start "<>>" whose first '>' ends a block reads as the file's
+// does, the look-ahead stopping at the block's end), holding a file slot while it is open.
+TEST(SourceReading, AHeldTextIsReadInTheBlocksOfItsFile) {
+    TempDir dir;
+    const std::string text = std::string(READ_BLOCK_SIZE - 3, ' ') + "\n<>>\nx\n";
+    std::string tokens[2];
+    for (bool held : {false, true}) {
+        QuietCompiler t(true);
+        std::string name = (dir.path / "held.s").string();
+        if (held) t.sources.hold(name, text);
+        else name = dir.write("disk.s", text);
+        open_source(t.c.lex, name, 0, 0, 0);
+        EXPECT_EQ(t.c.session.files.topSlot, 1) << "held " << held;
+        for (next_token(t.c.lex); t.c.lex.current.code != TK_EOF; next_token(t.c.lex))
+            tokens[held] += std::to_string(t.c.lex.current.code) + ":" + t.c.lex.current.text.str() + " ";
+    }
+    EXPECT_EQ(tokens[1], tokens[0]);
+    EXPECT_NE(tokens[0].find(":x "), std::string::npos) << tokens[0];
+    QuietCompiler within(true);  // the same line inside a block reads otherwise, as one text read whole would
+    open_source(within.c.lex, dir.write("within.s", "\n<>>\nx\n"), 0, 0, 0);
+    std::string inside;
+    for (next_token(within.c.lex); within.c.lex.current.code != TK_EOF; next_token(within.c.lex))
+        inside += std::to_string(within.c.lex.current.code) + ":" + within.c.lex.current.text.str() + " ";
+    EXPECT_NE(inside, tokens[0]);
 }
 
 TEST(SourceReading, IncludedFileReturnsToTheIncludingLine) {

@@ -30,12 +30,14 @@
 // A compiler whose console output goes to `out` and its diagnostics to `records`, the banner taken as shown.
 struct QuietCompiler {
     Compiler c;
+    HeldSources sources;  // texts read instead of the disk
     CollectedOutput console;
     std::string& out = console.text;
     std::vector<DiagnosticRecord>& records = console.records;
     explicit QuietCompiler(bool vocabulary = false) {
         c.session.consumer = &console;
         c.session.diag.bannerShown = true;
+        c.lex.sources = &sources;
         if (vocabulary) start_vocabulary(c.syms);
     }
 };
@@ -54,7 +56,8 @@ inline bool compile_unit_text(QuietCompiler& q, const std::string& name, const s
                               const std::function<void(Compiler&)>& prepare = {}) {
     q.c.session.options.sourceName = name;
     if (prepare) prepare(q.c);
-    bool finished = run_unit(q.c, SourceInput{&text, false});
+    q.sources.hold(q.c.session.options.sourceName, text);
+    bool finished = run_unit(q.c, SourceInput{&q.sources, false});
     const std::string announcement = "\nFile: " + q.c.session.options.sourceName;
     if (q.out.starts_with(announcement)) q.out.erase(0, announcement.size());
     return finished;

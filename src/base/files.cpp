@@ -123,15 +123,24 @@ int open_named_file_at(Session& s, const std::string& name, char mode, int file,
     return slot;
 }
 
-int register_source(Session& s, const std::string& name, bool onDisk) {
-    SourceFile source;
-    source.name = name;
-    source.onDisk = onDisk;
-    if (s.options.debugInfo) {
-        source.path = system_name(s, name);
-        make_file_name(s, source.path, source.path, ".s", false);
-        platform::file_dos_date_time(source.path, source.date, source.time);
-    }
+int hold_slot(Session& s, const std::string& name) {
+    if (!slot_free(s)) return -1;
+    int slot = ++s.files.topSlot;
+    FileSlot& entry = s.files.slots[slot];
+    entry = FileSlot{};
+    entry.name = name;
+    entry.inUse = true;
+    return slot;
+}
+
+std::string source_path(Session& s, const std::string& name) {
+    std::string path = system_name(s, name);
+    make_file_name(s, path, path, ".s", false);
+    return path;
+}
+
+int register_source(Session& s, SourceFile source) {
+    if (s.options.debugInfo) source.path = source_path(s, source.name);
     s.sources.push_back(std::move(source));
     return static_cast<int>(s.sources.size()) - 1;
 }

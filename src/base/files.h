@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/state.h"
+
 
 
 struct Session;
@@ -15,9 +17,13 @@ int open_slot(Session& s, const std::string& name, char mode);
 int open_named_file(Session& s, const std::string& name, char mode);
 // Opens a file; a failure is 305 at the given source position.
 int open_named_file_at(Session& s, const std::string& name, char mode, int file, int line, int column);
-// Records a source in the registry as it is opened (read from the disk or held in memory), with its path, date and
-// time under "-v"; returns its file number.
-int register_source(Session& s, const std::string& name, bool onDisk);
+// Takes the slot above the top for a source held in memory, which has no file behind it; -1 when none is free.
+int hold_slot(Session& s, const std::string& name);
+// The full name of the file a source name stands for, as the debugger records it.
+std::string source_path(Session& s, const std::string& name);
+// Records a source in the registry as it is opened (read from the disk or held in memory), with its path under
+// "-v"; returns its file number.
+int register_source(Session& s, SourceFile source);
 // Creates a file; a failure is 306.
 int create_named_file(Session& s, const std::string& name, char mode);
 // Reserves a name for an output of this run: an output over a source the run read from the disk, or over another

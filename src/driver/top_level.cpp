@@ -181,7 +181,7 @@ void write_outputs(Compiler& c) {
 void compile_source(Compiler& c, const SourceInput& input) {
     start_unit(c);
     derive_source_name(c.session, c.lex.systemMode);
-    if (input.text) c.lex.texts[c.session.options.sourceName] = *input.text;
+    c.lex.sources = input.sources;
     c.session.files.mainSourceOpened = open_source(c.lex, c.session.options.sourceName, 0, 0, 0);
     console_line(c.session, "");
     console_file_line(c.session, 0);

@@ -1,11 +1,13 @@
 #include "frontend/source.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
+#include "frontend/source_provider.h"
 #include "frontend/state.h"
 #include "platform/platform.h"
 
@@ -13,22 +15,27 @@ namespace {
 
 // A block leaves room for the 0 that follows the characters read, so that a scan for the end of a word or a
 // run of blanks stops in the buffer without counting.
-constexpr int READ_BUFFER_SIZE = 16384;
-constexpr int READ_BLOCK_SIZE = 16383;
-// The include-stack entry of a source held in memory, which has no file slot.
-constexpr int MEMORY_SOURCE = -2;
+constexpr int READ_BUFFER_SIZE = READ_BLOCK_SIZE + 1;
 // The most sources nested in one another, held in memory or not: one for each file slot above slot 0, which the
 // map file keeps.
 constexpr int SOURCE_DEPTH_LIMIT = FILE_SLOT_COUNT - 1;
 // The UTF-8 byte-order mark that some editors write at the start of a text.
 constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
+// Copies the next block of a held text to the read buffer; the count of bytes copied.
+long take_held_block(SourceReading& r) {
+    std::size_t count = std::min<std::size_t>(READ_BLOCK_SIZE, r.text.size() - r.textRead);
+    std::memcpy(r.buffer.data(), r.text.data() + r.textRead, count);
+    r.textRead += count;
+    return static_cast<long>(count);
+}
+
 // Reads the next block of the current source; false at its end or on a read error.
 bool read_block(Lexer& lex) {
     SourceReading& r = lex.reading;
-    if (r.lastBlock || lex.stack.empty() || lex.stack.back() == MEMORY_SOURCE) return false;
-    int handle = lex.session.files.slots[lex.stack.back()].handle;
-    long count = platform::read_file(handle, r.buffer.data(), READ_BLOCK_SIZE);
+    if (r.lastBlock || lex.stack.empty()) return false;
+    long count = r.held ? take_held_block(r)
+                        : platform::read_file(lex.session.files.slots[lex.stack.back()].handle, r.buffer.data(), READ_BLOCK_SIZE);
     if (count < READ_BLOCK_SIZE) r.lastBlock = true;
     if (count <= 0) return false;
     r.bufferCount = static_cast<int>(count);
@@ -54,10 +61,9 @@ void end_source(Lexer& lex) {
     }
     int slot = lex.stack.back();
     lex.stack.pop_back();
-    if (slot != MEMORY_SOURCE) {
-        close_slot(lex.session, slot);
-        --lex.session.files.topSlot;
-    }
+    close_slot(lex.session, slot);
+    --lex.session.files.topSlot;
+    lex.reading.text = {};
     lex.reading.buffer = {};
     lex.reading.bufferCount = 0;
     resume_includer(lex);
@@ -78,12 +84,6 @@ void record_depth(Lexer& lex, int fileNumber, int depth) {
     std::vector<int>& depths = lex.depths;
     if (depths.size() <= static_cast<std::size_t>(fileNumber)) depths.resize(static_cast<std::size_t>(fileNumber) + 1);
     depths[static_cast<std::size_t>(fileNumber)] = depth;
-}
-
-// Opens a source file on the disk, at the directive's position when it is included.
-int open_source_file(Lexer& lex, const std::string& name, int file, int line, int column) {
-    char mode = lex.regularFilesOnly ? 'f' : 'r';
-    return line != 0 ? open_named_file_at(lex.session, name, mode, file, line, column) : open_named_file(lex.session, name, mode);
 }
 
 // Passes over a byte-order mark that the just-opened source of a file number begins with, as if it were not there
@@ -108,25 +108,21 @@ bool open_source(Lexer& lex, const std::string& name, int file, int line, int co
     }
     lex.reading.savedSystemMode = lex.systemMode;
     if (!lex.stack.empty()) lex.suspended.push_back(std::move(lex.reading));
-    auto held = lex.texts.find(name);
-    int slot = held != lex.texts.end() ? MEMORY_SOURCE : open_source_file(lex, name, file, line, column);
-    if (slot < 0 && slot != MEMORY_SOURCE) {
+    SourceProvider& provider = lex.sources ? *lex.sources : disk_sources();
+    ProvidedSource source;
+    int slot = provider.open(lex.session, name, {file, line, column}, source);
+    if (slot < 0) {
         resume_includer(lex);
         return false;
     }
     lex.stack.push_back(slot);
     SourceReading& r = lex.reading;
     r = SourceReading{};
-    if (slot == MEMORY_SOURCE) {
-        r.buffer.assign(held->second.begin(), held->second.end());
-        r.bufferCount = static_cast<int>(r.buffer.size());
-        r.buffer.push_back(0);
-        r.lastBlock = true;
-    } else {
-        r.buffer.resize(READ_BUFFER_SIZE);
-        r.nextPos = 1;
-    }
-    r.fileNumber = register_source(lex.session, name, slot != MEMORY_SOURCE);
+    r.held = source.held;
+    r.text = std::move(source.text);
+    r.buffer.resize(READ_BUFFER_SIZE);
+    r.nextPos = 1;
+    r.fileNumber = register_source(lex.session, {name, !source.held, "", source.date, source.time});
     record_depth(lex, r.fileNumber, depth);
     r.line = 1;
     r.lineStart = true;

@@ -7,6 +7,8 @@
 struct Lexer;
 
 constexpr int END_OF_FILE = 256;
+// The most bytes of a source the read buffer takes at a time.
+constexpr int READ_BLOCK_SIZE = 16383;
 
 // Pushes a source file (or a text held in memory under its name) on the include stack and reads its first
 // character; false when it could not be opened.

@@ -14,8 +14,13 @@
 
 #include "symbols/token_codes.h"
 
+class SourceProvider;
+
 // The reading state of a source file, set aside while an included file is read.
 struct SourceReading {
+    bool held = false;  // the source is a text held in memory, not a file open in its slot
+    std::string text;  // a held source's bytes, handed to the buffer a block at a time
+    std::size_t textRead = 0;  // how many of them the buffer has had
     std::vector<unsigned char> buffer;
     int nextPos = 0;
     int bufferCount = 0;
@@ -108,9 +113,8 @@ struct Lexer {
     SourceReading reading;
     std::vector<int> stack;  // slots of the open sources, the main source first
     std::vector<SourceReading> suspended;  // the reading states of the including sources
-    std::map<std::string, std::string> texts;  // sources held in memory by full name, read instead of the disk
     std::vector<int> depths;  // how deeply each opened source is nested, by file number: 1 for the main source
-    bool regularFilesOnly = false;  // a source read from the disk must be a regular file, never a pipe or device
+    SourceProvider* sources = nullptr;  // where the sources come from; null for the disk
     bool systemMode = true;
     Token current;
     bool skipping = false;
