@@ -7,10 +7,6 @@
 
 #include "base/state.h"
 
-
-
-struct Session;
-
 // Takes the slot above the top and opens the file in mode 'r', 'f', 'u' or 'w' (as platform::open_file); -1 on failure.
 int open_slot(Session& s, const std::string& name, char mode);
 // Opens a file; a failure is 305 with no position.
