@@ -140,7 +140,7 @@ void finish_unit(Compiler& c) {
     debug_scope_variables(c, c.syms.global, 0);
     sym_check_scope(c.syms, c.syms.global, true);
     fixup_resolve_program(c.code);
-    fill_menu_key_texts(c);
+    fill_menu_key_texts(c.code, c.keys, c.menus);
 }
 
 // Sets up the code buffer, the program table and the default settings; tells interface units by _UI_MACRO_.

@@ -57,11 +57,11 @@ bool interface_data_empty(const Compiler& c) {
 
 std::uint32_t interface_data_size(const Compiler& c) {
     if (interface_data_empty(c)) return 0;
-    return static_cast<std::uint32_t>(key_definition_block(c).size() + c.syms.publics.size()) +
+    return static_cast<std::uint32_t>(key_definition_block(c.keys).size() + c.syms.publics.size()) +
            static_cast<std::uint32_t>(c.code.size);
 }
 
-void prepare_interface_head(Compiler& c) { fill_config_head(c, key_definition_block(c).size(), c.syms.publics.size()); }
+void prepare_interface_head(Compiler& c) { fill_config_head(c, key_definition_block(c.keys).size(), c.syms.publics.size()); }
 
 std::string abbreviate_home(const std::string& path, const std::string& home) {
     std::string prefix = without_trailing_separators(home);
@@ -85,7 +85,7 @@ std::size_t write_interface_block(Compiler& c, int slot) {
     std::fill_n(field, CONFIG_SOURCE_NAME_SIZE, std::uint8_t{0});
     std::copy(name.begin(), name.end(), field);
     std::vector<std::uint8_t> block(c.config.area.begin(), c.config.area.begin() + CONFIG_HEAD_SIZE);
-    std::vector<std::uint8_t> keys = key_definition_block(c);
+    std::vector<std::uint8_t> keys = key_definition_block(c.keys);
     append(block, keys.data(), keys.size());
     append(block, c.syms.publics.data(), c.syms.publics.size());
     append(block, c.code.bytes.get(), static_cast<std::size_t>(c.code.size));

@@ -52,7 +52,7 @@ void write_text_blocks(Compiler& c, const CompressedText& compressed) {
 
 // The blocks of a compiled macro before its code: header, text lines, key definitions and publics.
 void write_macro_blocks(Compiler& c, const CompressedText& compressed) {
-    std::vector<std::uint8_t> keys = key_definition_block(c);
+    std::vector<std::uint8_t> keys = key_definition_block(c.keys);
     write_bytes(c, build_header(c, c.text.first.size(), compressed.bytes.size(), keys.size()));
     write_text_blocks(c, compressed);
     write_bytes(c, keys);
@@ -62,7 +62,7 @@ void write_macro_blocks(Compiler& c, const CompressedText& compressed) {
 // The blocks of a compiled interface before its code: the configuration area (kind 1, the block pairs of a file
 // without publics), text lines and key definitions.
 void write_interface_blocks(Compiler& c, const CompressedText& compressed) {
-    std::vector<std::uint8_t> keys = key_definition_block(c);
+    std::vector<std::uint8_t> keys = key_definition_block(c.keys);
     fill_config_head(c, keys.size(), 0);
     c.config.area[CONFIG_KIND] = CONFIG_KIND_INTERFACE;
     write_bytes(c, c.config.area);
@@ -83,8 +83,8 @@ void fill_config_head(Compiler& c, std::size_t keyBlock, std::size_t publics) {
     std::vector<std::uint8_t> fields;
     put_shared_fields(c, fields, keyBlock, publics);
     std::copy(fields.begin(), fields.end(), c.config.area.begin() + CONFIG_SPECIAL_OFFSETS);
-    store_u32(c.config.area, CONFIG_KEY_ASSIGNMENTS, static_cast<std::uint32_t>(key_assignments_offset(c)));
-    store_u32(c.config.area, CONFIG_PROMPT_KEYS, static_cast<std::uint32_t>(prompt_keys_offset(c)));
+    store_u32(c.config.area, CONFIG_KEY_ASSIGNMENTS, static_cast<std::uint32_t>(key_assignments_offset(c.syms)));
+    store_u32(c.config.area, CONFIG_PROMPT_KEYS, static_cast<std::uint32_t>(prompt_keys_offset(c.keys)));
 }
 
 std::vector<std::uint8_t> build_header(const Compiler& c, std::size_t firstText, std::size_t compressedText,
