@@ -160,7 +160,7 @@ void prepare_outputs(Compiler& c) {
     bool compiled = c.session.options.cBinding || !c.session.options.burnIn;
     if (compiled) claim_output(c.session, c.session.options.outputName);
     if (c.session.options.cBinding) claim_output(c.session, c.session.options.headerName);
-    if (writes_debug_file(c)) claim_output(c.session, debug_file_name(c));
+    if (writes_debug_file(c.session)) claim_output(c.session, debug_file_name(c.session));
     if (!c.session.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.session.options.outputName);
     open_map(c.session);
 }
@@ -169,11 +169,11 @@ void prepare_outputs(Compiler& c) {
 // unit compiled cleanly, the C binding, the installed interface or the compiled file.
 void write_outputs(Compiler& c) {
     if (c.session.options.burnIn && !c.session.options.cBinding) claim_installed_files(c);
-    write_map_file(c);
+    write_map_file(c.session, c.code.map);
     if (c.session.diag.errorCount != 0) return;
-    if (c.session.options.cBinding) write_c_binding(c);
+    if (c.session.options.cBinding) write_c_binding(c.session, c.code, c.syms, c.keys);
     else if (c.session.options.burnIn) install_interface(c);
-    else write_compiled_file(c);
+    else write_compiled_file(c.session, c.text, {c.code, c.syms, c.config, c.keys});
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ std::uint32_t interface_data_size(const Compiler& c) {
            static_cast<std::uint32_t>(c.code.size);
 }
 
-void prepare_interface_head(Compiler& c) { fill_config_head(c, key_definition_block(c.keys).size(), c.syms.publics.size()); }
+void prepare_interface_head(Compiler& c) { fill_config_head({c.code, c.syms, c.config, c.keys}, key_definition_block(c.keys).size(), c.syms.publics.size()); }
 
 std::string abbreviate_home(const std::string& path, const std::string& home) {
     std::string prefix = without_trailing_separators(home);
