@@ -168,12 +168,13 @@ void prepare_outputs(Compiler& c) {
 // Claims the files an install replaces, then writes and keeps the map file (also after errors); then, when the
 // unit compiled cleanly, the C binding, the installed interface or the compiled file.
 void write_outputs(Compiler& c) {
-    if (c.session.options.burnIn && !c.session.options.cBinding) claim_installed_files(c);
+    const FinishedUnit unit{c.code, c.syms, c.config, c.keys};
+    if (c.session.options.burnIn && !c.session.options.cBinding) claim_installed_files(c.session, unit);
     write_map_file(c.session, c.code.map);
     if (c.session.diag.errorCount != 0) return;
     if (c.session.options.cBinding) write_c_binding(c.session, c.code, c.syms, c.keys);
-    else if (c.session.options.burnIn) install_interface(c);
-    else write_compiled_file(c.session, c.text, {c.code, c.syms, c.config, c.keys});
+    else if (c.session.options.burnIn) install_interface(c.session, unit);
+    else write_compiled_file(c.session, c.text, unit);
 }
 
 }  // namespace
