@@ -35,7 +35,7 @@ std::vector<std::uint8_t> section_of(const std::string& name, const std::string&
     });
     EXPECT_TRUE(finished) << q.out;
     EXPECT_EQ(q.c.session.diag.errorCount, 0) << q.out;
-    return debug_section(q.c);
+    return debug_section(q.c.session, q.c.code.debug);
 }
 
 TEST(DebugSection, HeaderThenCountsFilesProceduresVariablesAndLines) {
@@ -163,7 +163,7 @@ std::vector<std::uint8_t> compiled_with_debug(const std::string& source, std::si
     EXPECT_EQ(compiler_run(c, 4, argv), 0) << out.text;
     std::ifstream in(dir.path / "d.mac", std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    sectionStart = bytes.size() - debug_section(c).size();
+    sectionStart = bytes.size() - debug_section(c.session, c.code.debug).size();
     return bytes;
 }
 

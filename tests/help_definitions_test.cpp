@@ -41,7 +41,7 @@ Compiled compile(const std::string& source) {
     result.stopped = !compile_unit_text(q, "source.s", source);
     result.code.assign(c.code.bytes.get(), c.code.bytes.get() + c.code.size);
     result.console = q.out;
-    result.keyAssignments = key_assignments_offset(c);
+    result.keyAssignments = key_assignments_offset(c.syms);
     for (const Symbol* s = c.syms.global.first; s; s = s->next) {
         if ((s->flags & SF_DEFINED) && s->kind != SYM_DATA) result.offsets.emplace_back(s->name, s->offset);
         if (s->kind == SYM_HELPDEF) result.lineBlocks.push_back(s->value);

@@ -19,6 +19,7 @@
 #include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "driver/driver.h"
+#include "output/compiled_file.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
 #include "parser/variables.h"
@@ -48,6 +49,9 @@ inline void ignore_unused_names(Compiler& c) {
     set_warning_suppressed(c.session, warning_switch_of(diagnostic_row(Msg::DECLARED_NOT_USED).number), true);
     set_warning_suppressed(c.session, warning_switch_of(diagnostic_row(Msg::ASSIGNED_NOT_USED).number), true);
 }
+
+// The parts of a compiled unit that its compiled file and installed interface are made from.
+inline FinishedUnit finished_unit(Compiler& c) { return {c.code, c.syms, c.config, c.keys}; }
 
 // Compiles a whole unit held in memory through the compiler's own pipeline, writing no output; the name's
 // extension chooses the source mode and `prepare` runs on the fresh state first. The unit's "File:" announcement

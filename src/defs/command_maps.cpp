@@ -80,14 +80,14 @@ void compile_cmdmap_option(Compiler& c, CommandMap& map) {
 
 // cmdmap_entry: '[' command ']' statements
 void compile_cmdmap_entry(Compiler& c, CommandMap& map) {
-    const int command = read_command_number(c);
+    const int command = read_command_number(c.lex);
     expect_punctuation(c, TK_RBRACKET);
     c.parse.resultType = T_NONE;
     open_code_block(c, 0);
     parse_statements(c);
     close_code_block(c, "", T_INT);
     std::int32_t bodyLength = 0;
-    map.entries.push_back({command, binding_value_of_body(c, c.parse.block.start, bodyLength)});
+    map.entries.push_back({command, binding_value_of_body(c.code, c.parse.block.start, bodyLength)});
 }
 
 // Writes a command map's table at the current offset and places its symbol there.
@@ -104,14 +104,14 @@ void emit_cmdmap_table(Compiler& c, Symbol& symbol, const CommandMap& map) {
 
 }  // namespace
 
-int read_command_number(Compiler& c) {
-    const BuiltinCommand* row = builtin_lookup(c.lex.current.text.view(), c.lex.systemMode);
+int read_command_number(Lexer& lex) {
+    const BuiltinCommand* row = builtin_lookup(lex.current.text.view(), lex.systemMode);
     int number = row ? row->code : -1;
     if (number < 0 || number >= COMMAND_NUMBER_LIMIT) {
-        report_here(c.session, Msg::UNKNOWN_COMMAND, {c.lex.current.text});
+        report_here(lex.session, Msg::UNKNOWN_COMMAND, {lex.current.text});
         number = 0;
     }
-    next_token(c.lex);
+    next_token(lex);
     return number;
 }
 

@@ -91,14 +91,14 @@ bool ends_lines(int code) {
 }
 
 // Passes over the value of a rejected option: '=' and the rest of its line.
-void skip_option_value(Compiler& c) {
-    if (c.lex.current.code != TK_ASSIGN) return;
-    int file = c.lex.current.file;
-    int line = c.lex.current.line;
-    next_token(c.lex);
-    while (c.lex.current.file == file && c.lex.current.line == line && c.lex.current.code != TK_END &&
-           c.lex.current.code != TK_EOF)
-        next_token(c.lex);
+void skip_option_value(Lexer& lex) {
+    if (lex.current.code != TK_ASSIGN) return;
+    int file = lex.current.file;
+    int line = lex.current.line;
+    next_token(lex);
+    while (lex.current.file == file && lex.current.line == line && lex.current.code != TK_END &&
+           lex.current.code != TK_EOF)
+        next_token(lex);
 }
 
 // text: constant_string of at most 255 characters (longer ones are truncated with warning 105); its code is removed
@@ -128,7 +128,7 @@ void parse_help_option(Compiler& c, HelpHeader& header) {
     next_token(c.lex);
     if (option == nullptr) {
         report_at(c.session, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
-        skip_option_value(c);
+        skip_option_value(c.lex);
         return;
     }
     expect_punctuation(c, TK_ASSIGN);
@@ -150,8 +150,8 @@ void parse_help_options(Compiler& c, HelpHeader& header) {
 }
 
 // Whether the current token is still the one that was current before.
-bool same_token(const Compiler& c, const Token& before) {
-    const Token& t = c.lex.current;
+bool same_token(const Lexer& lex, const Token& before) {
+    const Token& t = lex.current;
     return t.file == before.file && t.line == before.line && t.column == before.column && t.code == before.code;
 }
 
@@ -166,7 +166,7 @@ DefinitionLines collect_definition_lines(Compiler& c) {
         }
         Token before = c.lex.current;
         std::string text = read_text(c);
-        if (same_token(c, before)) next_token(c.lex);
+        if (same_token(c.lex, before)) next_token(c.lex);
         put_u16(records, static_cast<std::uint32_t>(text.size()));
         records += text;
         ++lines.count;
@@ -178,13 +178,13 @@ DefinitionLines collect_definition_lines(Compiler& c) {
 }
 
 // Writes the header of a help definition at its offset, the width and height defaulting to what the lines need.
-void patch_help_header(Compiler& c, std::int32_t at, const HelpHeader& header, const DefinitionLines& lines) {
+void patch_help_header(CodeBuffer& code, std::int32_t at, const HelpHeader& header, const DefinitionLines& lines) {
     int flags = (header.x == 0 ? FLAG_NO_X : 0) | (header.y == 0 ? FLAG_NO_Y : 0);
-    patch_word(c.code, at + HEADER_FLAGS, flags);
-    patch_byte(c.code, at + HEADER_HEIGHT, header.height != 0 ? header.height : std::min(lines.count, BYTE_LIMIT));
-    patch_byte(c.code, at + HEADER_WIDTH, header.width != 0 ? header.width : lines.longest & 0xFF);
-    patch_word(c.code, at + HEADER_X, header.x);
-    patch_word(c.code, at + HEADER_Y, header.y);
+    patch_word(code, at + HEADER_FLAGS, flags);
+    patch_byte(code, at + HEADER_HEIGHT, header.height != 0 ? header.height : std::min(lines.count, BYTE_LIMIT));
+    patch_byte(code, at + HEADER_WIDTH, header.width != 0 ? header.width : lines.longest & 0xFF);
+    patch_word(code, at + HEADER_X, header.x);
+    patch_word(code, at + HEADER_Y, header.y);
 }
 
 // help_head: { help_option } reserved header, title; KeyAssignments is marked used (the editor reads it)
@@ -211,7 +211,7 @@ void compile_help_or_data_definition(Compiler& c, int kind) {
     HelpHeader header;
     if (kind == SYM_HELPDEF) header = compile_help_head(c, *symbol);
     DefinitionLines lines = collect_definition_lines(c);
-    if (kind == SYM_HELPDEF) patch_help_header(c, start, header, lines);
+    if (kind == SYM_HELPDEF) patch_help_header(c.code, start, header, lines);
     expect_end(c, symbol->name);
     map_entry(c.code, kind, symbol->name, c.code.size - start, 0);
     console_progress(c.session);
@@ -223,11 +223,11 @@ void declare_definition_header(Compiler& c) {
     sym_declare_routine(c, kind, T_NONE);
 }
 
-std::int32_t key_assignments_offset(Compiler& c) {
+std::int32_t key_assignments_offset(SymbolTables& syms) {
     const Symbol* symbol = nullptr;
     {
-        ScopedValue unmarked(c.syms.markUsed, false);
-        symbol = sym_find(c.syms, KEY_ASSIGNMENTS, c.syms.global);
+        ScopedValue unmarked(syms.markUsed, false);
+        symbol = sym_find(syms, KEY_ASSIGNMENTS, syms.global);
     }
     if (symbol == nullptr || symbol->kind != SYM_HELPDEF || !(symbol->flags & SF_DEFINED)) return -1;
     return symbol->value;

@@ -118,13 +118,13 @@ const MenuOption* find_menu_option(const Token& t) {
 bool begins_option(int code) { return code == TK_IDENT || code == TK_KEYDEF || code == TK_PROC; }
 
 // Passes over the value of a rejected option: '=' and the rest of its line.
-void skip_option_value(Compiler& c) {
-    if (c.lex.current.code != TK_ASSIGN) return;
-    const int file = c.lex.current.file, line = c.lex.current.line;
-    next_token(c.lex);
-    while (c.lex.current.file == file && c.lex.current.line == line && c.lex.current.code != TK_END &&
-           c.lex.current.code != TK_EOF)
-        next_token(c.lex);
+void skip_option_value(Lexer& lex) {
+    if (lex.current.code != TK_ASSIGN) return;
+    const int file = lex.current.file, line = lex.current.line;
+    next_token(lex);
+    while (lex.current.file == file && lex.current.line == line && lex.current.code != TK_END &&
+           lex.current.code != TK_EOF)
+        next_token(lex);
 }
 
 // call_body: command_call compiled as a binding body; its value and the length of the code it keeps.
@@ -132,7 +132,7 @@ void compile_call_body(Compiler& c, std::uint32_t& value, std::int32_t& bodyLeng
     open_code_block(c, 0);
     compile_command_call(c);
     close_code_block(c, "", T_INT);
-    value = binding_value_of_body(c, c.parse.block.start, bodyLength);
+    value = binding_value_of_body(c.code, c.parse.block.start, bodyLength);
 }
 
 // history_value: ['=' numeric_expression], a constant for the number, anything else compiled as a body
@@ -189,7 +189,7 @@ void parse_menu_option(Compiler& c, int kind, MenuHeader& header) {
     next_token(c.lex);
     if (option == nullptr || !(option->kinds & kind)) {
         report_at(c.session, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
-        skip_option_value(c);
+        skip_option_value(c.lex);
         return;
     }
     parse_option_value(c, option->id, header);
@@ -304,7 +304,7 @@ void parse_bar_item(Compiler& c, Menu& menu, MenuItem& item) {
             emit_routine_reference(c, *target);
         }
         close_code_block(c, "", T_INT);
-        item.binding = binding_value_of_body(c, c.parse.block.start, item.bodyLength);
+        item.binding = binding_value_of_body(c.code, c.parse.block.start, item.bodyLength);
         item.flags |= IF_COMMAND;
     }
     next_token(c.lex);
@@ -347,7 +347,8 @@ std::int32_t item_width(const Menu& menu, const MenuItem& item) {
 }
 
 // Appends one item record; a key-text word is noted for the end of the unit.
-void put_item(Compiler& c, const Menu& menu, const MenuItem& item, std::vector<std::uint8_t>& out, std::int32_t at) {
+void put_item(MenuState& menus, const Menu& menu, const MenuItem& item, std::vector<std::uint8_t>& out,
+              std::int32_t at) {
     put_u32(out, item.flags);
     if (item.flags & IF_FLAGS_CODE) put_u16(out, static_cast<std::uint32_t>(item.flagsCode));
     out.push_back(static_cast<std::uint8_t>(item.quickPosition));
@@ -360,8 +361,8 @@ void put_item(Compiler& c, const Menu& menu, const MenuItem& item, std::vector<s
     if (!(item.flags & IF_COMMAND)) return;
     put_u16(out, item.binding);
     if (!(menu.header.flags & MF_KEYS)) return;
-    c.menus.keyNotes.push_back({at + static_cast<std::int32_t>(out.size()), at, item_width(menu, item), item.binding,
-                                item.bodyLength, menu.header.keydef});
+    menus.keyNotes.push_back({at + static_cast<std::int32_t>(out.size()), at, item_width(menu, item), item.binding,
+                              item.bodyLength, menu.header.keydef});
     put_u16(out, NO_KEY_TEXT);
 }
 
@@ -376,7 +377,7 @@ std::int32_t menu_width(const Menu& menu) {
 }
 
 // Builds the menu record that will sit at a code offset.
-std::vector<std::uint8_t> menu_record(Compiler& c, const Menu& menu, std::int32_t at) {
+std::vector<std::uint8_t> menu_record(MenuState& menus, const Menu& menu, std::int32_t at) {
     const MenuHeader& h = menu.header;
     std::vector<std::uint8_t> out(MENU_HEADER_SIZE);
     out[0] = MENU_MARKER;
@@ -392,7 +393,7 @@ std::vector<std::uint8_t> menu_record(Compiler& c, const Menu& menu, std::int32_
     if (menu.kind == MENU_KIND_BAR)
         for (const MenuItem& item : menu.items) out.push_back(static_cast<std::uint8_t>(to_upper(item.quickKey)));
     if (h.flags & MF_HISTORY_CODE) put_u16(out, static_cast<std::uint32_t>(h.historyCode));
-    for (const MenuItem& item : menu.items) put_item(c, menu, item, out, at);
+    for (const MenuItem& item : menu.items) put_item(menus, menu, item, out, at);
     return out;
 }
 
@@ -400,7 +401,7 @@ std::vector<std::uint8_t> menu_record(Compiler& c, const Menu& menu, std::int32_
 void write_menu_record(Compiler& c, Menu& menu) {
     const std::int32_t at = c.code.size;
     const std::size_t notes = c.menus.keyNotes.size();
-    const std::vector<std::uint8_t> record = menu_record(c, menu, at);
+    const std::vector<std::uint8_t> record = menu_record(c.menus, menu, at);
     if (!code_room(c.code, static_cast<std::int32_t>(record.size()))) {
         c.menus.keyNotes.resize(notes);
         return;
@@ -482,22 +483,22 @@ std::string menu_item_text(const std::string& source, int& key, int& position) {
     return text;
 }
 
-void fill_menu_key_texts(Compiler& c) {
-    for (const MenuKeyNote& note : c.menus.keyNotes) {
-        const KeyList& root = note.keydef ? key_tree_of(c.keys, *note.keydef) : c.keys.main;
-        const KeyPair keys = find_key_for_binding(c, root, note.value, note.bodyLength);
-        if (keys.first == KEY_INVALID) continue;
+void fill_menu_key_texts(CodeBuffer& code, KeyState& keys, const MenuState& menus) {
+    for (const MenuKeyNote& note : menus.keyNotes) {
+        const KeyList& root = note.keydef ? key_tree_of(keys, *note.keydef) : keys.main;
+        const KeyPair pair = find_key_for_binding(code, root, note.value, note.bodyLength);
+        if (pair.first == KEY_INVALID) continue;
         std::string text;
-        const int width = key_pair_display_text(text, keys.first, keys.second);
-        if (width == 0 || !code_room(c.code, static_cast<std::int32_t>(text.size()) + 1)) continue;
-        const std::int32_t at = c.code.size;
-        emit_bytes(c.code, text);
-        emit_byte(c.code, 0);
-        map_add(c.code, MAP_MENU, c.code.size - at);
-        patch_word(c.code, note.word, at);
+        const int width = key_pair_display_text(text, pair.first, pair.second);
+        if (width == 0 || !code_room(code, static_cast<std::int32_t>(text.size()) + 1)) continue;
+        const std::int32_t at = code.size;
+        emit_bytes(code, text);
+        emit_byte(code, 0);
+        map_add(code, MAP_MENU, code.size - at);
+        patch_word(code, note.word, at);
         const std::int32_t needed = std::min(note.itemWidth + 3 + width, WIDTH_LIMIT);
-        if (c.code.bytes[static_cast<std::size_t>(note.record) + HEADER_WIDTH] < needed)
-            patch_byte(c.code, note.record + static_cast<std::int32_t>(HEADER_WIDTH), needed);
+        if (code.bytes[static_cast<std::size_t>(note.record) + HEADER_WIDTH] < needed)
+            patch_byte(code, note.record + static_cast<std::int32_t>(HEADER_WIDTH), needed);
     }
-    c.code.lastOpcode = -1;
+    code.lastOpcode = -1;
 }

@@ -140,7 +140,7 @@ void finish_unit(Compiler& c) {
     debug_scope_variables(c, c.syms.global, 0);
     sym_check_scope(c.syms, c.syms.global, true);
     fixup_resolve_program(c.code);
-    fill_menu_key_texts(c);
+    fill_menu_key_texts(c.code, c.keys, c.menus);
 }
 
 // Sets up the code buffer, the program table and the default settings; tells interface units by _UI_MACRO_.
@@ -160,7 +160,7 @@ void prepare_outputs(Compiler& c) {
     bool compiled = c.session.options.cBinding || !c.session.options.burnIn;
     if (compiled) claim_output(c.session, c.session.options.outputName);
     if (c.session.options.cBinding) claim_output(c.session, c.session.options.headerName);
-    if (writes_debug_file(c)) claim_output(c.session, debug_file_name(c));
+    if (writes_debug_file(c.session)) claim_output(c.session, debug_file_name(c.session));
     if (!c.session.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.session.options.outputName);
     open_map(c.session);
 }
@@ -168,12 +168,13 @@ void prepare_outputs(Compiler& c) {
 // Claims the files an install replaces, then writes and keeps the map file (also after errors); then, when the
 // unit compiled cleanly, the C binding, the installed interface or the compiled file.
 void write_outputs(Compiler& c) {
-    if (c.session.options.burnIn && !c.session.options.cBinding) claim_installed_files(c);
-    write_map_file(c);
+    const FinishedUnit unit{c.code, c.syms, c.config, c.keys};
+    if (c.session.options.burnIn && !c.session.options.cBinding) claim_installed_files(c.session, unit);
+    write_map_file(c.session, c.code.map);
     if (c.session.diag.errorCount != 0) return;
-    if (c.session.options.cBinding) write_c_binding(c);
-    else if (c.session.options.burnIn) install_interface(c);
-    else write_compiled_file(c);
+    if (c.session.options.cBinding) write_c_binding(c.session, c.code, c.syms, c.keys);
+    else if (c.session.options.burnIn) install_interface(c.session, unit);
+    else write_compiled_file(c.session, c.text, unit);
 }
 
 }  // namespace

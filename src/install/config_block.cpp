@@ -65,13 +65,13 @@ std::int32_t parse_number_value(Compiler& c, const ConfigVariable& row) {
 }
 
 // Stores an integer or boolean setting: StartupVideoMode as 32 bits, a word slot as the low 16 bits.
-void store_number(Compiler& c, const ConfigVariable& row, std::int32_t value) {
+void store_number(ConfigState& config, const ConfigVariable& row, std::int32_t value) {
     auto bits = static_cast<std::uint32_t>(value);
     if (row.name == VIDEO_MODE) {
-        store_u16(c.config.area, CONFIG_VIDEO_MODE_HIGH, bits >> 16);
-        store_u16(c.config.area, CONFIG_VIDEO_MODE_LOW, bits & 0xFFFF);
+        store_u16(config.area, CONFIG_VIDEO_MODE_HIGH, bits >> 16);
+        store_u16(config.area, CONFIG_VIDEO_MODE_LOW, bits & 0xFFFF);
     } else if (row.slot.kind == CS_WORD) {
-        store_u16(c.config.area, static_cast<std::size_t>(row.slot.offset), bits & 0xFFFF);
+        store_u16(config.area, static_cast<std::size_t>(row.slot.offset), bits & 0xFFFF);
     }
 }
 
@@ -91,11 +91,11 @@ std::string parse_text_value(Compiler& c, const ConfigVariable& row) {
 }
 
 // Stores a string setting: length, text and a zero filling the rest of the slot.
-void store_text(Compiler& c, const ConfigVariable& row, const std::string& text) {
+void store_text(ConfigState& config, const ConfigVariable& row, const std::string& text) {
     if (row.slot.kind != CS_STRING) return;
     auto at = static_cast<std::size_t>(row.slot.offset);
-    store_u16(c.config.area, at + 2, static_cast<std::uint32_t>(text.size()));
-    auto field = c.config.area.begin() + static_cast<std::ptrdiff_t>(at + 4);
+    store_u16(config.area, at + 2, static_cast<std::uint32_t>(text.size()));
+    auto field = config.area.begin() + static_cast<std::ptrdiff_t>(at + 4);
     std::fill_n(field, row.slot.capacity + 1, std::uint8_t{0});
     std::copy(text.begin(), text.end(), field);
 }
@@ -108,8 +108,8 @@ void compile_config_assignment(Compiler& c) {
     expect_punctuation(c, TK_ASSIGN);
     switch (row.type) {
         case T_BOOL:
-        case T_INT: store_number(c, row, parse_number_value(c, row)); break;
-        case T_STRING: store_text(c, row, parse_text_value(c, row)); break;
+        case T_INT: store_number(c.config, row, parse_number_value(c, row)); break;
+        case T_STRING: store_text(c.config, row, parse_text_value(c, row)); break;
         default: report_here(c.session, Msg::INVALID_CONFIG_TYPE);
     }
 }

@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "base/diagnostics.h"
-#include "base/files.h"
-#include "compiler.h"
+#include "codegen/state.h"
 #include "symbols/config.h"
 
 namespace {
@@ -107,16 +106,15 @@ std::vector<std::uint8_t> debug_header() {
 
 }  // namespace
 
-std::vector<std::uint8_t> debug_section(const Compiler& c) {
-    const DebugRecords& d = c.code.debug;
-    const std::vector<DebugVariable> variables = ordered_variables(d);
-    const std::vector<SourceFile>& files = c.session.sources;
-    std::string records = counts_record(d, variables, files.size());
+std::vector<std::uint8_t> debug_section(const Session& session, const DebugRecords& debug) {
+    const std::vector<DebugVariable> variables = ordered_variables(debug);
+    const std::vector<SourceFile>& files = session.sources;
+    std::string records = counts_record(debug, variables, files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         records += file_record(debugger_file(static_cast<int>(i)), files[i]);
-    for (const DebugProcedure& p : ordered_procedures(d)) records += procedure_record(p, variables);
+    for (const DebugProcedure& p : ordered_procedures(debug)) records += procedure_record(p, variables);
     for (const DebugVariable& v : variables) records += variable_record(v);
-    for (const DebugLine& line : d.lines) records += line_record(line);
+    for (const DebugLine& line : debug.lines) records += line_record(line);
     std::vector<std::uint8_t> section = debug_header();
     section.insert(section.end(), records.begin(), records.end());
     return section;
