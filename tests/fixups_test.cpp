@@ -501,7 +501,7 @@ TEST(FixupProgram, CallsBeforeTheDefinitionArePatchedWithItsOffset) {
     EXPECT_EQ(emit_routine_reference(b.c, p), -4);
     EXPECT_EQ(b.bytes(), (Bytes{OP_CALL, 0xFC, 0xFF, OP_CALL, 0xFC, 0xFF}));
     b.pad(2);
-    place_routine(b.c, p, b.c.code.size);
+    place_routine(b.c.code, p, b.c.code.size);
     p.flags |= SF_DEFINED;
     emit_opcode(b.c.code, OP_CALL);
     EXPECT_EQ(emit_routine_reference(b.c, p), 8);
@@ -530,7 +530,7 @@ TEST(FixupProgram, RemovedCodeMovesTheReferencesAfterIt) {
     emit_routine_reference(b.c, p);
     emit_opcode(b.c.code, OP_RET);
     code_remove(b.c.code, 0, 3);
-    place_routine(b.c, p, 0);
+    place_routine(b.c.code, p, 0);
     fixup_resolve_program(b.c.code);
     EXPECT_EQ(b.bytes(), (Bytes{OP_CALL, 0, 0, OP_RET}));
     EXPECT_EQ(b.out, "");

@@ -91,15 +91,15 @@ void compile_cmdmap_entry(Compiler& c, CommandMap& map) {
 }
 
 // Writes a command map's table at the current offset and places its symbol there.
-void emit_cmdmap_table(Compiler& c, Symbol& symbol, const CommandMap& map) {
+void emit_cmdmap_table(CodeBuffer& code, Symbol& symbol, const CommandMap& map) {
     const auto count = static_cast<std::int32_t>(map.entries.size());
-    if (!code_room(c.code, CMDMAP_HEADER_SIZE + 3 * count)) return;
-    place_routine(c, symbol, c.code.size);
-    emit_word(c.code, count);
-    for (std::int32_t option : map.options) emit_word(c.code, option);
-    for (const CommandMapEntry& entry : map.entries) emit_byte(c.code, entry.command);
-    for (const CommandMapEntry& entry : map.entries) emit_word_guarded(c.code, static_cast<std::int32_t>(entry.value));
-    c.code.lastOpcode = -1;
+    if (!code_room(code, CMDMAP_HEADER_SIZE + 3 * count)) return;
+    place_routine(code, symbol, code.size);
+    emit_word(code, count);
+    for (std::int32_t option : map.options) emit_word(code, option);
+    for (const CommandMapEntry& entry : map.entries) emit_byte(code, entry.command);
+    for (const CommandMapEntry& entry : map.entries) emit_word_guarded(code, static_cast<std::int32_t>(entry.value));
+    code.lastOpcode = -1;
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ void compile_cmdmap(Compiler& c) {
     while (c.lex.current.code != TK_LBRACKET && c.lex.current.code != TK_END && c.lex.current.code != TK_EOF)
         compile_cmdmap_option(c, map);
     while (test_next(c, TK_LBRACKET)) compile_cmdmap_entry(c, map);
-    emit_cmdmap_table(c, *symbol, map);
+    emit_cmdmap_table(c.code, *symbol, map);
     expect_end(c, name);
     symbol->flags |= SF_DEFINED | SF_ASSIGNED;
     map_entry(c.code, MAP_CMDMAP, symbol->name, c.code.size - start, c.parse.largestFrame);

@@ -10,6 +10,7 @@
 #include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
+#include "defs/options.h"
 #include "base/chars.h"
 #include "frontend/lexer.h"
 #include "parser/names.h"
@@ -81,24 +82,10 @@ const HelpOption* find_help_option(const Token& t) {
     return nullptr;
 }
 
-// Whether a token can begin an option (the keywords keydef and proc name options of menus).
-bool begins_option(int code) { return code == TK_IDENT || code == TK_KEYDEF || code == TK_PROC; }
-
 // Whether a token ends the line list: `end`, the end of the source, or the start of another declaration.
 bool ends_lines(int code) {
     if (code == TK_END || code == TK_EOF) return true;
     return std::find(std::begin(DECLARATION_STARTS), std::end(DECLARATION_STARTS), code) != std::end(DECLARATION_STARTS);
-}
-
-// Passes over the value of a rejected option: '=' and the rest of its line.
-void skip_option_value(Lexer& lex) {
-    if (lex.current.code != TK_ASSIGN) return;
-    int file = lex.current.file;
-    int line = lex.current.line;
-    next_token(lex);
-    while (lex.current.file == file && lex.current.line == line && lex.current.code != TK_END &&
-           lex.current.code != TK_EOF)
-        next_token(lex);
 }
 
 // text: constant_string of at most 255 characters (longer ones are truncated with warning 105); its code is removed
@@ -206,7 +193,7 @@ void compile_help_or_data_definition(Compiler& c, int kind) {
     std::int32_t start = c.code.size;
     next_token(c.lex);
     Symbol* symbol = sym_declare_routine(c, kind, T_NONE);
-    place_routine(c, *symbol, start);
+    place_routine(c.code, *symbol, start);
     symbol->flags |= SF_DEFINED | SF_ASSIGNED;
     HelpHeader header;
     if (kind == SYM_HELPDEF) header = compile_help_head(c, *symbol);

@@ -200,16 +200,15 @@ KeyPair find_key_for_binding(const CodeBuffer& code, const KeyList& root, std::u
     return {};
 }
 
-void write_key_tables(Compiler& c) {
-    KeyState& keys = c.keys;
+void write_key_tables(CodeBuffer& code, KeyState& keys, SymbolTable& global) {
     if (keys.area.empty()) put_u16(keys.area, 0);
-    write_key_table(c.session, keys, keys.main, false);
-    map_entry(c.code, MAP_KEYDEF, "unnamed", static_cast<std::int32_t>(keys.area.size()), 0);
-    for (Symbol* symbol = c.syms.global.first; symbol; symbol = symbol->next) {
+    write_key_table(code.session, keys, keys.main, false);
+    map_entry(code, MAP_KEYDEF, "unnamed", static_cast<std::int32_t>(keys.area.size()), 0);
+    for (Symbol* symbol = global.first; symbol; symbol = symbol->next) {
         if (symbol->kind != SYM_KEYDEF) continue;
-        const std::int32_t offset = write_key_table(c.session, keys, key_tree_of(keys, *symbol), true);
-        if (offset >= 0) map_entry(c.code, MAP_KEYDEF, symbol->name, static_cast<std::int32_t>(keys.area.size()) - offset, 0);
-        if (offset >= 0) place_routine(c, *symbol, offset);
+        const std::int32_t offset = write_key_table(code.session, keys, key_tree_of(keys, *symbol), true);
+        if (offset >= 0) map_entry(code, MAP_KEYDEF, symbol->name, static_cast<std::int32_t>(keys.area.size()) - offset, 0);
+        if (offset >= 0) place_routine(code, *symbol, offset);
         if (equal_nocase(symbol->name, "PromptKeys")) {
             keys.promptKeys = offset;
             symbol->flags |= SF_USED;

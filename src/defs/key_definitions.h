@@ -12,6 +12,7 @@ struct CodeBuffer;
 struct Compiler;
 struct Lexer;
 struct Symbol;
+struct SymbolTable;
 
 // Binding values: below BINDING_DIRECT_LIMIT a built-in command's opcode, from BINDING_CODE_BASE on a code offset
 // plus BINDING_CODE_BASE, BINDING_PREFIX for the first key of two-key sequences.
@@ -56,7 +57,7 @@ int read_command_number(Lexer& lex);
 
 // The end-of-unit pass: writes the main table and every keydef's table into the area, places each keydef at its
 // table's offset, notes PromptKeys and marks the keydefs defined.
-void write_key_tables(Compiler& c);
+void write_key_tables(CodeBuffer& code, KeyState& keys, SymbolTable& global);
 // The key-definition block of the compiled file: the area, or nothing when it holds no binding and no keydef.
 std::vector<std::uint8_t> key_definition_block(const KeyState& keys);
 // The area offset of the PromptKeys table, -1 when the unit has none.

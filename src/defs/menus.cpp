@@ -8,6 +8,7 @@
 #include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
+#include "defs/options.h"
 #include "base/chars.h"
 #include "defs/key_definitions.h"
 #include "frontend/lexer.h"
@@ -112,19 +113,6 @@ const MenuOption* find_menu_option(const Token& t) {
     for (const MenuOption& option : MENU_OPTIONS)
         if (equal_nocase(t.text, option.name)) return &option;
     return nullptr;
-}
-
-// Whether a token can begin an option.
-bool begins_option(int code) { return code == TK_IDENT || code == TK_KEYDEF || code == TK_PROC; }
-
-// Passes over the value of a rejected option: '=' and the rest of its line.
-void skip_option_value(Lexer& lex) {
-    if (lex.current.code != TK_ASSIGN) return;
-    const int file = lex.current.file, line = lex.current.line;
-    next_token(lex);
-    while (lex.current.file == file && lex.current.line == line && lex.current.code != TK_END &&
-           lex.current.code != TK_EOF)
-        next_token(lex);
 }
 
 // call_body: command_call compiled as a binding body; its value and the length of the code it keeps.
@@ -398,20 +386,20 @@ std::vector<std::uint8_t> menu_record(MenuState& menus, const Menu& menu, std::i
 }
 
 // Writes the menu record at the current offset and places the menu there; note 4 for a wide menu.
-void write_menu_record(Compiler& c, Menu& menu) {
-    const std::int32_t at = c.code.size;
-    const std::size_t notes = c.menus.keyNotes.size();
-    const std::vector<std::uint8_t> record = menu_record(c.menus, menu, at);
-    if (!code_room(c.code, static_cast<std::int32_t>(record.size()))) {
-        c.menus.keyNotes.resize(notes);
+void write_menu_record(CodeBuffer& code, MenuState& menus, Menu& menu) {
+    const std::int32_t at = code.size;
+    const std::size_t notes = menus.keyNotes.size();
+    const std::vector<std::uint8_t> record = menu_record(menus, menu, at);
+    if (!code_room(code, static_cast<std::int32_t>(record.size()))) {
+        menus.keyNotes.resize(notes);
         return;
     }
-    emit_bytes(c.code, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
-    c.code.lastOpcode = -1;
-    place_routine(c, *menu.symbol, at);
+    emit_bytes(code, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+    code.lastOpcode = -1;
+    place_routine(code, *menu.symbol, at);
     menu.symbol->flags |= SF_DEFINED | SF_ASSIGNED;
     if (menu_width(menu) > SCREEN_WIDTH)
-        report_at(c.session, Msg::MENU_TOO_WIDE, menu.name.place());
+        report_at(code.session, Msg::MENU_TOO_WIDE, menu.name.place());
 }
 
 // menu_name: name '(' ')', declared as a menu
@@ -440,7 +428,7 @@ void compile_menu(Compiler& c) {
     expect_end(c, menu.name.text.str());
     if (!menu.selectable)
         report_at(c.session, Msg::NO_SELECTABLE_OPTIONS, menu.name.place());
-    write_menu_record(c, menu);
+    write_menu_record(c.code, c.menus, menu);
     map_entry(c.code, MAP_MENU, menu.symbol->name, c.code.size - start, c.parse.largestFrame, c.session.options.cBinding);
     console_progress(c.session);
 }

@@ -136,7 +136,7 @@ void finish_unit(Compiler& c) {
     c.parse.context = CONTEXT_GLOBAL;
     sym_collect_publics(c.syms, c.parse.codeBlockCompiled || last_opcode(c.code) >= 0);
     map_set_total(c.code, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
-    write_key_tables(c);
+    write_key_tables(c.code, c.keys, c.syms.global);
     debug_scope_variables(c, c.syms.global, 0);
     sym_check_scope(c.syms, c.syms.global, true);
     fixup_resolve_program(c.code);

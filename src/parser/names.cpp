@@ -24,7 +24,7 @@ Symbol* sym_declare_routine(Compiler& c, int kind, int type, bool* existed) {
         if (symbol->kind != kind || symbol->type != type) report_here(c.session, Msg::REDECLARATION, {t.text});
         if (!c.syms.declaringForward) {
             if (symbol->flags & (SF_DEFINED | SF_ASSIGNED)) report_here(c.session, Msg::DUPLICATE_IDENTIFIER, {t.text});
-            if (c.parse.context != CONTEXT_MENU && c.parse.context != CONTEXT_KEYDEF) place_routine(c, *symbol, c.code.size);
+            if (c.parse.context != CONTEXT_MENU && c.parse.context != CONTEXT_KEYDEF) place_routine(c.code, *symbol, c.code.size);
             symbol->declared = t.place();
         }
     } else {
@@ -54,8 +54,8 @@ std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol) {
     return symbol.offset;
 }
 
-void place_routine(Compiler& c, Symbol& symbol, std::int32_t offset) {
-    if (symbol.offset < 0) fixup_place(c.code.program, symbol.offset, offset);
+void place_routine(CodeBuffer& code, Symbol& symbol, std::int32_t offset) {
+    if (symbol.offset < 0) fixup_place(code.program, symbol.offset, offset);
     symbol.offset = offset;
 }
 

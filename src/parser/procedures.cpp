@@ -137,7 +137,7 @@ LibraryEntry parse_library_procedure(Compiler& c) {
     std::string entry = symbol->name;
     if (test_next(c, TK_COLON)) entry = read_constant_text(c);
     symbol->flags |= SF_EXTERNAL | SF_DEFINED | SF_ASSIGNED | SF_USED;
-    place_routine(c, *symbol, c.code.size);
+    place_routine(c.code, *symbol, c.code.size);
     LibraryEntry result{symbol, entry, c.code.size};
     emit_byte(c.code, 0);
     emit_long(c.code, 0);
