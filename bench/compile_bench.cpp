@@ -19,8 +19,10 @@ std::string compile_once(const std::string& text) {
     c.session.consumer = &console;
     c.session.diag.bannerShown = true;
     c.session.options.sourceName = "generated.s";
-    start_vocabulary(c);
-    if (!run_unit(c, SourceInput{&text, false})) return console.text.empty() ? "stopped" : console.text;
+    start_vocabulary(c.syms);
+    HeldSources sources;
+    sources.hold("generated.s", text);
+    if (!run_unit(c, SourceInput{&sources, false})) return console.text.empty() ? "stopped" : console.text;
     return c.session.diag.diagnosticCount == 0 ? std::string() : console.text;
 }
 

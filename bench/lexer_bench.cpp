@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler.h"
+#include "frontend/source_provider.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "symbols/vocabulary.h"
@@ -28,10 +29,12 @@ void BM_LexLargeSource(benchmark::State& state) {
     std::string text = generated_source();
     for (auto _ : state) {
         Compiler c;
-        start_vocabulary(c);
-        c.source.texts["generated.s"] = text;
-        open_source(c, "generated.s", 0, 0, 0);
-        while (next_token(c) != TK_EOF) {
+        start_vocabulary(c.syms);
+        HeldSources sources;
+        sources.hold("generated.s", text);
+        c.lex.sources = &sources;
+        open_source(c.lex, "generated.s", 0, 0, 0);
+        while (next_token(c.lex) != TK_EOF) {
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));

@@ -10,7 +10,7 @@ namespace {
 void BM_StartVocabulary(benchmark::State& state) {
     for (auto _ : state) {
         Compiler c;
-        start_vocabulary(c);
+        start_vocabulary(c.syms);
         benchmark::DoNotOptimize(c.syms.global.first);
     }
 }
@@ -19,10 +19,10 @@ BENCHMARK(BM_StartVocabulary)->Unit(benchmark::kMicrosecond);
 // Looking up identifiers that are keywords, named constants or plain names.
 void BM_ClassifyWords(benchmark::State& state) {
     Compiler c;
-    start_vocabulary(c);
+    start_vocabulary(c.syms);
     const char* words[] = {"while", "Counter", "endwhile", "AddLine", "protected", "x"};
     for (auto _ : state)
-        for (const char* word : words) benchmark::DoNotOptimize(classify_keyword(c, word));
+        for (const char* word : words) benchmark::DoNotOptimize(classify_keyword(word, c.lex.definedKeyword));
 }
 BENCHMARK(BM_ClassifyWords);
 

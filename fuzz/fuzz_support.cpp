@@ -29,7 +29,7 @@ constexpr std::string_view SOURCE_MARK = "\n--- file ";
 
 // Takes the further sources off the end of an input and holds each in memory under its name in the private
 // directory; what is left is the main source.
-void hold_further_sources(Compiler& c, std::string& text) {
+void hold_further_sources(HeldSources& sources, std::string& text) {
     std::size_t at = text.find(SOURCE_MARK);
     for (std::size_t mark = at; mark != std::string::npos;) {
         std::size_t nameAt = mark + SOURCE_MARK.size();
@@ -37,8 +37,7 @@ void hold_further_sources(Compiler& c, std::string& text) {
         std::size_t next = text.find(SOURCE_MARK, lineEnd);
         std::size_t bodyAt = std::min(lineEnd + 1, text.size());
         std::size_t bodyEnd = next == std::string::npos ? text.size() : next + 1;
-        c.source.texts[(private_directory() / text.substr(nameAt, lineEnd - nameAt)).string()] =
-            text.substr(bodyAt, bodyEnd - bodyAt);
+        sources.hold((private_directory() / text.substr(nameAt, lineEnd - nameAt)).string(), text.substr(bodyAt, bodyEnd - bodyAt));
         mark = next;
     }
     if (at != std::string::npos) text.resize(at + 1);
@@ -69,8 +68,10 @@ int compile_in_memory(const std::uint8_t* data, std::size_t size) {
     c.session.consumer = &console;
     c.session.diag.bannerShown = true;
     c.session.options.sourceName = (private_directory() / "input.s").string();
-    hold_further_sources(c, text);
-    start_vocabulary(c);
-    run_unit(c, SourceInput{&text, false});
+    HeldSources sources;
+    hold_further_sources(sources, text);
+    sources.hold(c.session.options.sourceName, text);
+    start_vocabulary(c.syms);
+    run_unit(c, SourceInput{&sources, false});
     return c.session.exitCode;
 }

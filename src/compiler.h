@@ -1,12 +1,12 @@
 // The run: every piece of compiler state, grouped by subsystem and passed by reference.
 #pragma once
-#include <string>
 #include <vector>
 
 #include "base/state.h"
 #include "codegen/state.h"
 #include "defs/state.h"
 #include "frontend/state.h"
+#include "output/state.h"
 #include "parser/state.h"
 #include "symbols/state.h"
 
@@ -19,21 +19,11 @@ enum RunMode {
     MODE_USAGE = 201,
 };
 
-// The `$` text lines: the first one, and the later ones as 16-bit length and text.
-struct TextLines {
-    bool haveFirst = false;
-    std::string first;
-    std::string store;
-};
-
 struct Compiler {
     Session session;
-    SourceState source;
-    LexState lex;
-    SymbolState syms;
-    CodeState code;
-    MapRecords map;
-    DebugRecords debug;
+    Lexer lex{session};
+    SymbolTables syms{session};
+    CodeBuffer code{session};
     ParseState parse;
     TextLines text;
     ConfigState config;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
 #include "base/chars.h"
 #include "symbols/builtins.h"
+#include "symbols/types.h"
 
 namespace {
 
@@ -252,44 +252,34 @@ TEST(BuiltinTable, ResultsAndDescriptorsAreWellFormed) {
 }
 
 TEST(BuiltinLookup, FindsNamesWithoutRegardToCase) {
-    Compiler c;
-    c.source.systemMode = false;
     const BuiltinCommand* addLine = row_named("AddLine");
     for (const char* name : {"AddLine", "addline", "ADDLINE", "aDdLiNe"}) {
-        EXPECT_EQ(builtin_lookup(c, name), addLine) << name;
+        EXPECT_EQ(builtin_lookup(name, false), addLine) << name;
     }
-    EXPECT_EQ(builtin_lookup(c, "ZOOMWINDOW"), row_named("ZoomWindow"));
-    EXPECT_EQ(builtin_lookup(c, "fopen"), row_named("fOpen"));
+    EXPECT_EQ(builtin_lookup("ZOOMWINDOW", false), row_named("ZoomWindow"));
+    EXPECT_EQ(builtin_lookup("fopen", false), row_named("fOpen"));
 }
 
 TEST(BuiltinLookup, RejectsNamesThatAreNoCommand) {
-    Compiler c;
-    c.source.systemMode = true;
     for (const char* name : {"_Down", "_AddLine", "", "1Down", "+", "Dow", "Downs", "AddLin", "Zz", "Jump", "a"})
-        EXPECT_EQ(builtin_lookup(c, name), nullptr) << name;
-    EXPECT_NE(builtin_lookup(c, "Down"), nullptr);
+        EXPECT_EQ(builtin_lookup(name, true), nullptr) << name;
+    EXPECT_NE(builtin_lookup("Down", true), nullptr);
 }
 
 TEST(BuiltinLookup, RestrictedOnlyInSystemMode) {
-    Compiler system, plain;
-    system.source.systemMode = true;
-    plain.source.systemMode = false;
-    EXPECT_EQ(builtin_lookup(system, "WorkLine"), row_named("WorkLine"));
-    EXPECT_EQ(builtin_lookup(plain, "WorkLine"), nullptr);
-    EXPECT_EQ(builtin_lookup(plain, "workline"), nullptr);
-    EXPECT_EQ(builtin_lookup(plain, "WordLeft"), row_named("WordLeft"));
+    EXPECT_EQ(builtin_lookup("WorkLine", true), row_named("WorkLine"));
+    EXPECT_EQ(builtin_lookup("WorkLine", false), nullptr);
+    EXPECT_EQ(builtin_lookup("workline", false), nullptr);
+    EXPECT_EQ(builtin_lookup("WordLeft", false), row_named("WordLeft"));
 }
 
 TEST(BuiltinLookup, EveryRowFoundByItsOwnName) {
-    Compiler system, plain;
-    system.source.systemMode = true;
-    plain.source.systemMode = false;
     for (const BuiltinCommand& row : builtin_commands()) {
         std::string upper = row.name;
         for (char& ch : upper) ch = static_cast<char>(to_upper(ch));
-        EXPECT_EQ(builtin_lookup(system, row.name), &row) << row.name;
-        EXPECT_EQ(builtin_lookup(system, upper), &row) << upper;
-        EXPECT_EQ(builtin_lookup(plain, row.name), row.restricted ? nullptr : &row) << row.name;
+        EXPECT_EQ(builtin_lookup(row.name, true), &row) << row.name;
+        EXPECT_EQ(builtin_lookup(upper, true), &row) << upper;
+        EXPECT_EQ(builtin_lookup(row.name, false), row.restricted ? nullptr : &row) << row.name;
     }
 }
 

@@ -58,7 +58,7 @@ Compiled compile(const std::string& source, const std::function<void(Compiler&)>
     ignore_unused_names(c);
     result.stopped = !compile_unit_text(q, system ? "source.si" : "source.s", source, prepare);
     result.path = c.session.options.sourceName;
-    if (const Symbol* main = sym_find(c, "Main", c.syms.global); main && (main->flags & SF_DEFINED))
+    if (const Symbol* main = sym_find(c.syms, "Main", c.syms.global); main && (main->flags & SF_DEFINED))
         result.listing = listing_between(c, main->offset, block_end(c, main->offset));
     result.diagnostics = diagnostics_of(q.out);
     return result;
@@ -110,7 +110,7 @@ void expect_errors(const ErrorCase (&cases)[N], const std::string& declarations 
 
 // Declares a symbol directly in a table.
 Symbol& declare(Compiler& c, SymbolTable& table, const char* name, int kind, int type, std::int32_t offset, int flags) {
-    Symbol* s = sym_declare(c, name, table, &table == &c.syms.global ? DECLARE_GLOBAL : 0, 0, 1, 1);
+    Symbol* s = sym_declare(c.syms, name, table, &table == &c.syms.global ? DECLARE_GLOBAL : 0, {0, 1, 1}, false);
     s->kind = kind, s->type = type, s->offset = offset, s->flags = flags;
     return *s;
 }
@@ -126,14 +126,14 @@ Compiled compile_direct(const std::string& text, const std::function<void(Compil
     Compiler& c = q.c;
     TempDir dir;
     Compiled result;
-    code_init(c);
+    code_init(c.code);
     fixup_reset(c.code.program);
     std::int32_t start = 0;
     try {
-        open_source(c, dir.write("action.s", text), 0, 0, 0);
-        next_token(c);
+        open_source(c.lex, dir.write("action.s", text), 0, 0, 0);
+        next_token(c.lex);
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         start = c.code.size;
         setup(c);
         run(c);
@@ -447,8 +447,8 @@ std::string listing_with_later(const std::string& source, const char* name, std:
     ignore_unused_names(q.c);
     EXPECT_TRUE(compile_unit_text(q, "source.s", source)) << source;
     EXPECT_EQ(diagnostics_of(q.out), "") << source;
-    const Symbol* later = sym_find(q.c, name, q.c.syms.global);
-    const Symbol* main = sym_find(q.c, "Main", q.c.syms.global);
+    const Symbol* later = sym_find(q.c.syms, name, q.c.syms.global);
+    const Symbol* main = sym_find(q.c.syms, "Main", q.c.syms.global);
     if (later == nullptr || main == nullptr) return "not compiled";
     std::string listing = listing_between(q.c, main->offset, main->offset + size);
     char offset[16];
@@ -501,10 +501,10 @@ TEST(CallDefinitions, DefinitionParametersPassTheirValue) {
     QuietCompiler q(true);
     TempDir dir;
     Compiler& c = q.c;
-    code_init(c);
+    code_init(c.code);
     fixup_reset(c.code.program);
-    open_source(c, dir.write("source.si", "proc P(keydef k, cmdmap m, helpdef h)\nDisable(k)\nlProcess(m)\nQuickHelp(h)\nend\n"), 0, 0, 0);
-    next_token(c);
+    open_source(c.lex, dir.write("source.si", "proc P(keydef k, cmdmap m, helpdef h)\nDisable(k)\nlProcess(m)\nQuickHelp(h)\nend\n"), 0, 0, 0);
+    next_token(c.lex);
     parse_procedure(c, T_NONE);
     EXPECT_EQ(listing_between(c, 0, c.code.size),
               "0000 PARAMS 000c\n0003 LDLOCALB 14\n0005 PUSHINT\n0006 Disable\n0008 LDLOCALB 10\n000a PUSHINT\n000b lProcess\n"
@@ -614,7 +614,7 @@ TEST(CallTemporaries, TheMarkerOfTheValueInATemporaryIsRestored) {
     int after = -1;
     Compiled r = compile_direct("SubStr(s, 1, 2)", declare_variables, [&](Compiler& c) {
         c.parse.inTemp = 7;
-        compile_builtin_call(c, *builtin_lookup(c, "SubStr"));
+        compile_builtin_call(c, *builtin_lookup("SubStr", c.lex.systemMode));
         after = c.parse.inTemp;
     });
     EXPECT_EQ(r.diagnostics, "");

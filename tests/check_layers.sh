@@ -2,13 +2,14 @@
 # Checks that the folders of src/ include one another in one direction only: a folder includes headers of the
 # folders before it in the layer order (and its own), never of a later one. The run's state header includes
 # only the folders' state records, and a data header (a state record, a types or codes header) includes only
-# standard headers and other data headers. A file of a narrow folder takes only the contexts of its own layer and
-# those below: it never names the whole unit's record, nor includes (directly or through other headers) the
-# unit's header or a later folder's state header. Prints one line per fault and fails when there is any.
+# standard headers and other data headers. A file of a narrow folder (the layers below the parser, and the outputs,
+# which take the parts of a finished unit they write) takes only the contexts of its own layer and those below: it
+# never names the whole unit's record, nor includes (directly or through other headers) the unit's header or a later
+# folder's state header. Prints one line per fault and fails when there is any.
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 layers=(platform base codegen symbols frontend parser defs output install driver)
-narrow=(platform base)
+narrow=(platform base codegen symbols frontend output)
 rank() {
   local i
   for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done

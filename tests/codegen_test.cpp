@@ -12,6 +12,7 @@
 #include "base/diagnostics.h"
 #include "codegen/codegen.h"
 #include "codegen/state.h"
+#include "parser/parser.h"
 #include "symbols/types.h"
 
 namespace {
@@ -20,7 +21,7 @@ using Bytes = std::vector<int>;
 
 // A compiler with an empty code buffer, its console output collected.
 struct Emitting : QuietCompiler {
-    Emitting() { code_init(c); }
+    Emitting() { code_init(c.code); }
     // The code bytes from an offset to the end.
     Bytes bytes(std::int32_t from = 0) const {
         return Bytes(c.code.bytes.get() + from, c.code.bytes.get() + c.code.size);
@@ -50,9 +51,9 @@ TEST(CodeShapes, IntegerLiteralsTakeTheShortestForm) {
     };
     for (const auto& [value, expected] : cases) {
         Emitting e;
-        emit_load_int(e.c, value);
+        emit_load_int(e.c.code, value);
         EXPECT_EQ(e.bytes(), expected) << value;
-        EXPECT_EQ(last_opcode(e.c), expected[0]) << value;
+        EXPECT_EQ(last_opcode(e.c.code), expected[0]) << value;
     }
 }
 
@@ -79,8 +80,8 @@ TEST(CodeShapes, VariableAccessFormsByScopeOffsetAndType) {
     };
     for (const Case& k : cases) {
         Emitting load, store;
-        emit_load_variable(load.c, k.global, k.offset, k.indirect);
-        emit_store_variable(store.c, k.global, k.offset, k.reference);
+        emit_load_variable(load.c.code, k.global, k.offset, k.indirect);
+        emit_store_variable(store.c.code, k.global, k.offset, k.reference);
         EXPECT_EQ(load.bytes(), k.load) << k.global << " " << k.offset;
         EXPECT_EQ(store.bytes(), k.store) << k.global << " " << k.offset;
     }
@@ -88,35 +89,35 @@ TEST(CodeShapes, VariableAccessFormsByScopeOffsetAndType) {
 
 TEST(CodeShapes, AddressOfAVariableAlwaysTakesAWord) {
     Emitting e;
-    emit_address_of(e.c, true, 5);
-    emit_address_of(e.c, false, -4);
+    emit_address_of(e.c.code, true, 5);
+    emit_address_of(e.c.code, false, -4);
     EXPECT_EQ(e.bytes(), (Bytes{OP_ADDRGLOBAL, 5, 0, OP_ADDRLOCAL, 0xFC, 0xFF}));
 }
 
 TEST(CodeShapes, OffsetsAboveSixteenBitsAreMacroTooLong) {
     {
         Emitting e;
-        e.expect_too_long([&] { emit_load_slot(e.c, true, 0x10000); });
+        e.expect_too_long([&] { emit_load_slot(e.c.code, true, 0x10000); });
         EXPECT_EQ(e.c.code.size, 0);
     }
     {
         Emitting e;
-        e.expect_too_long([&] { emit_address_of(e.c, false, 0x10000); });
+        e.expect_too_long([&] { emit_address_of(e.c.code, false, 0x10000); });
         EXPECT_EQ(e.c.code.size, 0);
     }
     {
         Emitting e;
-        emit_word_guarded(e.c, -2);
+        emit_word_guarded(e.c.code, -2);
         EXPECT_EQ(e.bytes(), (Bytes{0xFE, 0xFF}));
-        e.expect_too_long([&] { emit_word_guarded(e.c, 0x10000); });
+        e.expect_too_long([&] { emit_word_guarded(e.c.code, 0x10000); });
     }
 }
 
 TEST(CodeShapes, StringLiteralsAreCodeOnlyInCodeContexts) {
     for (int context = CONTEXT_GLOBAL; context <= CONTEXT_CMDMAP; ++context) {
         Emitting e;
-        e.c.code.context = context;
-        emit_load_string(e.c, "ab");
+        e.c.parse.context = context;
+        emit_load_string(e.c.code, "ab", in_code(e.c));
         Bytes data{2, 0, 'a', 'b'};
         if (context >= CONTEXT_PROCEDURE) data.insert(data.begin(), OP_LDLITSTR);
         EXPECT_EQ(e.bytes(), data) << context;
@@ -125,16 +126,15 @@ TEST(CodeShapes, StringLiteralsAreCodeOnlyInCodeContexts) {
 
 TEST(CodeShapes, ReemittedConstantReplacesTheOperandCode) {
     Emitting e;
-    e.c.code.context = CONTEXT_PROCEDURE;
-    emit_opcode(e.c, OP_HALT);
+    emit_opcode(e.c.code, OP_HALT);
     std::int32_t start = e.c.code.size;
-    emit_load_slot(e.c, true, 4);
-    emit_push(e.c);
-    emit_load_slot(e.c, true, 8);
-    emit_opcode(e.c, OP_MUL);
-    reemit_constant(e.c, start, 300);
+    emit_load_slot(e.c.code, true, 4);
+    emit_push(e.c.code);
+    emit_load_slot(e.c.code, true, 8);
+    emit_opcode(e.c.code, OP_MUL);
+    reemit_constant(e.c.code, start, 300);
     EXPECT_EQ(e.bytes(), (Bytes{OP_HALT, OP_LDLITINT, 0x2C, 0x01}));
-    reemit_constant(e.c, start, std::string_view("x"));
+    reemit_constant(e.c.code, start, std::string_view("x"), true);
     EXPECT_EQ(e.bytes(), (Bytes{OP_HALT, OP_LDLITSTR, 1, 0, 'x'}));
 }
 
@@ -153,20 +153,20 @@ TEST(CodeBuffer, BuiltinCodesUseCodePagePrefixes) {
     };
     for (const auto& [code, expected] : cases) {
         Emitting e;
-        emit_code(e.c, code);
+        emit_code(e.c.code, code);
         EXPECT_EQ(e.bytes(), expected) << code;
-        EXPECT_EQ(last_opcode(e.c), expected.empty() ? -1 : expected[0]) << code;
+        EXPECT_EQ(last_opcode(e.c.code), expected.empty() ? -1 : expected[0]) << code;
     }
 }
 
 TEST(CodeBuffer, FillsToCapacityExactly) {
     Emitting e;
     ASSERT_EQ(e.c.code.capacity, CODE_CAPACITY);
-    emit_bytes(e.c, std::string(CODE_CAPACITY - 1, '\x90'));
-    emit_byte(e.c, 7);
+    emit_bytes(e.c.code, std::string(CODE_CAPACITY - 1, '\x90'));
+    emit_byte(e.c.code, 7);
     EXPECT_EQ(e.c.code.size, CODE_CAPACITY);
     EXPECT_EQ(e.out, "");
-    e.expect_too_long([&] { emit_byte(e.c, 7); });
+    e.expect_too_long([&] { emit_byte(e.c.code, 7); });
     EXPECT_EQ(e.c.code.size, CODE_CAPACITY);
 }
 
@@ -178,22 +178,22 @@ TEST(CodeBuffer, AnInstructionThatDoesNotFitWritesNothing) {
         bool fits;
     };
     const Case cases[] = {
-        {"word", 2, [](Compiler& c) { emit_word(c, 1); }, true},
-        {"word", 1, [](Compiler& c) { emit_word(c, 1); }, false},
-        {"long", 4, [](Compiler& c) { emit_long(c, 1); }, true},
-        {"long", 3, [](Compiler& c) { emit_long(c, 1); }, false},
-        {"bytes", 2, [](Compiler& c) { emit_bytes(c, "abc"); }, false},
-        {"two-byte code", 1, [](Compiler& c) { emit_code(c, 0x0123); }, false},
-        {"word literal", 2, [](Compiler& c) { emit_load_int(c, 1000); }, false},
-        {"long literal", 5, [](Compiler& c) { emit_load_int(c, 100000); }, true},
-        {"long literal", 4, [](Compiler& c) { emit_load_int(c, 100000); }, false},
-        {"string", 5, [](Compiler& c) { emit_load_string(c, "abc"); }, true},
-        {"string", 4, [](Compiler& c) { emit_load_string(c, "abc"); }, false},
+        {"word", 2, [](Compiler& c) { emit_word(c.code, 1); }, true},
+        {"word", 1, [](Compiler& c) { emit_word(c.code, 1); }, false},
+        {"long", 4, [](Compiler& c) { emit_long(c.code, 1); }, true},
+        {"long", 3, [](Compiler& c) { emit_long(c.code, 1); }, false},
+        {"bytes", 2, [](Compiler& c) { emit_bytes(c.code, "abc"); }, false},
+        {"two-byte code", 1, [](Compiler& c) { emit_code(c.code, 0x0123); }, false},
+        {"word literal", 2, [](Compiler& c) { emit_load_int(c.code, 1000); }, false},
+        {"long literal", 5, [](Compiler& c) { emit_load_int(c.code, 100000); }, true},
+        {"long literal", 4, [](Compiler& c) { emit_load_int(c.code, 100000); }, false},
+        {"string", 5, [](Compiler& c) { emit_load_string(c.code, "abc", false); }, true},
+        {"string", 4, [](Compiler& c) { emit_load_string(c.code, "abc", false); }, false},
     };
     for (const Case& k : cases) {
         Emitting e;
         std::int32_t filled = CODE_CAPACITY - k.freeBytes;
-        emit_bytes(e.c, std::string(static_cast<std::size_t>(filled), '\x90'));
+        emit_bytes(e.c.code, std::string(static_cast<std::size_t>(filled), '\x90'));
         if (k.fits) {
             k.emit(e.c);
             EXPECT_EQ(e.c.code.size, CODE_CAPACITY) << k.what;
@@ -207,17 +207,17 @@ TEST(CodeBuffer, AnInstructionThatDoesNotFitWritesNothing) {
 
 TEST(CodeBuffer, LastOpcodeIsForgottenByCutsAndDrops) {
     Emitting e;
-    EXPECT_EQ(last_opcode(e.c), -1);
-    emit_opcode(e.c, OP_RET);
-    emit_load_int(e.c, 300);
-    EXPECT_EQ(last_opcode(e.c), OP_LDLITINT);
-    drop_last_opcode(e.c);
+    EXPECT_EQ(last_opcode(e.c.code), -1);
+    emit_opcode(e.c.code, OP_RET);
+    emit_load_int(e.c.code, 300);
+    EXPECT_EQ(last_opcode(e.c.code), OP_LDLITINT);
+    drop_last_opcode(e.c.code);
     EXPECT_EQ(e.bytes(), Bytes{OP_RET});
-    EXPECT_EQ(last_opcode(e.c), -1);
-    emit_opcode(e.c, OP_NOT);
-    code_cut(e.c, 1);
-    EXPECT_EQ(last_opcode(e.c), -1);
-    drop_last_opcode(e.c);
+    EXPECT_EQ(last_opcode(e.c.code), -1);
+    emit_opcode(e.c.code, OP_NOT);
+    code_cut(e.c.code, 1);
+    EXPECT_EQ(last_opcode(e.c.code), -1);
+    drop_last_opcode(e.c.code);
     EXPECT_EQ(e.bytes(), Bytes{OP_RET});
 }
 
@@ -229,14 +229,14 @@ TEST(CodeRewrites, PushMergesAPrecedingLoadOfZeroOrOne) {
     };
     for (const auto& [value, expected] : cases) {
         Emitting e;
-        emit_load_int(e.c, value);
-        emit_push(e.c);
+        emit_load_int(e.c.code, value);
+        emit_push(e.c.code);
         EXPECT_EQ(e.bytes(), expected) << value;
     }
     Emitting e;
-    emit_load_int(e.c, 0);
-    code_cut(e.c, e.c.code.size);
-    emit_push(e.c);
+    emit_load_int(e.c.code, 0);
+    code_cut(e.c.code, e.c.code.size);
+    emit_push(e.c.code);
     EXPECT_EQ(e.bytes(), (Bytes{OP_LDZERO, OP_PUSH}));
 }
 
@@ -256,11 +256,11 @@ TEST(CodeRewrites, AddingOrSubtractingZeroOrOneShrinks) {
     };
     for (const Case& k : cases) {
         Emitting e;
-        emit_load_slot(e.c, true, 4);
-        emit_push(e.c);
+        emit_load_slot(e.c.code, true, 4);
+        emit_push(e.c.code);
         std::int32_t rightStart = e.c.code.size;
-        emit_load_int(e.c, k.right);
-        emit_add_sub(e.c, k.op, rightStart);
+        emit_load_int(e.c.code, k.right);
+        emit_add_sub(e.c.code, k.op, rightStart);
         Bytes expected{OP_LDGLOBALB, 4};
         expected.insert(expected.end(), k.tail.begin(), k.tail.end());
         EXPECT_EQ(e.bytes(), expected) << k.op << " " << k.right;
@@ -269,12 +269,12 @@ TEST(CodeRewrites, AddingOrSubtractingZeroOrOneShrinks) {
 
 TEST(CodeRewrites, ARightOperandEndingInALoadOfOneIsNotFolded) {
     Emitting e;
-    emit_load_slot(e.c, true, 4);
-    emit_push(e.c);
+    emit_load_slot(e.c.code, true, 4);
+    emit_push(e.c.code);
     std::int32_t rightStart = e.c.code.size;
-    emit_load_slot(e.c, true, 8);
-    emit_opcode(e.c, OP_LDONE);
-    emit_add_sub(e.c, OP_ADD, rightStart);
+    emit_load_slot(e.c.code, true, 8);
+    emit_opcode(e.c.code, OP_LDONE);
+    emit_add_sub(e.c.code, OP_ADD, rightStart);
     EXPECT_EQ(e.bytes(), (Bytes{OP_LDGLOBALB, 4, OP_PUSH, OP_LDGLOBALB, 8, OP_LDONE, OP_ADD}));
 }
 
@@ -293,11 +293,11 @@ TEST(CodeRewrites, EqualityWithZeroBecomesNotOrNothing) {
     };
     for (const Case& k : cases) {
         Emitting e;
-        emit_load_slot(e.c, false, -4);
-        emit_push(e.c);
+        emit_load_slot(e.c.code, false, -4);
+        emit_push(e.c.code);
         std::int32_t rightStart = e.c.code.size;
-        emit_load_int(e.c, k.right);
-        EXPECT_EQ(emit_int_equality(e.c, k.op, rightStart), k.folded);
+        emit_load_int(e.c.code, k.right);
+        EXPECT_EQ(emit_int_equality(e.c.code, k.op, rightStart), k.folded);
         Bytes expected{OP_LDLOCALB, 0xFC};
         expected.insert(expected.end(), k.tail.begin(), k.tail.end());
         EXPECT_EQ(e.bytes(), expected) << k.op << " " << k.right;
@@ -313,8 +313,8 @@ TEST(CodeRewrites, RepeatedBitnotAndNegCancelInPairs) {
     };
     for (const auto& [ops, tail] : cases) {
         Emitting e;
-        emit_load_slot(e.c, true, 4);
-        for (Opcode op : ops) emit_unary(e.c, op);
+        emit_load_slot(e.c.code, true, 4);
+        for (Opcode op : ops) emit_unary(e.c.code, op);
         Bytes expected{OP_LDGLOBALB, 4};
         expected.insert(expected.end(), tail.begin(), tail.end());
         EXPECT_EQ(e.bytes(), expected) << ops.size();

@@ -306,14 +306,14 @@ Access access(int kind, const std::string& arguments) {
     QuietCompiler q(true);
     TempDir dir;
     Compiler& c = q.c;
-    code_init(c);
+    code_init(c.code);
     Access result;
     std::int32_t start = 0;
     try {
-        open_source(c, dir.write(system ? "a.si" : "a.s", arguments + ")"), 0, 0, 0);
-        next_token(c);
+        open_source(c.lex, dir.write(system ? "a.si" : "a.s", arguments + ")"), 0, 0, 0);
+        next_token(c.lex);
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         start = c.code.size;
         result.type = system ? compile_system_config_access(c, kind) : compile_config_access(c, kind);
         result.atParenthesis = c.lex.current.code == TK_RPAREN;
@@ -448,8 +448,8 @@ TEST(ConfigIndex, SlotIndicesAndStringNumbers) {
         std::int32_t index = -1;
         bool stopped = false;
         try {
-            open_source(q.c, dir.write("a.si", std::string(test.name) + ")"), 0, 0, 0);
-            next_token(q.c);
+            open_source(q.c.lex, dir.write("a.si", std::string(test.name) + ")"), 0, 0, 0);
+            next_token(q.c.lex);
             index = config_index_of(q.c, test.stringNumber);
             EXPECT_EQ(q.c.lex.current.code, TK_RPAREN) << test.name;
         } catch (const CompilerExit&) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler.h"
 #include "base/chars.h"
 #include "symbols/config.h"
+#include "symbols/types.h"
 
 namespace {
 
@@ -230,8 +230,6 @@ TEST(ConfigTable, SingledOutRowsAreExact) {
 }
 
 TEST(ConfigLookup, FindsNamesWithoutRegardToCase) {
-    Compiler c;
-    c.source.systemMode = false;
     struct Case {
         const char* asked;
         const char* found;
@@ -245,26 +243,23 @@ TEST(ConfigLookup, FindsNamesWithoutRegardToCase) {
     for (const Case& test : cases) {
         const ConfigVariable* want = test.found ? row_named(test.found) : nullptr;
         if (test.found) { ASSERT_NE(want, nullptr) << test.found; }
-        EXPECT_EQ(config_lookup(c, test.asked), want) << test.asked;
+        EXPECT_EQ(config_lookup(test.asked, false), want) << test.asked;
     }
 }
 
 TEST(ConfigLookup, SystemOnlyRowsOnlyInSystemMode) {
-    Compiler system, plain;
-    system.source.systemMode = true;
-    plain.source.systemMode = false;
     std::size_t hidden = 0;
     for (const ConfigVariable& row : config_variables()) {
         std::string upper = row.name;
         for (char& ch : upper) ch = static_cast<char>(to_upper(ch));
-        EXPECT_EQ(config_lookup(system, row.name), &row) << row.name;
-        EXPECT_EQ(config_lookup(system, upper), &row) << upper;
-        EXPECT_EQ(config_lookup(plain, row.name), row.systemOnly ? nullptr : &row) << row.name;
+        EXPECT_EQ(config_lookup(row.name, true), &row) << row.name;
+        EXPECT_EQ(config_lookup(upper, true), &row) << upper;
+        EXPECT_EQ(config_lookup(row.name, false), row.systemOnly ? nullptr : &row) << row.name;
         if (row.systemOnly) ++hidden;
     }
     EXPECT_EQ(hidden, 8u);
-    EXPECT_EQ(config_lookup(plain, "BorderFlags"), nullptr);
-    EXPECT_EQ(config_lookup(system, "borderflags"), row_named("BorderFlags"));
+    EXPECT_EQ(config_lookup("BorderFlags", false), nullptr);
+    EXPECT_EQ(config_lookup("borderflags", true), row_named("BorderFlags"));
 }
 
 TEST(ConfigArea, HeadBytes) {

@@ -29,13 +29,13 @@ std::vector<std::string> records_of(const std::vector<std::uint8_t>& section) {
 std::vector<std::uint8_t> section_of(const std::string& name, const std::string& text,
                                      const std::map<std::string, std::string>& files = {}) {
     QuietCompiler q(true);
+    for (const auto& [included, content] : files) q.sources.hold(included, content);
     bool finished = compile_unit_text(q, name, text, [&](Compiler& c) {
         c.session.options.debugInfo = true;
-        for (const auto& [included, content] : files) c.source.texts[included] = content;
     });
     EXPECT_TRUE(finished) << q.out;
     EXPECT_EQ(q.c.session.diag.errorCount, 0) << q.out;
-    return debug_section(q.c);
+    return debug_section(q.c.session, q.c.code.debug);
 }
 
 TEST(DebugSection, HeaderThenCountsFilesProceduresVariablesAndLines) {
@@ -77,6 +77,35 @@ TEST(DebugSection, HeaderThenCountsFilesProceduresVariablesAndLines) {
                                        " 1  25   c",
                                        " 1  27   d",  // Two's end: the RET of its return
                                    }));
+}
+
+TEST(DebugSection, SourcesIncludedAfterTheirIncluderEndedKeepTheirOwnNumbers) {
+    // Each directive is the last text of its source, carried out after that source has ended; the sources are
+    // numbered in the order they opened, and each declaration, procedure and line carries the number of its own.
+    std::vector<std::string> records = records_of(section_of(
+        "/v/m.s", "proc M()\nend\n#include \"/v/d.s\"",
+        {{"/v/d.s", "integer D\n#include \"/v/b.s\""},
+         {"/v/b.s", "integer B\n#include \"/v/c.s\"\ninteger B2\nproc P()\n  B = B2\nend"},
+         {"/v/c.s", "integer C\nproc Q()\n  C = 1\nend\n"}}));
+    EXPECT_EQ(records, (std::vector<std::string>{
+                           "   3   0   4   5   4",
+                           "   1   0   0/v/m.s",
+                           "   2   0   0/v/d.s",
+                           "   3   0   0/v/b.s",
+                           "   4   0   0/v/c.s",
+                           " 1   1   0   0   0   0   0   2M",
+                           " 4   2   d  10   0   0   0   2Q",
+                           " 3   3  15  19   0   0   0   2P",
+                           " 2       1  12   0D",
+                           " 3       5  12   0B",
+                           " 4       9  12   0C",
+                           " 3      11  12   0B2",
+                           " 1   0   2",
+                           " 4   d   3",
+                           " 4  10   4",
+                           " 3  15   5",
+                           " 3  19   6",
+                       }));
 }
 
 TEST(DebugSection, EachProcedurePlacesItsVariablesAfterThoseOfTheProceduresBeforeIt) {
@@ -134,7 +163,7 @@ std::vector<std::uint8_t> compiled_with_debug(const std::string& source, std::si
     EXPECT_EQ(compiler_run(c, 4, argv), 0) << out.text;
     std::ifstream in(dir.path / "d.mac", std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    sectionStart = bytes.size() - debug_section(c).size();
+    sectionStart = bytes.size() - debug_section(c.session, c.code.debug).size();
     return bytes;
 }
 

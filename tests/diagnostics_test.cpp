@@ -3,6 +3,7 @@
 
 #include "support.h"
 #include "base/diagnostics.h"
+#include "base/files.h"
 
 namespace {
 
@@ -54,7 +55,10 @@ TEST(FormatMessage, LongResultsGrowInsteadOfBeingCut) {
 
 // A compiler that has read a main source and one included file.
 struct Captured : QuietCompiler {
-    Captured() { c.session.sourceNames = {"/work/demo.s", "inc.si"}; }
+    Captured() {
+        register_source(c.session, {"/work/demo.s", true, "", 0, 0});
+        register_source(c.session, {"inc.si", true, "", 0, 0});
+    }
 };
 
 TEST(ReportDiagnostic, LineLayoutPerSeverityAndMode) {

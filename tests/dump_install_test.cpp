@@ -31,10 +31,10 @@ Installed install_source() {
     QuietCompiler q(true);
     std::string name = dir.write("a.ui", SOURCE);
     EXPECT_TRUE(compile_unit_text(q, name, SOURCE, [](Compiler& c) { c.session.options.burnIn = true; })) << q.out;
-    prepare_interface_head(q.c);
+    prepare_interface_head(finished_unit(q.c));
     std::string file = (dir.path / "kiteui.dat").string();
     int slot = make_work_file(q.c.session, file, false);
-    write_interface_block(q.c, slot);
+    write_interface_block(q.c.session, finished_unit(q.c), slot);
     set_delete_on_close(q.c.session, slot, false);
     close_slot(q.c.session, slot);
     std::ifstream in(file, std::ios::binary);

@@ -293,11 +293,11 @@ TEST(ExprInterface, ConstantExpressionsAndConversions) {
         c.session.consumer = &out;
         c.session.diag.bannerShown = true;
         c.session.diag.mode = DIAGNOSTICS_LENIENT;
-        start_vocabulary(c);
-        code_init(c);
-        open_source(c, path.string(), 0, 0, 0);
-        next_token(c);
-        Symbol* y = sym_declare(c, "y", c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
+        start_vocabulary(c.syms);
+        code_init(c.code);
+        open_source(c.lex, path.string(), 0, 0, 0);
+        next_token(c.lex);
+        Symbol* y = sym_declare(c.syms, "y", c.syms.global, DECLARE_GLOBAL, {0, 1, 1}, false);
         y->kind = SYM_DATA, y->type = T_INT, y->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED, y->global = true, y->offset = 0;
         EXPECT_EQ(parse_constant_expression(c), k.value) << k.source;
         EXPECT_EQ(c.code.size, 0) << k.source;
@@ -318,10 +318,10 @@ TEST(ExprMembership, StringItemsCompareAsStrings) {
 struct Block {
     Compiler c;
     Block() {
-        start_vocabulary(c);
-        code_init(c);
+        start_vocabulary(c.syms);
+        code_init(c.code);
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
     }
     std::string code() const { return ops(listing_of(c, 3)); }
 };
@@ -329,24 +329,24 @@ struct Block {
 TEST(ExprConversions, RunTimeCharactersAndStrings) {
     Block b;
     ExprValue character{b.c.code.size, T_CHAR, false, false, 1, 0, {}};
-    emit_load_slot(b.c, true, 0);
+    emit_load_slot(b.c.code, true, 0);
     to_string(b.c, character);
     EXPECT_EQ(b.code(), "LDGLOBALB 0000 | PUSH | ADDRLOCAL -0003 | SWAP | STCHAR 01");
     EXPECT_EQ(character.type, T_STRING);
 
     Block d;
     ExprValue string{d.c.code.size, T_STRING, false, false, 10, 0, {}};
-    emit_address_of(d.c, true, 12);
+    emit_address_of(d.c.code, true, 12);
     to_character(d.c, string);
     EXPECT_EQ(d.code(), "ADDRGLOBAL 000c | INC | INC | LDBYTE");
     EXPECT_EQ(string.type, T_CHAR);
 
     Block e;
     ExprValue left{e.c.code.size, T_CHAR, false, false, 1, 0, {}};
-    emit_load_slot(e.c, true, 0);
-    emit_push(e.c);
+    emit_load_slot(e.c.code, true, 0);
+    emit_push(e.c.code);
     ExprValue right{e.c.code.size, T_STRING, false, false, 10, 0, {}};
-    emit_address_of(e.c, true, 12);
+    emit_address_of(e.c.code, true, 12);
     emit_comparison(e.c, TK_LT, left, right);
     EXPECT_EQ(e.code(), "LDGLOBALB 0000 | PUSH | ADDRGLOBAL 000c | SWAP | PUSH | ADDRLOCAL -0003 | SWAP | STCHAR 01 | SWAP | SLT");
 }
@@ -355,10 +355,10 @@ TEST(ExprConversions, ConstantStringCopyLeavesNoCode) {
     fs::path path = fs::temp_directory_path() / ("quollc-copy-" + std::to_string(::getpid()) + ".s");
     std::ofstream(path) << "\"<kern\" + \"el>\" ;\n";
     Compiler c;
-    start_vocabulary(c);
-    code_init(c);
-    open_source(c, path.string(), 0, 0, 0);
-    next_token(c);
+    start_vocabulary(c.syms);
+    code_init(c.code);
+    open_source(c.lex, path.string(), 0, 0, 0);
+    next_token(c.lex);
     std::string text;
     EXPECT_EQ(parse_constant_string_copy(c, text), 8);
     EXPECT_EQ(text, "<kernel>");

@@ -13,6 +13,7 @@
 #include "codegen/debug_records.h"
 #include "codegen/state.h"
 #include "parser/names.h"
+#include "parser/parser.h"
 #include "symbols/symbols.h"
 #include "symbols/types.h"
 
@@ -33,26 +34,30 @@ Bytes join(std::initializer_list<Bytes> parts) {
 // A compiler inside a procedure body with an empty code buffer; the current token sits at (3,7).
 struct Block : QuietCompiler {
     Block() {
-        code_init(c);
+        code_init(c.code);
         fixup_reset(c.code.block);
         fixup_reset(c.code.program);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         c.session.here = {0, 3, 7};
     }
-    void pad(int n) { emit_bytes(c, std::string(static_cast<std::size_t>(n), static_cast<char>(OP_POP))); }
+    void pad(int n) { emit_bytes(c.code, std::string(static_cast<std::size_t>(n), static_cast<char>(OP_POP))); }
     void go(const char* name) {
         c.lex.current.text.assign(name, std::strlen(name));
         goto_label(c, OP_JMP);
     }
     void label(const char* name) { place_label(c, name, 0, 3, 7); }
+    // Emits a jump of the block.
+    std::int32_t jump(Opcode op, std::int32_t destination, bool allowInversion, bool plain = false) {
+        return emit_jump(c.code, c.code.block, op, destination, allowInversion, plain);
+    }
     Bytes bytes() const { return Bytes(c.code.bytes.get(), c.code.bytes.get() + c.code.size); }
     // Ends the block and resolves its jumps.
     void close() {
-        emit_final_return(c);
-        fixup_resolve_block(c);
+        emit_final_return(c.code);
+        fixup_resolve_block(c.code);
     }
     Symbol& routine(const char* name) {
-        Symbol* symbol = sym_declare(c, name, c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
+        Symbol* symbol = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, {0, 1, 1}, false);
         symbol->kind = SYM_PROC;
         return *symbol;
     }
@@ -149,18 +154,18 @@ TEST(JumpResolve, LongJumpsAcrossManyShortenedOnesLandOnTheirTargets) {
 TEST(JumpResolve, FinalReturnTakesOverTheJumpsToTheEnd) {
     {
         Block b;
-        std::int32_t end = emit_jump(b.c, OP_JF, NEW_LABEL, true);
+        std::int32_t end = b.jump(OP_JF, NEW_LABEL, true);
         b.pad(2);
-        emit_opcode(b.c, OP_RET);
+        emit_opcode(b.c.code, OP_RET);
         fixup_place(b.c.code.block, end, b.c.code.size);
-        emit_final_return(b.c);
+        emit_final_return(b.c.code);
         EXPECT_TRUE(fixup_targets(b.c.code.block, 5));
-        fixup_resolve_block(b.c);
+        fixup_resolve_block(b.c.code);
         EXPECT_EQ(b.bytes(), join({{OP_JFS, 3}, pads(2), {OP_RET}}));
     }
     {
         Block b;
-        std::int32_t end = emit_jump(b.c, OP_JF, NEW_LABEL, true);
+        std::int32_t end = b.jump(OP_JF, NEW_LABEL, true);
         b.pad(2);
         fixup_place(b.c.code.block, end, b.c.code.size);
         b.close();
@@ -184,10 +189,9 @@ TEST(JumpEmit, NotBeforeAConditionalJumpIsFolded) {
     };
     for (const Case& k : cases) {
         Block b;
-        b.c.code.plainJumps = k.mode == PLAIN;
-        emit_load_slot(b.c, true, 4);
-        emit_opcode(b.c, OP_NOT);
-        emit_jump(b.c, k.op, NEW_LABEL, k.mode != NO_INVERSION);
+        emit_load_slot(b.c.code, true, 4);
+        emit_opcode(b.c.code, OP_NOT);
+        b.jump(k.op, NEW_LABEL, k.mode != NO_INVERSION, k.mode == PLAIN);
         EXPECT_EQ(b.bytes(), join({{OP_LDGLOBALB, 4}, k.tail})) << k.op << " " << k.mode;
         ASSERT_EQ(b.c.code.block.entries.size(), 1u);
         EXPECT_EQ(b.c.code.block.entries[0].kind, k.op);
@@ -197,9 +201,9 @@ TEST(JumpEmit, NotBeforeAConditionalJumpIsFolded) {
 
 TEST(JumpEmit, AFoldedNotStaysInvertedWhenShortened) {
     Block b;
-    emit_load_slot(b.c, true, 4);
-    emit_opcode(b.c, OP_NOT);
-    std::int32_t skip = emit_jump(b.c, OP_JF, NEW_LABEL, true);
+    emit_load_slot(b.c.code, true, 4);
+    emit_opcode(b.c.code, OP_NOT);
+    std::int32_t skip = b.jump(OP_JF, NEW_LABEL, true);
     b.pad(3);
     fixup_place(b.c.code.block, skip, b.c.code.size);
     b.close();
@@ -210,9 +214,9 @@ TEST(JumpEmit, AFoldedNotMovesATargetAfterItBackOneByte) {
     const std::pair<std::int32_t, std::int32_t> cases[] = {{3, 2}, {2, 1}, {1, 1}};
     for (const auto& [destination, recorded] : cases) {
         Block b;
-        emit_load_slot(b.c, true, 4);
-        emit_opcode(b.c, OP_NOT);
-        EXPECT_EQ(emit_jump(b.c, OP_JF, destination, true), recorded) << destination;
+        emit_load_slot(b.c.code, true, 4);
+        emit_opcode(b.c.code, OP_NOT);
+        EXPECT_EQ(b.jump(OP_JF, destination, true), recorded) << destination;
         EXPECT_EQ(b.c.code.block.entries.back().destination, recorded) << destination;
     }
 }
@@ -238,12 +242,11 @@ TEST(JumpEmit, JumpsLandingOnANewJumpAreRedirected) {
     for (const Case& k : cases) {
         Block b;
         b.pad(2);
-        std::int32_t landing = emit_jump(b.c, k.earlier, NEW_LABEL, false);
+        std::int32_t landing = b.jump(k.earlier, NEW_LABEL, false);
         b.pad(2);
-        if (k.before == NOT_DROPPED) emit_opcode(b.c, OP_NOT);
+        if (k.before == NOT_DROPPED) emit_opcode(b.c.code, OP_NOT);
         std::int32_t start = fixup_place(b.c.code.block, landing, b.c.code.size);
-        b.c.code.plainJumps = k.before == PLAIN_JUMPS;
-        emit_jump(b.c, k.next, TARGET, true);
+        b.jump(k.next, TARGET, true, k.before == PLAIN_JUMPS);
         std::int32_t expected = k.result == TO_TARGET ? TARGET : k.result == PAST_IT ? b.c.code.size : start;
         EXPECT_EQ(b.c.code.block.entries[0].destination, expected) << k.earlier << " " << k.before << " " << k.next;
     }
@@ -251,9 +254,9 @@ TEST(JumpEmit, JumpsLandingOnANewJumpAreRedirected) {
 
 TEST(JumpEmit, ARedirectedJumpWaitsForTheSameLabel) {
     Block b;
-    std::int32_t landing = emit_jump(b.c, OP_JF, NEW_LABEL, true);
+    std::int32_t landing = b.jump(OP_JF, NEW_LABEL, true);
     fixup_place(b.c.code.block, landing, b.c.code.size);
-    std::int32_t exit = emit_jump(b.c, OP_JMP, NEW_LABEL, true);
+    std::int32_t exit = b.jump(OP_JMP, NEW_LABEL, true);
     EXPECT_EQ(b.c.code.block.entries[0].destination, exit);
     fixup_place(b.c.code.block, exit, 40);
     EXPECT_EQ(b.c.code.block.entries[0].destination, 40);
@@ -266,10 +269,10 @@ TEST(JumpEmit, APlacedTargetOver32KAwayIsFatal) {
         Block b;
         b.pad(40000);
         if (fatal) {
-            EXPECT_THROW(emit_jump(b.c, OP_JMP, destination, false), CompilerExit);
+            EXPECT_THROW(b.jump(OP_JMP, destination, false), CompilerExit);
             EXPECT_EQ(b.out, error_line(347, 3, 7, "Range of loop or goto > 32k, please reduce size"));
         } else {
-            emit_jump(b.c, OP_JMP, destination, false);
+            b.jump(OP_JMP, destination, false);
             EXPECT_EQ(b.out, "") << destination;
         }
     }
@@ -277,9 +280,9 @@ TEST(JumpEmit, APlacedTargetOver32KAwayIsFatal) {
 
 TEST(JumpEmit, GlobalJumpsGoToTheProgramTable) {
     Block b;
-    b.c.code.context = CONTEXT_GLOBAL;
-    b.c.code.plainJumps = true;
-    emit_jump(b.c, OP_JF, NEW_LABEL, true);
+    b.c.parse.context = CONTEXT_GLOBAL;
+    b.c.parse.plainJumps = true;
+    emit_context_jump(b.c, OP_JF, NEW_LABEL, true);
     EXPECT_EQ(b.c.code.program.entries.size(), 1u);
     EXPECT_TRUE(b.c.code.block.entries.empty());
 }
@@ -287,39 +290,39 @@ TEST(JumpEmit, GlobalJumpsGoToTheProgramTable) {
 TEST(FixupTable, LabelIdsCountDownFromMinusFourPerTable) {
     Block b;
     FixupTable& block = b.c.code.block;
-    EXPECT_EQ(fixup_new_label(b.c, block), -4);
-    EXPECT_EQ(fixup_add(b.c, block, OP_JMP, 1, NEW_LABEL), -5);
-    EXPECT_EQ(fixup_add(b.c, block, OP_JMP, 4, 40), 40);
-    EXPECT_EQ(fixup_new_label(b.c, block), -6);
-    EXPECT_EQ(fixup_new_label(b.c, b.c.code.program), -4);
+    EXPECT_EQ(fixup_new_label(b.c.code, block), -4);
+    EXPECT_EQ(fixup_add(b.c.code, block, OP_JMP, 1, NEW_LABEL), -5);
+    EXPECT_EQ(fixup_add(b.c.code, block, OP_JMP, 4, 40), 40);
+    EXPECT_EQ(fixup_new_label(b.c.code, block), -6);
+    EXPECT_EQ(fixup_new_label(b.c.code, b.c.code.program), -4);
     fixup_reset(block);
     EXPECT_TRUE(block.entries.empty());
-    EXPECT_EQ(fixup_new_label(b.c, block), -4);
+    EXPECT_EQ(fixup_new_label(b.c.code, block), -4);
 }
 
 TEST(FixupTable, RunningOutOfLabelIdsIsAnOverflow) {
     Block b;
     b.c.code.block.labelCounter = INT32_MIN;
-    EXPECT_THROW(fixup_new_label(b.c, b.c.code.block), CompilerExit);
+    EXPECT_THROW(fixup_new_label(b.c.code, b.c.code.block), CompilerExit);
     EXPECT_EQ(b.out, error_line(337, 3, 7, "Fixup table overflow"));
 }
 
 TEST(FixupTable, PoppingAnEmptyTableIsAFixupError) {
     Block b;
-    fixup_add(b.c, b.c.code.block, OP_JMP, 1, NEW_LABEL);
-    fixup_pop(b.c, b.c.code.block);
+    fixup_add(b.c.code, b.c.code.block, OP_JMP, 1, NEW_LABEL);
+    fixup_pop(b.c.code, b.c.code.block);
     EXPECT_TRUE(b.c.code.block.entries.empty());
-    EXPECT_THROW(fixup_pop(b.c, b.c.code.block), CompilerExit);
+    EXPECT_THROW(fixup_pop(b.c.code, b.c.code.block), CompilerExit);
     EXPECT_EQ(b.out, error_line(347, 3, 7, "Fixup error"));
 }
 
 TEST(FixupTable, PlaceShiftAndDisableTouchOnlyActiveEntries) {
     Block b;
     FixupTable& t = b.c.code.block;
-    fixup_add(b.c, t, OP_JMP, 5, -4);
-    fixup_add(b.c, t, OP_JMP, 10, 20);
-    fixup_add(b.c, t, OP_JMP, 15, -4);
-    fixup_add(b.c, t, OP_JMP, 12, -4);
+    fixup_add(b.c.code, t, OP_JMP, 5, -4);
+    fixup_add(b.c.code, t, OP_JMP, 10, 20);
+    fixup_add(b.c.code, t, OP_JMP, 15, -4);
+    fixup_add(b.c.code, t, OP_JMP, 12, -4);
     t.entries[3].active = false;
     EXPECT_EQ(fixup_place(t, -4, 30), 30);
     fixup_shift(t, 10, -2);
@@ -360,10 +363,10 @@ TEST(FixupResolve, OriginsOutOfOrderAreUndefinedFixups) {
         Block b;
         b.pad(20);
         for (const Entry& entry : entries) {
-            fixup_add(b.c, b.c.code.program, FIXUP_REFERENCE, entry.origin, 12);
+            fixup_add(b.c.code, b.c.code.program, FIXUP_REFERENCE, entry.origin, 12);
             b.c.code.program.entries.back().active = entry.active;
         }
-        fixup_resolve_program(b.c);
+        fixup_resolve_program(b.c.code);
         std::string expected;
         for (std::int32_t origin : reported)
             expected += error_line(225, 0, 0, "Undefined Fixup  Origin: " + std::to_string(origin) + "   Destination: 12");
@@ -374,9 +377,9 @@ TEST(FixupResolve, OriginsOutOfOrderAreUndefinedFixups) {
 TEST(FixupResolve, AJumpOutOfRangeIsFatalAtItsOwnPosition) {
     Block b;
     b.pad(40005);
-    fixup_add(b.c, b.c.code.block, OP_JMP, 1, 40000);
+    fixup_add(b.c.code, b.c.code.block, OP_JMP, 1, 40000);
     b.c.session.here.line = 9;
-    EXPECT_THROW(fixup_resolve_block(b.c), CompilerExit);
+    EXPECT_THROW(fixup_resolve_block(b.c.code), CompilerExit);
     EXPECT_EQ(b.out, error_line(347, 3, 7, "Range of loop or goto > 32k, please reduce size"));
 }
 
@@ -400,10 +403,10 @@ TEST(FixupResolve, AForwardJumpReachesExactly32767Bytes) {
 
 TEST(FixupResolve, ANonJumpCloseToItsTargetIsAnInvalidJump) {
     Block b;
-    emit_opcode(b.c, OP_CALL);
-    fixup_add(b.c, b.c.code.block, FIXUP_REFERENCE, 1, 10);
+    emit_opcode(b.c.code, OP_CALL);
+    fixup_add(b.c.code, b.c.code.block, FIXUP_REFERENCE, 1, 10);
     b.pad(12);
-    EXPECT_THROW(fixup_resolve_block(b.c), CompilerExit);
+    EXPECT_THROW(fixup_resolve_block(b.c.code), CompilerExit);
     EXPECT_EQ(b.out, error_line(348, 3, 7, "Invalid jump"));
 }
 
@@ -420,7 +423,7 @@ TEST(FixupResolve, NothingIsResolvedAfterAnError) {
 // The offsets of the debugger's line records.
 std::vector<std::int32_t> line_offsets(const Compiler& c) {
     std::vector<std::int32_t> offsets;
-    for (const DebugLine& record : c.debug.lines) offsets.push_back(record.offset);
+    for (const DebugLine& record : c.code.debug.lines) offsets.push_back(record.offset);
     return offsets;
 }
 
@@ -429,15 +432,15 @@ TEST(FixupResolve, ShortenedJumpsAndRemovedBytesMoveTheLineRecordsBehindThem) {
         Block b;
         b.c.session.options.debugInfo = debugInfo;
         b.pad(3);  // stands for a FRAME that is removed
-        debug_line(b.c, 1, 2, b.c.code.size);
+        debug_line(b.c.code, 1, 2, b.c.code.size);
         b.go("L");
-        debug_line(b.c, 1, 3, b.c.code.size);
+        debug_line(b.c.code, 1, 3, b.c.code.size);
         b.pad(3);
         b.label("L");
-        debug_line(b.c, 1, 4, b.c.code.size);
+        debug_line(b.c.code, 1, 4, b.c.code.size);
         b.close();
         EXPECT_EQ(line_offsets(b.c), debugInfo ? (std::vector<std::int32_t>{3, 5, 8}) : std::vector<std::int32_t>{});
-        code_remove(b.c, 0, 3);
+        code_remove(b.c.code, 0, 3);
         EXPECT_EQ(line_offsets(b.c), debugInfo ? (std::vector<std::int32_t>{0, 2, 5}) : std::vector<std::int32_t>{});
         EXPECT_EQ(b.bytes(), join({{OP_JMPS, 4}, pads(3), {OP_RET}}));
     }
@@ -447,19 +450,19 @@ TEST(FixupResolve, CutCodeTakesTheLineRecordsPastTheNewEndAndADiscardedBodyAllOf
     Block b;
     b.c.session.options.debugInfo = true;
     for (int line = 1; line <= 3; ++line) {
-        debug_line(b.c, 1, line, b.c.code.size);
+        debug_line(b.c.code, 1, line, b.c.code.size);
         b.pad(2);
     }
-    code_cut(b.c, 2);
+    code_cut(b.c.code, 2);
     EXPECT_EQ(line_offsets(b.c), (std::vector<std::int32_t>{0, 2}));
-    code_discard(b.c, 2);
+    code_discard(b.c.code, 2);
     EXPECT_EQ(line_offsets(b.c), (std::vector<std::int32_t>{0}));
 }
 
 TEST(LabelGoto, ForwardGotoDeclaresTheLabelThatPlacingDefines) {
     Block b;
     b.go("L");
-    Symbol* label = sym_find(b.c, "L", b.c.syms.local);
+    Symbol* label = sym_find(b.c.syms, "L", b.c.syms.local);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->kind, SYM_LABEL);
     EXPECT_EQ(label->offset, -4);
@@ -478,11 +481,11 @@ TEST(LabelGoto, DuplicateLabelsAndNonLabelsAreReported) {
         b.pad(1);
         b.label("L");
         EXPECT_EQ(b.out, error_line(214, 3, 7, "duplicate label 'L'"));
-        EXPECT_EQ(sym_find(b.c, "L", b.c.syms.local)->offset, 0);
+        EXPECT_EQ(sym_find(b.c.syms, "L", b.c.syms.local)->offset, 0);
     }
     for (bool definition : {true, false}) {
         Block b;
-        sym_declare(b.c, "x", b.c.syms.local, 0, 0, 1, 1)->kind = SYM_DATA;
+        sym_declare(b.c.syms, "x", b.c.syms.local, 0, {0, 1, 1}, false)->kind = SYM_DATA;
         EXPECT_THROW(definition ? b.label("x") : b.go("x"), CompilerExit);
         EXPECT_EQ(b.out, error_line(302, 3, 7, "type mismatch error"));
         EXPECT_EQ(b.c.code.size, 0);
@@ -492,18 +495,18 @@ TEST(LabelGoto, DuplicateLabelsAndNonLabelsAreReported) {
 TEST(FixupProgram, CallsBeforeTheDefinitionArePatchedWithItsOffset) {
     Block b;
     Symbol& p = b.routine("P");
-    emit_opcode(b.c, OP_CALL);
+    emit_opcode(b.c.code, OP_CALL);
     EXPECT_EQ(emit_routine_reference(b.c, p), -4);
-    emit_opcode(b.c, OP_CALL);
+    emit_opcode(b.c.code, OP_CALL);
     EXPECT_EQ(emit_routine_reference(b.c, p), -4);
     EXPECT_EQ(b.bytes(), (Bytes{OP_CALL, 0xFC, 0xFF, OP_CALL, 0xFC, 0xFF}));
     b.pad(2);
-    place_routine(b.c, p, b.c.code.size);
+    place_routine(b.c.code, p, b.c.code.size);
     p.flags |= SF_DEFINED;
-    emit_opcode(b.c, OP_CALL);
+    emit_opcode(b.c.code, OP_CALL);
     EXPECT_EQ(emit_routine_reference(b.c, p), 8);
     EXPECT_EQ(b.c.code.program.entries.size(), 2u);
-    fixup_resolve_program(b.c);
+    fixup_resolve_program(b.c.code);
     EXPECT_EQ(b.bytes(), join({{OP_CALL, 8, 0, OP_CALL, 8, 0}, pads(2), {OP_CALL, 8, 0}}));
     EXPECT_EQ(b.out, "");
 }
@@ -511,10 +514,10 @@ TEST(FixupProgram, CallsBeforeTheDefinitionArePatchedWithItsOffset) {
 TEST(FixupProgram, UnplacedOrOutsideReferencesAreUndefinedFixups) {
     Block b;
     Symbol& p = b.routine("P");
-    emit_opcode(b.c, OP_CALL);
+    emit_opcode(b.c.code, OP_CALL);
     emit_routine_reference(b.c, p);
-    fixup_add(b.c, b.c.code.program, FIXUP_REFERENCE, 2, 7);
-    fixup_resolve_program(b.c);
+    fixup_add(b.c.code, b.c.code.program, FIXUP_REFERENCE, 2, 7);
+    fixup_resolve_program(b.c.code);
     EXPECT_EQ(b.out, error_line(225, 0, 0, "Undefined Fixup  Origin: 1   Destination: -4") +
                          error_line(225, 0, 0, "Undefined Fixup  Origin: 2   Destination: 7"));
 }
@@ -522,13 +525,13 @@ TEST(FixupProgram, UnplacedOrOutsideReferencesAreUndefinedFixups) {
 TEST(FixupProgram, RemovedCodeMovesTheReferencesAfterIt) {
     Block b;
     Symbol& p = b.routine("P");
-    emit_op_word(b.c, OP_FRAME, 0);
-    emit_opcode(b.c, OP_CALL);
+    emit_op_word(b.c.code, OP_FRAME, 0);
+    emit_opcode(b.c.code, OP_CALL);
     emit_routine_reference(b.c, p);
-    emit_opcode(b.c, OP_RET);
-    code_remove(b.c, 0, 3);
-    place_routine(b.c, p, 0);
-    fixup_resolve_program(b.c);
+    emit_opcode(b.c.code, OP_RET);
+    code_remove(b.c.code, 0, 3);
+    place_routine(b.c.code, p, 0);
+    fixup_resolve_program(b.c.code);
     EXPECT_EQ(b.bytes(), (Bytes{OP_CALL, 0, 0, OP_RET}));
     EXPECT_EQ(b.out, "");
 }

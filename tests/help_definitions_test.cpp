@@ -41,7 +41,7 @@ Compiled compile(const std::string& source) {
     result.stopped = !compile_unit_text(q, "source.s", source);
     result.code.assign(c.code.bytes.get(), c.code.bytes.get() + c.code.size);
     result.console = q.out;
-    result.keyAssignments = key_assignments_offset(c);
+    result.keyAssignments = key_assignments_offset(c.syms);
     for (const Symbol* s = c.syms.global.first; s; s = s->next) {
         if ((s->flags & SF_DEFINED) && s->kind != SYM_DATA) result.offsets.emplace_back(s->name, s->offset);
         if (s->kind == SYM_HELPDEF) result.lineBlocks.push_back(s->value);
@@ -261,10 +261,10 @@ TEST(HelpDefinitions, ALineBlockThatDoesNotFitIsFatal) {
     QuietCompiler q(true);
     Compiler& c = q.c;
     TempDir dir;
-    code_init(c);
+    code_init(c.code);
     c.code.size = c.code.capacity - 30;  // room for the line's literal while it is read, not for the block
-    open_source(c, dir.write("source.s", "datadef D\n\"0123456789abcdefghij\"\nend\n"), 0, 0, 0);
-    next_token(c);
+    open_source(c.lex, dir.write("source.s", "datadef D\n\"0123456789abcdefghij\"\nend\n"), 0, 0, 0);
+    next_token(c.lex);
     EXPECT_THROW(compile_help_or_data_definition(c, SYM_DATADEF), CompilerExit);
     EXPECT_EQ(diagnostics_of(q.out), error(332, 3, 1, "Macro too long"));
 }

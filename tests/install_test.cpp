@@ -59,14 +59,14 @@ TEST(Install, RecordedSourceNameMovesANumberedDirectoryToUiOnlyWithQuietAndNoPro
         c.session.options.sourceName = row.source;
         c.session.options.quiet = row.quiet;
         c.session.options.noPrompt = row.noPrompt;
-        EXPECT_EQ(recorded_source_name(c, "/home/me"), row.expected) << row.source;
+        EXPECT_EQ(recorded_source_name(c.session, "/home/me"), row.expected) << row.source;
     }
 }
 
 TEST(Install, RecordedSourceNameIsCutToLeaveItsTerminatorInTheField) {
     Compiler c;
     c.session.options.sourceName = "/" + std::string(300, 'n') + ".ui";
-    std::string name = recorded_source_name(c, "");
+    std::string name = recorded_source_name(c.session, "");
     EXPECT_EQ(name.size(), static_cast<std::size_t>(CONFIG_SOURCE_NAME_SIZE - 1));
     EXPECT_EQ(name, c.session.options.sourceName.substr(0, CONFIG_SOURCE_NAME_SIZE - 1));
 }
@@ -96,7 +96,7 @@ TEST(Install, SeparateFilesGoIntoTheDirectoryOfTheEditorName) {
 std::uint32_t data_size_of(const std::string& source) {
     QuietCompiler q(true);
     EXPECT_TRUE(compile_unit_text(q, "a.ui", source, [](Compiler& c) { c.session.options.burnIn = true; })) << q.out;
-    return interface_data_size(q.c);
+    return interface_data_size(q.c.code, q.c.syms, q.c.keys);
 }
 
 TEST(Install, InterfaceDataIsEmptyWithoutKeysPublicsAndCode) {
@@ -122,17 +122,17 @@ TEST(Install, InterfaceBlockIsTheAreaHeadThenKeyTablesPublicsAndCode) {
     std::string source = "config\n TabWidth = 4\nendconfig\nproc Main()\n BegLine()\nend\n<F2> Main()\n";
     ASSERT_TRUE(compile_unit_text(q, dir.write("a.ui", source), source, [](Compiler& c) { c.session.options.burnIn = true; }));
     Compiler& c = q.c;
-    prepare_interface_head(c);
+    prepare_interface_head(finished_unit(c));
     std::string name = (dir.path / "kiteui.dat").string();
     int slot = make_work_file(c.session, name, false);
     ASSERT_GE(slot, 0);
-    std::size_t written = write_interface_block(c, slot);
+    std::size_t written = write_interface_block(c.session, finished_unit(c), slot);
     set_delete_on_close(c.session, slot, false);
     ASSERT_TRUE(close_slot(c.session, slot));
     std::ifstream in(name, std::ios::binary);
     std::vector<std::uint8_t> block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(block.size(), written);
-    ASSERT_EQ(block.size(), CONFIG_HEAD_SIZE + interface_data_size(c));
+    ASSERT_EQ(block.size(), CONFIG_HEAD_SIZE + interface_data_size(c.code, c.syms, c.keys));
     EXPECT_EQ(hex(block.data(), 10), "ff ff 4b 65 6c 70 6f ae 30 05");
     EXPECT_EQ(load_u32(block, CONFIG_SPECIAL_OFFSETS), 0u) << "Main";
     EXPECT_EQ(hex(block.data() + CONFIG_SECTIONS, 24),

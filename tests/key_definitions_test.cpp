@@ -36,8 +36,8 @@ Compiled compile(const std::string& source, bool system = false, const std::func
     ignore_unused_names(c);
     result.stopped = !compile_unit_text(q, system ? "source.si" : "source.s", source, prepare);
     result.area = hex(c.keys.area.data(), c.keys.area.size());
-    result.block = key_definition_block(c).size();
-    result.promptKeys = prompt_keys_offset(c);
+    result.block = key_definition_block(c.keys).size();
+    result.promptKeys = prompt_keys_offset(c.keys);
     result.code = hex(c.code.bytes.get(), static_cast<std::size_t>(c.code.size));
     result.listing = disassemble(c.code.bytes.get(), static_cast<std::size_t>(c.code.size));
     result.diagnostics = diagnostics_of(q.out);
@@ -226,8 +226,8 @@ TEST(KeyDefBinding, AddKeyBindingAcceptsEqualValuesAndRejectsOthers) {
 TEST(KeyDefBinding, FindKeyForBindingByValueOrByEqualBodies) {
     QuietCompiler q;
     Compiler& c = q.c;
-    code_init(c);
-    emit_bytes(c, std::string("\x03\x1c\x97\x03\x1c\x97\x02\x97", 8));
+    code_init(c.code);
+    emit_bytes(c.code, std::string("\x03\x1c\x97\x03\x1c\x97\x02\x97", 8));
     KeyList root;
     add_key_binding(root, 0x1070, 0, 0x1C, 0);
     add_key_binding(root, 0x026B, 0x42, 0x100, 3);
@@ -246,7 +246,7 @@ TEST(KeyDefBinding, FindKeyForBindingByValueOrByEqualBodies) {
         {0x50, 0, KEY_INVALID, KEY_INVALID},
     };
     for (const auto& k : cases) {
-        KeyPair keys = find_key_for_binding(c, root, k.value, k.length);
+        KeyPair keys = find_key_for_binding(c.code, root, k.value, k.length);
         EXPECT_EQ(keys.first, k.first) << std::hex << k.value;
         EXPECT_EQ(keys.second, k.second) << std::hex << k.value;
     }

@@ -45,7 +45,7 @@ std::pair<std::string, bool> text_of(KeyCode code) {
 
 // A source whose first token is current, its console output collected.
 struct KeySource : SourceCompiler {
-    explicit KeySource(const std::string& text) : SourceCompiler(text) { next_token(c); }
+    explicit KeySource(const std::string& text) : SourceCompiler(text) { next_token(c.lex); }
 };
 
 TEST(KeyText, CharacterKeysUnderEveryModifier) {
@@ -317,23 +317,23 @@ TEST(KeyRead, AnIntegerConstantNamesAKeyOnlyWhenTheTextIsNoKey) {
     KeySource s("<MyKey>\n<mykey>\n<F1>\n<Counter>\n<Title>\n");
     define_symbol(s.c, "MyKey=0x11270");
     define_symbol(s.c, "F1=5");
-    Symbol* counter = sym_declare(s.c, "Counter", s.c.syms.global, DECLARE_GLOBAL, 0, 0, 0);
+    Symbol* counter = sym_declare(s.c.syms, "Counter", s.c.syms.global, DECLARE_GLOBAL, {0, 0, 0}, false);
     counter->kind = SYM_DATA;
     counter->type = T_INT;
-    Symbol* title = sym_declare(s.c, "Title", s.c.syms.global, DECLARE_GLOBAL, 0, 0, 0);
+    Symbol* title = sym_declare(s.c.syms, "Title", s.c.syms.global, DECLARE_GLOBAL, {0, 0, 0}, false);
     title->kind = SYM_DATA;
     title->type = T_STRING;
     title->flags = 31;
     KeyCode code = 0;
     EXPECT_TRUE(read_key(s.c, code));
     EXPECT_EQ(code, 0x1270);
-    next_token(s.c);
+    next_token(s.c.lex);
     EXPECT_TRUE(read_key(s.c, code));
     EXPECT_EQ(code, 0x1270);
-    next_token(s.c);
+    next_token(s.c.lex);
     EXPECT_TRUE(read_key(s.c, code));
     EXPECT_EQ(code, 0x1070);
-    next_token(s.c);
+    next_token(s.c.lex);
     EXPECT_FALSE(read_key(s.c, code));
     EXPECT_FALSE(read_key(s.c, code));
     EXPECT_EQ(s.out,
@@ -406,8 +406,8 @@ TEST(KeyLiteral, AKeyInAnExpressionIsItsCode) {
     };
     for (const LiteralCase& item : cases) {
         KeySource s(item.text);
-        next_token(s.c);
-        next_token(s.c);
+        next_token(s.c.lex);
+        next_token(s.c.lex);
         ASSERT_TRUE(starts_key(s.c.lex.current.code)) << item.text;
         int code = 0;
         EXPECT_EQ(key_literal_value(s.c, code), item.known) << item.text;

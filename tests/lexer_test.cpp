@@ -14,7 +14,7 @@ struct Lexing : SourceCompiler {
     // The codes of every token up to the end of file.
     std::vector<int> codes() {
         std::vector<int> result;
-        while (next_token(c) != TK_EOF) result.push_back(c.lex.current.code);
+        while (next_token(c.lex) != TK_EOF) result.push_back(c.lex.current.code);
         return result;
     }
 };
@@ -64,7 +64,7 @@ TEST(Lexer, NamedConstants) {
     };
     for (const auto& [text, value] : cases) {
         Lexing lex(text);
-        EXPECT_EQ(next_token(lex.c), TK_NUMBER) << text;
+        EXPECT_EQ(next_token(lex.c.lex), TK_NUMBER) << text;
         EXPECT_EQ(lex.c.lex.current.value, value) << text;
         EXPECT_EQ(lex.out, "");
     }
@@ -74,13 +74,13 @@ TEST(Lexer, NamedConstants) {
 TEST(Lexer, UnknownNamedConstantIsAnErrorWithValueZero) {
     for (const char* text : {"_NO_SUCH_NAME_", "_while_", "_"}) {
         Lexing lex(text);
-        EXPECT_EQ(next_token(lex.c), TK_NUMBER);
+        EXPECT_EQ(next_token(lex.c.lex), TK_NUMBER);
         EXPECT_EQ(lex.c.lex.current.value, 0);
         EXPECT_EQ(lex.out, std::string("Error   2203  (1,1)      Unknown keyword '") + text + "'\n");
     }
     Lexing quiet("_NO_SUCH_NAME_");
     quiet.c.lex.reportUnknown = false;
-    next_token(quiet.c);
+    next_token(quiet.c.lex);
     EXPECT_EQ(quiet.out, "");
 }
 
@@ -88,9 +88,9 @@ TEST(Lexer, IdentifiersAreCutAtSixtyFourCharacters) {
     std::string longName(70, 'a');
     longName[66] = 'z';
     Lexing lex(longName + " x");
-    EXPECT_EQ(next_token(lex.c), TK_IDENT);
+    EXPECT_EQ(next_token(lex.c.lex), TK_IDENT);
     EXPECT_EQ(lex.c.lex.current.text, std::string(64, 'a'));
-    EXPECT_EQ(next_token(lex.c), TK_IDENT);
+    EXPECT_EQ(next_token(lex.c.lex), TK_IDENT);
     EXPECT_EQ(lex.c.lex.current.text, "x");
 }
 
@@ -101,11 +101,11 @@ TEST(Lexer, WordsRunningOverTheEndOfAReadBlockAreWholeAndCut) {
         for (std::size_t i = 0; i < length; ++i) word += static_cast<char>('a' + i % 26);
         const std::size_t start = blockEnd - length / 2;
         Lexing lex(std::string(start, ' ') + word + " x");
-        EXPECT_EQ(next_token(lex.c), TK_IDENT);
+        EXPECT_EQ(next_token(lex.c.lex), TK_IDENT);
         EXPECT_EQ(lex.c.lex.current.text, word.substr(0, 64)) << length;
         EXPECT_EQ(lex.c.lex.current.column, static_cast<int>(start + 1)) << length;
-        EXPECT_EQ(current_name(lex.c).hash, fold_hash(word.substr(0, 64))) << length;
-        EXPECT_EQ(next_token(lex.c), TK_IDENT);
+        EXPECT_EQ(current_name(lex.c.lex).hash, fold_hash(word.substr(0, 64))) << length;
+        EXPECT_EQ(next_token(lex.c.lex), TK_IDENT);
         EXPECT_EQ(lex.c.lex.current.text, "x");
         EXPECT_EQ(lex.c.lex.current.column, static_cast<int>(start + length + 2)) << length;
     }
@@ -123,7 +123,7 @@ TEST(Lexer, TokensAcrossTheEndOfAReadBlockAreAsAnywhereElse) {
     auto lex_all = [](const std::string& text, std::size_t shift) {
         Lexing lex(text);
         std::vector<Seen> seen;
-        while (next_token(lex.c) != TK_EOF) {
+        while (next_token(lex.c.lex) != TK_EOF) {
             const Token& t = lex.c.lex.current;
             const int column = t.line == 1 ? t.column - static_cast<int>(shift) : t.column;
             seen.push_back({t.code, t.line, column, t.value, t.text.str()});
@@ -145,7 +145,7 @@ TEST(Lexer, Numbers) {
     };
     for (const auto& [text, value] : cases) {
         Lexing lex(text);
-        EXPECT_EQ(next_token(lex.c), TK_NUMBER);
+        EXPECT_EQ(next_token(lex.c.lex), TK_NUMBER);
         EXPECT_EQ(lex.c.lex.current.value, value) << text;
         EXPECT_EQ(lex.c.lex.current.length, 0);
         EXPECT_EQ(lex.out, "");
@@ -156,13 +156,13 @@ TEST(Lexer, MalformedNumberIsAnErrorAndGoesOn) {
     const std::pair<const char*, std::int32_t> cases[] = {{"0b101", 0}, {"1_000", 1}, {"1e5", 1}};
     for (const auto& [text, value] : cases) {
         Lexing lex(std::string(text) + " x");
-        EXPECT_EQ(next_token(lex.c), TK_NUMBER);
+        EXPECT_EQ(next_token(lex.c.lex), TK_NUMBER);
         EXPECT_EQ(lex.c.lex.current.value, value) << text;
         EXPECT_EQ(lex.out, "Error   2205  (1,1)      invalid number\n");
-        EXPECT_EQ(next_token(lex.c), TK_IDENT);
+        EXPECT_EQ(next_token(lex.c.lex), TK_IDENT);
     }
     Lexing skipped("1e5", true);
-    next_token(skipped.c);
+    next_token(skipped.c.lex);
     EXPECT_EQ(skipped.out, "");
 }
 
@@ -170,7 +170,7 @@ TEST(Lexer, StringsHaveNoEscapes) {
     Lexing lex("'It''s' \"a'b\" ''");
     const char* texts[] = {"It", "s", "a'b", ""};
     for (const char* text : texts) {
-        EXPECT_EQ(next_token(lex.c), TK_STRING_LIT);
+        EXPECT_EQ(next_token(lex.c.lex), TK_STRING_LIT);
         EXPECT_EQ(lex.c.lex.current.text, text);
         EXPECT_EQ(lex.c.lex.current.length, static_cast<int>(std::string(text).size()));
     }
@@ -179,23 +179,23 @@ TEST(Lexer, StringsHaveNoEscapes) {
 TEST(Lexer, StringLimits) {
     std::string fits = "'" + std::string(1023, 's') + "'";
     Lexing ok(fits);
-    EXPECT_EQ(next_token(ok.c), TK_STRING_LIT);
+    EXPECT_EQ(next_token(ok.c.lex), TK_STRING_LIT);
     EXPECT_EQ(ok.c.lex.current.length, 1023);
     for (const std::string& bad : {"'" + std::string(1024, 's') + "'", std::string("'open\nx")}) {
         Lexing lex(bad);
-        EXPECT_THROW(next_token(lex.c), CompilerExit);
+        EXPECT_THROW(next_token(lex.c.lex), CompilerExit);
         EXPECT_NE(lex.out.find("Error   2330  (1,1)      String not terminated"), std::string::npos);
     }
     Lexing skipped("'open\nx", true);
-    EXPECT_EQ(next_token(skipped.c), TK_STRING_LIT);
+    EXPECT_EQ(next_token(skipped.c.lex), TK_STRING_LIT);
     EXPECT_EQ(skipped.c.lex.current.text, "open");
-    EXPECT_EQ(next_token(skipped.c), TK_IDENT);
+    EXPECT_EQ(next_token(skipped.c.lex), TK_IDENT);
     EXPECT_EQ(skipped.out, "");
 }
 
 TEST(Lexer, StringRunningIntoTheEndOfTheMainSourceIsAnIncludeError) {
     Lexing lex("'open");
-    EXPECT_THROW(next_token(lex.c), CompilerExit);
+    EXPECT_THROW(next_token(lex.c.lex), CompilerExit);
     EXPECT_NE(lex.out.find("2347"), std::string::npos);
 }
 
@@ -206,7 +206,7 @@ TEST(Lexer, InvalidCharacters) {
     };
     for (const auto& [text, expected] : cases) {
         Lexing lex(text);
-        EXPECT_THROW(next_token(lex.c), CompilerExit);
+        EXPECT_THROW(next_token(lex.c.lex), CompilerExit);
         EXPECT_EQ(lex.out, expected);
     }
     Lexing skipped("@ x", true);
@@ -217,14 +217,14 @@ TEST(Lexer, InvalidCharacters) {
 TEST(Lexer, PositionsCountTabsAsOneColumn) {
     Lexing lex("a\n\tbc d\r\n  e");
     std::vector<std::pair<int, int>> positions;
-    while (next_token(lex.c) != TK_EOF) positions.emplace_back(lex.c.lex.current.line, lex.c.lex.current.column);
+    while (next_token(lex.c.lex) != TK_EOF) positions.emplace_back(lex.c.lex.current.line, lex.c.lex.current.column);
     EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {2, 5}, {3, 3}}));
 }
 
 TEST(Lexer, BlockCommentRunningToTheEnd) {
     Lexing lex("x /* never\nclosed");
-    next_token(lex.c);
-    EXPECT_THROW(next_token(lex.c), CompilerExit);
+    next_token(lex.c.lex);
+    EXPECT_THROW(next_token(lex.c.lex), CompilerExit);
     EXPECT_EQ(lex.out, "Error   2326  (2,7)      Unexpected end of file in comment started at (1,4)\n");
 }
 
@@ -234,15 +234,15 @@ TEST(Lexer, KeyLiterals) {
     };
     for (const auto& [text, key] : cases) {
         Lexing lex(text);
-        EXPECT_EQ(next_token(lex.c), TK_KEY) << text;
-        read_key_literal(lex.c);
+        EXPECT_EQ(next_token(lex.c.lex), TK_KEY) << text;
+        read_key_literal(lex.c.lex);
         EXPECT_EQ(lex.c.lex.current.text, key);
     }
     Lexing notAtStart("x <F1>");
     EXPECT_EQ(notAtStart.codes(), (std::vector<int>{TK_IDENT, TK_LT, TK_IDENT, TK_GT}));
     Lexing open("<Ctrl\nx");
-    next_token(open.c);
-    EXPECT_THROW(read_key_literal(open.c), CompilerExit);
+    next_token(open.c.lex);
+    EXPECT_THROW(read_key_literal(open.c.lex), CompilerExit);
     EXPECT_EQ(open.out, "Error   2331  (1,1)      Key not closed\n");
 }
 
@@ -252,15 +252,15 @@ TEST(Lexer, TextLinesPassOverTheCharacterAfterTheDollar) {
     };
     for (const auto& [text, line] : cases) {
         Lexing lex(text);
-        EXPECT_EQ(next_token(lex.c), TK_DOLLAR);
-        read_text_line(lex.c);
+        EXPECT_EQ(next_token(lex.c.lex), TK_DOLLAR);
+        read_text_line(lex.c.lex);
         EXPECT_EQ(lex.c.lex.current.text, line);
     }
     Lexing longLine("$ " + std::string(1100, 'w') + "\nx");
-    next_token(longLine.c);
-    read_text_line(longLine.c);
+    next_token(longLine.c.lex);
+    read_text_line(longLine.c.lex);
     EXPECT_EQ(longLine.c.lex.current.length, 1024);
-    EXPECT_EQ(next_token(longLine.c), TK_IDENT);
+    EXPECT_EQ(next_token(longLine.c.lex), TK_IDENT);
 }
 
 TEST(Lexer, HostileInputEndsCleanly) {
@@ -277,16 +277,16 @@ TEST(Lexer, HostileInputEndsCleanly) {
         }
     }
     Lexing key("<Ctrl");
-    next_token(key.c);
-    EXPECT_THROW(read_key_literal(key.c), CompilerExit);
+    next_token(key.c.lex);
+    EXPECT_THROW(read_key_literal(key.c.lex), CompilerExit);
     std::string longLine;
     for (int i = 0; i < 20000; ++i) longLine += "word ";
     Lexing wide(longLine);
     EXPECT_EQ(wide.codes().size(), 20000u);
     Lexing number(std::string(1 << 20, '7'));
-    EXPECT_EQ(next_token(number.c), TK_NUMBER);
+    EXPECT_EQ(next_token(number.c.lex), TK_NUMBER);
     EXPECT_EQ(number.c.lex.current.text.size(), 33u);
-    EXPECT_EQ(next_token(number.c), TK_EOF);
+    EXPECT_EQ(next_token(number.c.lex), TK_EOF);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ struct Preprocessing : QuietCompiler {
     std::string seen;
     std::vector<int> codes;
     bool stopped = false;
-    Preprocessing() : QuietCompiler(true) { code_init(c); }
+    Preprocessing() : QuietCompiler(true) { code_init(c.code); }
     // Replaces every $DIR by the directory's name.
     std::string expand(std::string text) const {
         for (std::size_t pos; (pos = text.find("$DIR")) != std::string::npos;) text.replace(pos, 4, dir.path.string());
@@ -29,8 +29,8 @@ struct Preprocessing : QuietCompiler {
     Preprocessing& run(const std::string& text) {
         c.session.options.sourceName = write("main.s", text);
         try {
-            open_source(c, c.session.options.sourceName, 0, 0, 0);
-            for (next_token(c); c.lex.current.code != TK_EOF;) step();
+            open_source(c.lex, c.session.options.sourceName, 0, 0, 0);
+            for (next_token(c.lex); c.lex.current.code != TK_EOF;) step();
         } catch (const CompilerExit&) {
             stopped = true;
         }
@@ -42,7 +42,7 @@ struct Preprocessing : QuietCompiler {
         if (c.lex.current.code == TK_REGISTER) return declare_register(c);
         seen += (seen.empty() ? "" : " ") + c.lex.current.text.str();
         codes.push_back(c.lex.current.code);
-        next_token(c);
+        next_token(c.lex);
     }
 };
 
@@ -130,7 +130,9 @@ TEST(PreprocessorFiles, IncludeForms) {
     Preprocessing p;
     p.write("inc.s", "a");
     p.run("#include ['inc.s']\n#include '$DIR/inc.s'");
-    EXPECT_EQ(p.c.session.sourceNames, (std::vector<std::string>{p.c.session.options.sourceName, p.expand("$DIR/inc.s"), p.expand("$DIR/inc.s")}));
+    std::vector<std::string> names;
+    for (const SourceFile& source : p.c.session.sources) names.push_back(source.name);
+    EXPECT_EQ(names, (std::vector<std::string>{p.c.session.options.sourceName, p.expand("$DIR/inc.s"), p.expand("$DIR/inc.s")}));
 }
 
 TEST(PreprocessorFiles, IncludeErrors) {
@@ -174,14 +176,14 @@ TEST(PreprocessorFiles, SourcesIncludedInACircleStopWhereTheTenthWouldOpen) {
     for (const Case& k : cases) {
         Preprocessing p;
         if (k.held) {
-            p.c.source.texts[p.expand("$DIR/main.s")] = k.main;
-            p.c.source.texts[p.expand("$DIR/b.s")] = k.other;
+            p.sources.hold(p.expand("$DIR/main.s"), k.main);
+            p.sources.hold(p.expand("$DIR/b.s"), k.other);
         } else {
             p.write("b.s", k.other);
         }
         p.run(k.main);
         EXPECT_EQ(p.out, "Error   2317  (0,0)      Too many files open\n") << k.main << " held " << k.held;
-        EXPECT_EQ(p.c.session.sourceNames.size(), 9u) << k.main << " held " << k.held;
+        EXPECT_EQ(p.c.session.sources.size(), 9u) << k.main << " held " << k.held;
     }
 }
 
@@ -207,7 +209,7 @@ TEST(PreprocessorDefine, Values) {
     for (const auto& [source, name, value] : cases) {
         Preprocessing p;
         p.run(source);
-        const Symbol* symbol = sym_find(p.c, name, p.c.syms.global);
+        const Symbol* symbol = sym_find(p.c.syms, name, p.c.syms.global);
         ASSERT_NE(symbol, nullptr) << source;
         EXPECT_EQ(symbol->value, value) << source;
         EXPECT_EQ(symbol->type, T_INT) << source;
@@ -220,10 +222,10 @@ TEST(PreprocessorDefine, Values) {
 
 TEST(PreprocessorDefine, InAProcedureIsLocal) {
     Preprocessing p;
-    p.c.code.context = CONTEXT_PROCEDURE;
+    p.c.parse.context = CONTEXT_PROCEDURE;
     p.run("#define Inner 3");
-    ASSERT_NE(sym_find(p.c, "Inner", p.c.syms.local), nullptr);
-    EXPECT_EQ(sym_find(p.c, "Inner", p.c.syms.global), nullptr);
+    ASSERT_NE(sym_find(p.c.syms, "Inner", p.c.syms.local), nullptr);
+    EXPECT_EQ(sym_find(p.c.syms, "Inner", p.c.syms.global), nullptr);
 }
 
 TEST(PreprocessorIfdef, RegisterMembers) {

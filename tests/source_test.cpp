@@ -6,6 +6,7 @@
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
+#include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "frontend/state.h"
 #include "platform/platform.h"
@@ -20,16 +21,16 @@ using Captured = QuietCompiler;
 // Reads the current source to its end: each character with its line and column, line ends as '|'.
 std::string read_all(Compiler& c) {
     std::string seen;
-    while (c.source.reading.currentChar != END_OF_FILE) {
-        int ch = c.source.reading.currentChar;
+    while (c.lex.reading.currentChar != END_OF_FILE) {
+        int ch = c.lex.reading.currentChar;
         if (ch == '\r' || ch == '\n') {
-            take_line_end(c);
+            take_line_end(c.lex);
             seen += '|';
             continue;
         }
-        seen += static_cast<char>(ch) + std::to_string(c.source.reading.line) + ":" +
-                std::to_string(c.source.reading.column) + " ";
-        next_char(c);
+        seen += static_cast<char>(ch) + std::to_string(c.lex.reading.line) + ":" +
+                std::to_string(c.lex.reading.column) + " ";
+        next_char(c.lex);
     }
     return seen;
 }
@@ -46,7 +47,7 @@ TEST(SourceReading, LineEndsOfEveryKindCountOnce) {
     };
     for (const auto& [text, expected] : cases) {
         Captured t;
-        open_source(t.c, dir.write("s.s", text), 0, 0, 0);
+        open_source(t.c.lex, dir.write("s.s", text), 0, 0, 0);
         EXPECT_EQ(read_all(t.c), expected) << text;
     }
 }
@@ -64,8 +65,8 @@ TEST(SourceReading, AByteOrderMarkIsPassedOverAtTheStartOfASourceOnly) {
         for (const auto& [text, expected] : cases) {
             Captured t;
             std::string name = dir.write("s.s", text);
-            if (held) t.c.source.texts[name] = text;
-            open_source(t.c, name, 0, 0, 0);
+            if (held) t.sources.hold(name, text);
+            open_source(t.c.lex, name, 0, 0, 0);
             EXPECT_EQ(read_all(t.c), expected) << text << " held " << held;
         }
     }
@@ -74,9 +75,9 @@ TEST(SourceReading, AByteOrderMarkIsPassedOverAtTheStartOfASourceOnly) {
 TEST(SourceReading, AnIncludeMayBeginWithAByteOrderMarkItsIncluderNotAfterTheDirective) {
     TempDir dir;
     Captured t;
-    open_source(t.c, dir.write("main.s", "\xEF\xBB\xBF\xEF\xBB\xBF"), 0, 0, 0);
-    open_source(t.c, dir.write("empty.s", ""), 0, 1, 1);
-    open_source(t.c, dir.write("inc.s", "\xEF\xBB\xBFx"), 0, 1, 1);
+    open_source(t.c.lex, dir.write("main.s", "\xEF\xBB\xBF\xEF\xBB\xBF"), 0, 0, 0);
+    open_source(t.c.lex, dir.write("empty.s", ""), 0, 1, 1);
+    open_source(t.c.lex, dir.write("inc.s", "\xEF\xBB\xBFx"), 0, 1, 1);
     EXPECT_EQ(read_all(t.c), "x1:1 \xEF" "1:3 \xBB" "1:4 \xBF" "1:5 ");  // each return to main.s counts a column
 }
 
@@ -87,25 +88,51 @@ TEST(SourceReading, ReadsAcrossBlockBoundaries) {
     text[16383] = 'B';
     text += "\nend";
     Captured t;
-    open_source(t.c, dir.write("big.s", text), 0, 0, 0);
+    open_source(t.c.lex, dir.write("big.s", text), 0, 0, 0);
     std::string seen;
-    while (t.c.source.reading.currentChar != END_OF_FILE) {
-        if (t.c.source.reading.currentChar == '\n') take_line_end(t.c);
-        else seen += static_cast<char>(t.c.source.reading.currentChar), next_char(t.c);
+    while (t.c.lex.reading.currentChar != END_OF_FILE) {
+        if (t.c.lex.reading.currentChar == '\n') take_line_end(t.c.lex);
+        else seen += static_cast<char>(t.c.lex.reading.currentChar), next_char(t.c.lex);
     }
     EXPECT_EQ(seen, text.substr(0, 40000) + "end");
-    EXPECT_EQ(t.c.source.reading.line, 2);
+    EXPECT_EQ(t.c.lex.reading.line, 2);
+}
+
+// A held text is read as its file is: in blocks (a line-start "<>>" whose first '>' ends a block reads as the file's
+// does, the look-ahead stopping at the block's end), holding a file slot while it is open.
+TEST(SourceReading, AHeldTextIsReadInTheBlocksOfItsFile) {
+    TempDir dir;
+    const std::string text = std::string(READ_BLOCK_SIZE - 3, ' ') + "\n<>>\nx\n";
+    std::string tokens[2];
+    for (bool held : {false, true}) {
+        QuietCompiler t(true);
+        std::string name = (dir.path / "held.s").string();
+        if (held) t.sources.hold(name, text);
+        else name = dir.write("disk.s", text);
+        open_source(t.c.lex, name, 0, 0, 0);
+        EXPECT_EQ(t.c.session.files.topSlot, 1) << "held " << held;
+        for (next_token(t.c.lex); t.c.lex.current.code != TK_EOF; next_token(t.c.lex))
+            tokens[held] += std::to_string(t.c.lex.current.code) + ":" + t.c.lex.current.text.str() + " ";
+    }
+    EXPECT_EQ(tokens[1], tokens[0]);
+    EXPECT_NE(tokens[0].find(":x "), std::string::npos) << tokens[0];
+    QuietCompiler within(true);  // the same line inside a block reads otherwise, as one text read whole would
+    open_source(within.c.lex, dir.write("within.s", "\n<>>\nx\n"), 0, 0, 0);
+    std::string inside;
+    for (next_token(within.c.lex); within.c.lex.current.code != TK_EOF; next_token(within.c.lex))
+        inside += std::to_string(within.c.lex.current.code) + ":" + within.c.lex.current.text.str() + " ";
+    EXPECT_NE(inside, tokens[0]);
 }
 
 TEST(SourceReading, IncludedFileReturnsToTheIncludingLine) {
     TempDir dir;
     Captured t;
-    open_source(t.c, dir.write("main.s", "ab\ncd"), 0, 0, 0);
-    next_char(t.c);  // at 'b'
-    open_source(t.c, dir.write("inc.s", "x\ny"), 0, 1, 1);
-    EXPECT_EQ(t.c.source.reading.fileNumber, 1);
+    open_source(t.c.lex, dir.write("main.s", "ab\ncd"), 0, 0, 0);
+    next_char(t.c.lex);  // at 'b'
+    open_source(t.c.lex, dir.write("inc.s", "x\ny"), 0, 1, 1);
+    EXPECT_EQ(t.c.lex.reading.fileNumber, 1);
     EXPECT_EQ(read_all(t.c), "x1:1 |y2:1 b1:3 |c2:1 d2:2 ");
-    EXPECT_EQ(t.c.session.sourceNames.size(), 2u);
+    EXPECT_EQ(t.c.session.sources.size(), 2u);
     EXPECT_EQ(t.c.session.files.topSlot, 0);
 }
 
@@ -113,27 +140,27 @@ TEST(SourceReading, NineNestedSourcesFitTheTenthIsFatal) {
     TempDir dir;
     Captured t;
     std::string name = dir.write("n.s", "n");
-    for (int depth = 0; depth < 9; ++depth) open_source(t.c, name, 0, depth ? 1 : 0, 1);
+    for (int depth = 0; depth < 9; ++depth) open_source(t.c.lex, name, 0, depth ? 1 : 0, 1);
     EXPECT_EQ(t.c.session.files.topSlot, 9);
-    EXPECT_THROW(open_source(t.c, name, 0, 1, 1), CompilerExit);
+    EXPECT_THROW(open_source(t.c.lex, name, 0, 1, 1), CompilerExit);
     EXPECT_EQ(t.out, "Error   2317  (0,0)      Too many files open\n");
 }
 
 TEST(SourceReading, MissingIncludeReportsTheNameAsWrittenAtTheDirective) {
     TempDir dir;
     Captured t;
-    open_source(t.c, dir.write("main.s", "x"), 0, 0, 0);
-    EXPECT_THROW(open_source(t.c, "sub\\nothere.si", 0, 4, 10), CompilerExit);
+    open_source(t.c.lex, dir.write("main.s", "x"), 0, 0, 0);
+    EXPECT_THROW(open_source(t.c.lex, "sub\\nothere.si", 0, 4, 10), CompilerExit);
     EXPECT_EQ(t.out, "Error   2305  (4,10)     Error opening file 'sub\\nothere.si'\n");
 }
 
 TEST(SourceReading, ReadingPastTheMainSourceIsAnIncludeError) {
     TempDir dir;
     Captured t;
-    open_source(t.c, dir.write("main.s", "x"), 0, 0, 0);
-    next_char(t.c);
-    EXPECT_EQ(t.c.source.reading.currentChar, END_OF_FILE);
-    EXPECT_THROW(next_char(t.c), CompilerExit);
+    open_source(t.c.lex, dir.write("main.s", "x"), 0, 0, 0);
+    next_char(t.c.lex);
+    EXPECT_EQ(t.c.lex.reading.currentChar, END_OF_FILE);
+    EXPECT_THROW(next_char(t.c.lex), CompilerExit);
     EXPECT_NE(t.out.find("2347"), std::string::npos);
     EXPECT_NE(t.out.find("#include error"), std::string::npos);
 }
@@ -141,24 +168,24 @@ TEST(SourceReading, ReadingPastTheMainSourceIsAnIncludeError) {
 TEST(SourceReading, SystemModeFollowsEachFileAndReturnsWithTheIncludingOne) {
     TempDir dir;
     Captured t;
-    open_source(t.c, dir.write("main.s", "ab"), 0, 0, 0);
-    EXPECT_FALSE(t.c.source.systemMode);
-    open_source(t.c, dir.write("inc.SI", "x"), 0, 1, 1);
-    EXPECT_TRUE(t.c.source.systemMode);
-    next_char(t.c);
-    EXPECT_FALSE(t.c.source.systemMode);
+    open_source(t.c.lex, dir.write("main.s", "ab"), 0, 0, 0);
+    EXPECT_FALSE(t.c.lex.systemMode);
+    open_source(t.c.lex, dir.write("inc.SI", "x"), 0, 1, 1);
+    EXPECT_TRUE(t.c.lex.systemMode);
+    next_char(t.c.lex);
+    EXPECT_FALSE(t.c.lex.systemMode);
 }
 
 TEST(SourceReading, ReadLineStopsAtTheLimitAndLineEnd) {
     TempDir dir;
     Captured t;
-    open_source(t.c, dir.write("list", "first line\r\nsecond\n\nabcdef"), 0, 0, 0);
-    EXPECT_EQ(read_line(t.c, 254), "first line");
-    EXPECT_EQ(read_line(t.c, 4), "sec");
-    EXPECT_EQ(read_line(t.c, 254), "ond");
-    EXPECT_EQ(read_line(t.c, 254), "");
-    EXPECT_EQ(read_line(t.c, 254), "abcdef");
-    EXPECT_TRUE(t.c.source.reading.atEnd);
+    open_source(t.c.lex, dir.write("list", "first line\r\nsecond\n\nabcdef"), 0, 0, 0);
+    EXPECT_EQ(read_line(t.c.lex, 254), "first line");
+    EXPECT_EQ(read_line(t.c.lex, 4), "sec");
+    EXPECT_EQ(read_line(t.c.lex, 254), "ond");
+    EXPECT_EQ(read_line(t.c.lex, 254), "");
+    EXPECT_EQ(read_line(t.c.lex, 254), "abcdef");
+    EXPECT_TRUE(t.c.lex.reading.atEnd);
 }
 
 TEST(FileNames, MakeFileNameRules) {
@@ -198,7 +225,7 @@ TEST(FileNames, DerivedNames) {
     Captured t;
     t.c.session.options.sourceName = dir.path.string() + "/prog";
     t.c.session.options.cBinding = true;
-    derive_source_name(t.c.session, t.c.source.systemMode);
+    derive_source_name(t.c.session, t.c.lex.systemMode);
     derive_output_names(t.c.session);
     derive_map_name(t.c.session);
     std::string d = dir.path.string();
@@ -216,7 +243,7 @@ TEST(FileNames, BurnInAndSystemModeChooseTheSourceExtension) {
         t.c.session.options.sourceName = "/nowhere/x";
         t.c.session.options.burnIn = setting == 1;
         t.c.session.options.fixedSystemMode = setting == 2;
-        derive_source_name(t.c.session, t.c.source.systemMode);
+        derive_source_name(t.c.session, t.c.lex.systemMode);
         EXPECT_EQ(t.c.session.options.sourceName, std::string("/nowhere/") + ending);
     }
 }

@@ -251,7 +251,7 @@ TEST(StatLists, TerminatorsDependOnTheContext) {
     for (const Case& k : cases) {
         Compiler c;
         c.lex.current.code = k.token;
-        c.code.context = k.context;
+        c.parse.context = k.context;
         EXPECT_EQ(ends_statement_list(c), k.ends) << k.token << " in context " << k.context;
     }
 }

@@ -19,6 +19,7 @@
 #include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "driver/driver.h"
+#include "output/compiled_file.h"
 #include "parser/procedures.h"
 #include "parser/statements.h"
 #include "parser/variables.h"
@@ -30,13 +31,15 @@
 // A compiler whose console output goes to `out` and its diagnostics to `records`, the banner taken as shown.
 struct QuietCompiler {
     Compiler c;
+    HeldSources sources;  // texts read instead of the disk
     CollectedOutput console;
     std::string& out = console.text;
     std::vector<DiagnosticRecord>& records = console.records;
     explicit QuietCompiler(bool vocabulary = false) {
         c.session.consumer = &console;
         c.session.diag.bannerShown = true;
-        if (vocabulary) start_vocabulary(c);
+        c.lex.sources = &sources;
+        if (vocabulary) start_vocabulary(c.syms);
     }
 };
 
@@ -47,6 +50,9 @@ inline void ignore_unused_names(Compiler& c) {
     set_warning_suppressed(c.session, warning_switch_of(diagnostic_row(Msg::ASSIGNED_NOT_USED).number), true);
 }
 
+// The parts of a compiled unit that its compiled file and installed interface are made from.
+inline FinishedUnit finished_unit(Compiler& c) { return {c.code, c.syms, c.config, c.keys}; }
+
 // Compiles a whole unit held in memory through the compiler's own pipeline, writing no output; the name's
 // extension chooses the source mode and `prepare` runs on the fresh state first. The unit's "File:" announcement
 // is left out of the console. False when a fatal error stopped the compile.
@@ -54,7 +60,8 @@ inline bool compile_unit_text(QuietCompiler& q, const std::string& name, const s
                               const std::function<void(Compiler&)>& prepare = {}) {
     q.c.session.options.sourceName = name;
     if (prepare) prepare(q.c);
-    bool finished = run_unit(q.c, SourceInput{&text, false});
+    q.sources.hold(q.c.session.options.sourceName, text);
+    bool finished = run_unit(q.c, SourceInput{&q.sources, false});
     const std::string announcement = "\nFile: " + q.c.session.options.sourceName;
     if (q.out.starts_with(announcement)) q.out.erase(0, announcement.size());
     return finished;
@@ -84,7 +91,7 @@ struct TempDir {
 struct SourceCompiler : QuietCompiler {
     TempDir dir;
     explicit SourceCompiler(const std::string& text) : QuietCompiler(true) {
-        open_source(c, dir.write("source.s", text), 0, 0, 0);
+        open_source(c.lex, dir.write("source.s", text), 0, 0, 0);
     }
 };
 
@@ -194,26 +201,26 @@ inline BodyCompiled compile_body(const std::string& globals, const std::string& 
     BodyCompiled result;
     QuietCompiler q(true);
     Compiler& c = q.c;
-    code_init(c);
+    code_init(c.code);
     try {
-        open_source(c, path, 0, 0, 0);
-        next_token(c);
+        open_source(c.lex, path, 0, 0, 0);
+        next_token(c.lex);
         while (c.lex.current.code != TK_DOLLAR) {
             if (c.lex.current.code == TK_INTEGER) declare_integers(c, true);
             else if (c.lex.current.code == TK_STRING) declare_strings(c, true);
             else if (c.lex.current.code == TK_CONSTANT) declare_constants(c);
             else parse_procedure(c, T_NONE);
-            c.code.context = CONTEXT_GLOBAL;
+            c.parse.context = CONTEXT_GLOBAL;
         }
         if (options.prepare) options.prepare(c);
-        read_text_line(c);
-        next_token(c);
+        read_text_line(c.lex);
+        next_token(c.lex);
         c.parse.resultType = options.resultType;
         result.start = c.code.size;
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         for (const BodyParam& p : options.params) {
-            Symbol* symbol = sym_declare(c, p.name, c.syms.local, 0, 0, 1, 1);
+            Symbol* symbol = sym_declare(c.syms, p.name, c.syms.local, 0, {0, 1, 1}, false);
             symbol->kind = SYM_DATA, symbol->type = p.type, symbol->offset = p.offset;
             symbol->flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | SF_USED;
         }

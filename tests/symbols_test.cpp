@@ -13,7 +13,7 @@ namespace {
 
 // Declares a global name at a line of the main source.
 Symbol* declare_global(Compiler& c, const char* name, int line) {
-    return sym_declare(c, name, c.syms.global, DECLARE_GLOBAL, 0, line, 1);
+    return sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, {0, line, 1}, false);
 }
 
 // A compiler with its vocabulary loaded and its console output collected.
@@ -26,27 +26,27 @@ TEST(Symbols, PredefinedNamesComeFirstWithFalseFirst) {
     Fixture f;
     ASSERT_NE(f.c.syms.global.first, nullptr);
     EXPECT_EQ(f.c.syms.global.first->name, "False");
-    Symbol* on = sym_find(f.c, "ON", f.c.syms.global);
+    Symbol* on = sym_find(f.c.syms, "ON", f.c.syms.global);
     ASSERT_NE(on, nullptr);
     EXPECT_EQ(on->type, T_BOOL);
     EXPECT_EQ(on->value, 1);
     EXPECT_EQ(on->flags & 31, 31);
-    Symbol* main = sym_find(f.c, "main", f.c.syms.global);
+    Symbol* main = sym_find(f.c.syms, "main", f.c.syms.global);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->kind, SYM_PROC);
     EXPECT_EQ(main->offset, -1);
-    EXPECT_EQ(sym_find(f.c, "MainMenu", f.c.syms.global)->kind, SYM_MENU);
+    EXPECT_EQ(sym_find(f.c.syms, "MainMenu", f.c.syms.global)->kind, SYM_MENU);
 }
 
 TEST(Symbols, SecondDeclarationInOtherCaseIsADuplicate) {
     Fixture f;
     f.declare("Counter", 3);
-    EXPECT_THROW(sym_declare(f.c, "COUNTER", f.c.syms.global, DECLARE_GLOBAL, 0, 7, 9), CompilerExit);
+    EXPECT_THROW(sym_declare(f.c.syms, "COUNTER", f.c.syms.global, DECLARE_GLOBAL, {0, 7, 9}, false), CompilerExit);
     EXPECT_EQ(f.out, "Error   2327  (7,9)      duplicate identifier 'COUNTER'\n");
     Fixture quiet;
     Symbol* first = quiet.declare("Counter", 3);
     bool found = false;
-    EXPECT_EQ(sym_declare(quiet.c, "counter", quiet.c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, 0, 8, 1, &found), first);
+    EXPECT_EQ(sym_declare(quiet.c.syms, "counter", quiet.c.syms.global, DECLARE_GLOBAL | DECLARE_QUIET, {0, 8, 1}, false, &found), first);
     EXPECT_TRUE(found);
     EXPECT_EQ(quiet.out, "");
 }
@@ -55,18 +55,18 @@ TEST(Symbols, FindMarksUsedOnlyWhileTheSwitchIsOn) {
     Fixture f;
     Symbol* x = f.declare("x", 1);
     f.c.syms.markUsed = false;
-    sym_find(f.c, "X", f.c.syms.global);
+    sym_find(f.c.syms, "X", f.c.syms.global);
     EXPECT_FALSE(x->flags & SF_USED);
     f.c.syms.markUsed = true;
-    sym_lookup(f.c, "x");
+    sym_lookup(f.c.syms, "x");
     EXPECT_TRUE(x->flags & SF_USED);
 }
 
 TEST(Symbols, LocalNamesHideGlobalOnes) {
     Fixture f;
     Symbol* global = f.declare("n", 1);
-    Symbol* local = sym_declare(f.c, "N", f.c.syms.local, 0, 0, 2, 1);
-    EXPECT_EQ(sym_lookup(f.c, "n"), local);
+    Symbol* local = sym_declare(f.c.syms, "N", f.c.syms.local, 0, {0, 2, 1}, false);
+    EXPECT_EQ(sym_lookup(f.c.syms, "n"), local);
     EXPECT_NE(local, global);
     EXPECT_FALSE(local->global);
 }
@@ -79,8 +79,8 @@ struct RegisterFixture : SourceCompiler {
         regs->kind = SYM_DATA;
         regs->type = T_REGISTER;
         regs->members = std::make_unique<SymbolTable>();
-        sym_declare(c, "ax", *regs->members, 0, 0, 1, 1)->parent = regs;
-        next_token(c);
+        sym_declare(c.syms, "ax", *regs->members, 0, {0, 1, 1}, false)->parent = regs;
+        next_token(c.lex);
     }
 };
 
@@ -101,43 +101,43 @@ TEST(Symbols, RegisterMembersAreReachedThroughTheRecord) {
 TEST(Symbols, EndOfScopeMessagesAtTheirDeclarations) {
     Fixture f;
     SymbolTable& local = f.c.syms.local;
-    Symbol* unused = sym_declare(f.c, "unused", local, 0, 0, 2, 5);
+    Symbol* unused = sym_declare(f.c.syms, "unused", local, 0, {0, 2, 5}, false);
     unused->kind = SYM_DATA;
-    Symbol* assigned = sym_declare(f.c, "assigned", local, 0, 0, 3, 5);
+    Symbol* assigned = sym_declare(f.c.syms, "assigned", local, 0, {0, 3, 5}, false);
     assigned->kind = SYM_DATA;
     assigned->flags = SF_ASSIGNED;
-    Symbol* routine = sym_declare(f.c, "routine", local, 0, 0, 4, 5);
+    Symbol* routine = sym_declare(f.c.syms, "routine", local, 0, {0, 4, 5}, false);
     routine->kind = SYM_PROC;
     routine->flags = SF_ASSIGNED;
-    Symbol* undefined = sym_declare(f.c, "later", local, 0, 0, 5, 9);
+    Symbol* undefined = sym_declare(f.c.syms, "later", local, 0, {0, 5, 9}, false);
     undefined->kind = SYM_PROC;
     undefined->flags = SF_USED;
-    sym_declare(f.c, "fine", local, 0, 0, 6, 5)->flags = SF_USED | SF_ASSIGNED;
-    sym_declare(f.c, "k", local, 0, 0, 7, 5)->flags = SF_CONST;
-    Symbol* regs = sym_declare(f.c, "regs", local, 0, 0, 8, 5);
+    sym_declare(f.c.syms, "fine", local, 0, {0, 6, 5}, false)->flags = SF_USED | SF_ASSIGNED;
+    sym_declare(f.c.syms, "k", local, 0, {0, 7, 5}, false)->flags = SF_CONST;
+    Symbol* regs = sym_declare(f.c.syms, "regs", local, 0, {0, 8, 5}, false);
     regs->type = T_REGISTER;
     regs->flags = SF_USED | SF_ASSIGNED;
     regs->members = std::make_unique<SymbolTable>();
-    Symbol* ax = sym_declare(f.c, "ax", *regs->members, 0, 0, 8, 5);
+    Symbol* ax = sym_declare(f.c.syms, "ax", *regs->members, 0, {0, 8, 5}, false);
     ax->parent = regs;
     ax->kind = SYM_DATA;
     ax->flags = SF_ASSIGNED;
-    sym_check_scope(f.c, local, false);
+    sym_check_scope(f.c.syms, local, false);
     EXPECT_EQ(f.out,
               "Note    0001  (2,5)      'unused' declared but never used\n"
               "Note    0002  (3,5)      'assigned' is assigned a value but never used\n"
               "Note    0001  (4,5)      'routine' declared but never used\n"
               "Error   2224  (5,9)      'later' declared but not defined\n"
               "Note    0002  (8,5)      'regs.ax' is assigned a value but never used\n");
-    EXPECT_EQ(sym_find(f.c, "unused", local), nullptr);
+    EXPECT_EQ(sym_find(f.c.syms, "unused", local), nullptr);
     EXPECT_EQ(local.first, nullptr);
 }
 
 TEST(Symbols, ForwardDeclarationParametersAreDroppedSilently) {
     Fixture f;
-    sym_declare(f.c, "p", f.c.syms.local, 0, 0, 1, 1);
+    sym_declare(f.c.syms, "p", f.c.syms.local, 0, {0, 1, 1}, false);
     f.c.syms.declaringForward = true;
-    sym_check_scope(f.c, f.c.syms.local, false);
+    sym_check_scope(f.c.syms, f.c.syms.local, false);
     EXPECT_EQ(f.out, "");
 }
 
@@ -168,10 +168,10 @@ TEST(Symbols, PublicsBlockListsMainFirstThenByName) {
         s->offset = offset;
         s->flags = flags;
     }
-    Symbol* main = sym_find(f.c, "Main", f.c.syms.global);
+    Symbol* main = sym_find(f.c.syms, "Main", f.c.syms.global);
     main->offset = 0x1234;
     main->flags |= SF_PUBLIC;
-    sym_collect_publics(f.c, true);
+    sym_collect_publics(f.c.syms, true);
     const auto& block = f.c.syms.publics;
     EXPECT_EQ(block[0] | block[1] << 8, static_cast<int>(block.size()));
     EXPECT_EQ(block[2] | block[3] << 8, 4);
@@ -181,13 +181,13 @@ TEST(Symbols, PublicsBlockListsMainFirstThenByName) {
 
 TEST(Symbols, PublicsWithoutCodeOrUnderCBinding) {
     Fixture f;
-    sym_collect_publics(f.c, false);
+    sym_collect_publics(f.c.syms, false);
     EXPECT_EQ(f.c.syms.publics, (std::vector<std::uint8_t>{4, 0, 0, 0}));
-    sym_collect_publics(f.c, true);
+    sym_collect_publics(f.c.syms, true);
     EXPECT_EQ(records(f.c.syms.publics), (std::vector<std::tuple<int, int, std::string>>{{1, 0xFFFF, "++main++"}}));
     Fixture binding;
     binding.c.session.options.cBinding = true;
-    sym_collect_publics(binding.c, true);
+    sym_collect_publics(binding.c.syms, true);
     EXPECT_EQ(binding.c.syms.publics.size(), 4u);
 }
 
@@ -201,7 +201,7 @@ TEST(Symbols, PublicsBlockStaysBelowEightThousandBytes) {
         s->kind = SYM_PROC;
         s->flags = SF_PUBLIC;
     }
-    EXPECT_THROW(sym_collect_publics(f.c, false), CompilerExit);
+    EXPECT_THROW(sym_collect_publics(f.c.syms, false), CompilerExit);
     EXPECT_EQ(f.out, "Error   2315  (0,0)      Too many publics\n");
 }
 
@@ -212,7 +212,7 @@ TEST(Symbols, ColourAttributes) {
     };
     for (const auto& [text, value] : cases) {
         SourceCompiler f(std::string(text) + " ;");
-        next_token(f.c);
+        next_token(f.c.lex);
         EXPECT_EQ(read_color_attribute(f.c), value) << text;
         EXPECT_EQ(f.c.lex.current.code, TK_SEMICOLON);
         EXPECT_EQ(f.out, "");
@@ -221,7 +221,7 @@ TEST(Symbols, ColourAttributes) {
 
 TEST(Symbols, UnknownColourWordIsUndefinedAndCountsAsZero) {
     SourceCompiler f("bright pink on blue");
-    next_token(f.c);
+    next_token(f.c.lex);
     EXPECT_THROW(read_color_attribute(f.c), CompilerExit);  // 335 is fatal
     EXPECT_EQ(f.out, "Error   2335  (1,8)      Undefined symbol 'pink' encountered\n");
 }
@@ -239,7 +239,7 @@ TEST(SymbolScopes, ClosedLocalScopesAreKeptWhenAsked) {
     std::vector<std::string> names;
     for (const SymbolTable& scope : scopes) {
         std::string list;
-        for (const Symbol* s = scope.first; s; s = s->next) list += (list.empty() ? "" : ",") + s->name + "@" + std::to_string(s->declLine);
+        for (const Symbol* s = scope.first; s; s = s->next) list += (list.empty() ? "" : ",") + s->name + "@" + std::to_string(s->declared.line);
         names.push_back(list);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"n@1,k@2", "s@5"}));

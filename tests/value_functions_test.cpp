@@ -195,10 +195,10 @@ TEST(ValueFunctions, SizeofGivesDeclaredSizesWithoutMarkingUse) {
         {"x = sizeof(M)", "LDLITBYTE 05 | STGLOBALB 0000 | RET"},
     };
     auto menuOfFiveItems = [](Compiler& c) {
-        Symbol* menu = sym_declare(c, "M", c.syms.global, DECLARE_GLOBAL, 0, 1, 1);
+        Symbol* menu = sym_declare(c.syms, "M", c.syms.global, DECLARE_GLOBAL, {0, 1, 1}, false);
         menu->kind = SYM_MENU;
         menu->offset = c.code.size;
-        emit_bytes(c, std::string_view("\xF7\x10\x01\x05", 4));
+        emit_bytes(c.code, std::string_view("\xF7\x10\x01\x05", 4));
     };
     expect_codes(cases, Options{T_NONE, false, {{"w", T_VARSTR, 24}}, menuOfFiveItems});
     Compiled r = compile(GLOBALS, "string l[80] x = sizeof(l)");

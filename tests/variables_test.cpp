@@ -41,11 +41,11 @@ struct Unit {
         c.session.consumer = &output;
         c.session.diag.bannerShown = true;
         c.session.options.mapFile = true;  // keeps the map's totals
-        start_vocabulary(c);
-        code_init(c);
+        start_vocabulary(c.syms);
+        code_init(c.code);
         try {
-            open_source(c, path.string(), 0, 0, 0);
-            next_token(c);
+            open_source(c.lex, path.string(), 0, 0, 0);
+            next_token(c.lex);
             while (c.lex.current.code != TK_DOLLAR) declare_top_level();
             if (body) compile_body();
         } catch (const CompilerExit&) {
@@ -56,7 +56,7 @@ struct Unit {
 
     // One top-level declaration.
     void declare_top_level() {
-        c.code.context = CONTEXT_GLOBAL;
+        c.parse.context = CONTEXT_GLOBAL;
         switch (c.lex.current.code) {
             case TK_INTEGER: declare_integers(c, true); break;
             case TK_STRING: declare_strings(c, true); break;
@@ -68,11 +68,11 @@ struct Unit {
 
     // The local declarations and statements of a procedure body, in a block of their own.
     void compile_body() {
-        read_text_line(c);
-        next_token(c);
+        read_text_line(c.lex);
+        next_token(c.lex);
         blockStart = c.code.size;
         open_code_block(c, 0);
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         declare_locals(c);
         parse_statements(c);
         close_code_block(c, "P", T_NONE);
@@ -90,7 +90,7 @@ struct Unit {
     }
 
     Symbol& global(const char* name) {
-        Symbol* symbol = sym_find(c, name, c.syms.global);
+        Symbol* symbol = sym_find(c.syms, name, c.syms.global);
         EXPECT_NE(symbol, nullptr) << name;
         return *symbol;
     }
@@ -150,7 +150,7 @@ TEST(VarGlobals, LongInitialiserWarnsWithoutShortening) {
 
 TEST(VarGlobals, DeclarationsAddUpForTheMap) {
     Unit u("integer a, b\nstring s[10]\nconstant K = 1\nregister r\nstring t[] = \"xy\"");
-    EXPECT_EQ(u.c.map.totals[MAP_VARIABLE], 8 + 12 + 40 + 4);
+    EXPECT_EQ(u.c.code.map.totals[MAP_VARIABLE], 8 + 12 + 40 + 4);
     EXPECT_EQ(u.global("t").offset, 60);
     EXPECT_EQ(u.global("r").offset, 20);
 }
@@ -192,20 +192,20 @@ TEST(VarConstants, ImplicitAndCharacterValues) {
 TEST(VarConstants, LocalConstantsAndTheDirectiveForm) {
     Unit u("integer x", "constant L = 7\nx = L");
     EXPECT_EQ(u.ops(), "LDLITBYTE 07 | STGLOBALB 0000 | RET");
-    EXPECT_EQ(sym_find(u.c, "L", u.c.syms.global), nullptr);
+    EXPECT_EQ(sym_find(u.c.syms, "L", u.c.syms.global), nullptr);
     EXPECT_EQ(u.console, "");
 
     for (const auto& [text, value] : {std::pair<const char*, int>{"N 'A'", 65}, {"M 2 * 3", 6}}) {
         fs::path path = fs::temp_directory_path() / ("quollc-define-" + std::to_string(::getpid()) + ".s");
         std::ofstream(path) << text << "\n";
         Compiler c;
-        start_vocabulary(c);
-        code_init(c);
-        open_source(c, path.string(), 0, 0, 0);
-        next_token(c);
+        start_vocabulary(c.syms);
+        code_init(c.code);
+        open_source(c.lex, path.string(), 0, 0, 0);
+        next_token(c.lex);
         std::string name = c.lex.current.text.str();
         declare_constant_value(c);
-        Symbol* constant = sym_find(c, name, c.syms.global);
+        Symbol* constant = sym_find(c.syms, name, c.syms.global);
         ASSERT_NE(constant, nullptr) << text;
         EXPECT_EQ(constant->value, value) << text;
         EXPECT_EQ(c.lex.current.code, TK_EOF) << text;

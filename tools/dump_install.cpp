@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/little_endian.h"
-#include "compiler.h"
 #include "symbols/config.h"
 #include "tools/dump.h"
 #include "tools/installed_check.h"

@@ -270,13 +270,8 @@ void report_at(Session& s, Msg id, const SourcePlace& at, FormatArgs args) {
     report_at(s, id, at.file, at.line, at.column, args);
 }
 
-int record_source_name(Session& s, const std::string& name) {
-    s.sourceNames.push_back(name);
-    return static_cast<int>(s.sourceNames.size()) - 1;
-}
-
 const std::string& source_name(const Session& s, int fileNumber) {
     static const std::string none;
-    if (fileNumber < 0 || fileNumber >= static_cast<int>(s.sourceNames.size())) return none;
-    return s.sourceNames[static_cast<std::size_t>(fileNumber)];
+    if (fileNumber < 0 || fileNumber >= static_cast<int>(s.sources.size())) return none;
+    return s.sources[static_cast<std::size_t>(fileNumber)].name;
 }

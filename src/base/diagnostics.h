@@ -230,8 +230,6 @@ void report_internal(Session& s, std::string_view text);
 [[gnu::cold]] void report_at(Session& s, Msg id, int file, int line, int column, FormatArgs args = {});
 [[gnu::cold]] void report_at(Session& s, Msg id, const SourcePlace& at, FormatArgs args = {});
 
-// Records the name of a source file as it is opened; returns its file number.
-int record_source_name(Session& s, const std::string& name);
 // The name recorded for a source file number.
 const std::string& source_name(const Session& s, int fileNumber);
 

@@ -99,11 +99,10 @@ void refuse_output(Session& s, const std::string& output, int file, int line, in
     refuse(s, Msg::OUTPUT_OVER_SOURCE, file, line, column, {output});
 }
 
-// Records a source opened for reading; refused (at the given position) when an output of the run is the same file.
-void record_input(Session& s, const std::string& name, int file, int line, int column) {
-    std::string input = system_name(s, name);
-    s.files.inputs.push_back(input);
-    if (const std::string* output = output_named(s, input)) refuse_output(s, *output, file, line, column);
+// Refuses (at the given position) a file opened for reading when an output of the run is the same file.
+void check_input(Session& s, const std::string& name, int file, int line, int column) {
+    if (const std::string* output = output_named(s, system_name(s, name)))
+        refuse_output(s, *output, file, line, column);
 }
 
 }  // namespace
@@ -120,9 +119,32 @@ int open_named_file(Session& s, const std::string& name, char mode) {
 int open_named_file_at(Session& s, const std::string& name, char mode, int file, int line, int column) {
     int slot = open_slot(s, name, mode);
     if (slot < 0) report_at(s, Msg::ERROR_OPENING, file, line, column, {name});
-    else if (mode == 'r' || mode == 'f') record_input(s, name, file, line, column);
+    else if (mode == 'r' || mode == 'f') check_input(s, name, file, line, column);
     return slot;
 }
+
+int hold_slot(Session& s, const std::string& name) {
+    if (!slot_free(s)) return -1;
+    int slot = ++s.files.topSlot;
+    FileSlot& entry = s.files.slots[slot];
+    entry = FileSlot{};
+    entry.name = name;
+    entry.inUse = true;
+    return slot;
+}
+
+std::string source_path(Session& s, const std::string& name) {
+    std::string path = system_name(s, name);
+    make_file_name(s, path, path, ".s", false);
+    return path;
+}
+
+int register_source(Session& s, SourceFile source) {
+    if (s.options.debugInfo) source.path = source_path(s, source.name);
+    s.sources.push_back(std::move(source));
+    return static_cast<int>(s.sources.size()) - 1;
+}
+
 
 int create_named_file(Session& s, const std::string& name, char mode) {
     int slot = open_slot(s, name, mode);
@@ -131,8 +153,9 @@ int create_named_file(Session& s, const std::string& name, char mode) {
 }
 
 void claim_output(Session& s, const std::string& name) {
-    for (const std::string& input : s.files.inputs)
-        if (platform::same_file(input, name)) refuse_output(s, name, s.diag.currentFileShown, 0, 0);
+    for (const SourceFile& source : s.sources)
+        if (source.onDisk && platform::same_file(system_name(s, source.name), name))
+            refuse_output(s, name, s.diag.currentFileShown, 0, 0);
     if (const std::string* output = output_named(s, name))
         refuse(s, Msg::OUTPUTS_SAME_FILE, s.diag.currentFileShown, 0, 0, {*output, name});
     s.files.outputs.push_back(name);

@@ -5,9 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-
-
-struct Session;
+#include "base/state.h"
 
 // Takes the slot above the top and opens the file in mode 'r', 'f', 'u' or 'w' (as platform::open_file); -1 on failure.
 int open_slot(Session& s, const std::string& name, char mode);
@@ -15,10 +13,17 @@ int open_slot(Session& s, const std::string& name, char mode);
 int open_named_file(Session& s, const std::string& name, char mode);
 // Opens a file; a failure is 305 at the given source position.
 int open_named_file_at(Session& s, const std::string& name, char mode, int file, int line, int column);
+// Takes the slot above the top for a source held in memory, which has no file behind it; -1 when none is free.
+int hold_slot(Session& s, const std::string& name);
+// The full name of the file a source name stands for, as the debugger records it.
+std::string source_path(Session& s, const std::string& name);
+// Records a source in the registry as it is opened (read from the disk or held in memory), with its path under
+// "-v"; returns its file number.
+int register_source(Session& s, SourceFile source);
 // Creates a file; a failure is 306.
 int create_named_file(Session& s, const std::string& name, char mode);
-// Reserves a name for an output of this run: an output over a file the run reads, or over another output of the
-// run, is refused with 347 whatever the diagnostic mode, and the run deletes nothing.
+// Reserves a name for an output of this run: an output over a source the run read from the disk, or over another
+// output of the run, is refused with 347 whatever the diagnostic mode, and the run deletes nothing.
 void claim_output(Session& s, const std::string& name);
 // Creates an output: its bytes go to a new work file beside the name, marked for deletion; closing the slot
 // once the mark is cleared puts the complete file under its name in one step. A failure is 306.

@@ -1,6 +1,7 @@
 // The state records of the base layer: the open files and the diagnostics.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,6 @@ struct FileTable {
     int editorSlot = -1;
     bool mainSourceOpened = false;
     bool mapKept = false;  // the map file was written whole and stays, also after errors
-    std::vector<std::string> inputs;  // every file opened for reading, as named
     std::vector<std::string> outputs;  // every output the run is to write, as named
     bool outputRefused = false;  // an output would have been written over an input: the run deletes nothing
 };
@@ -112,15 +112,26 @@ struct CompilerOptions {
     std::string editorBaseName = "kiteg32";  // the editor's name without folder and extension, when none is given
 };
 
-// One run of the compiler: its options, exit code, open files, the sources it opened (a file number is an index
-// of `sourceNames`) and the reporter's state. "Here", where a report without a place of its own points, is the
-// start of the token the lexer read last: the lexer tells it.
+// A source file as the run opened it: the name it was opened by, whether it was read from the disk (no output of
+// the run may be written over it) or held in memory, and for the debugger ("-v") its full path and last-write date
+// and time (DOS form, local time).
+struct SourceFile {
+    std::string name;
+    bool onDisk = false;
+    std::string path;
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+};
+
+// One run of the compiler: its options, exit code, open files, the registry of the sources it opened (a file number
+// is an index of `sources`, in the order they were opened: 0 is the main source) and the reporter's state. "Here",
+// where a report without a place of its own points, is the start of the token the lexer read last: the lexer tells it.
 struct Session {
     CompilerOptions options;
     int exitCode = 0;
     DiagnosticState diag;
     FileTable files;
-    std::vector<std::string> sourceNames;
+    std::vector<SourceFile> sources;
     SourcePlace here;
     DiagnosticConsumer* consumer = nullptr;  // null: the console
 };

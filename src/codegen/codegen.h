@@ -9,8 +9,6 @@
 
 #include "codegen/state.h"
 
-struct Compiler;
-
 // The compiler's own one-byte opcodes (0x00..0x6D are built-in commands, 0xF8..0xFC code-page prefixes).
 enum Opcode : std::uint8_t {
     OP_PUSHZERO = 144,
@@ -144,75 +142,76 @@ constexpr std::int32_t NEW_LABEL = -1;
 constexpr std::int32_t VAR_STRING_LENGTH_SLOT = 4;
 
 // Allocates the buffer on first use (halving the request on failure) and empties it.
-void code_init(Compiler& c);
+void code_init(CodeBuffer& code);
 // Whether count more bytes fit; reports "Macro too long" when they do not.
-bool code_room(Compiler& c, std::int32_t count);
+bool code_room(CodeBuffer& code, std::int32_t count);
 
 // Append a byte, a 16-bit or 32-bit value (little-endian) or raw bytes; "Macro too long" when they do not fit.
-void emit_byte(Compiler& c, std::int32_t value);
-void emit_word(Compiler& c, std::int32_t value);
-void emit_long(Compiler& c, std::int32_t value);
-void emit_bytes(Compiler& c, std::string_view bytes);
+void emit_byte(CodeBuffer& code, std::int32_t value);
+void emit_word(CodeBuffer& code, std::int32_t value);
+void emit_long(CodeBuffer& code, std::int32_t value);
+void emit_bytes(CodeBuffer& code, std::string_view bytes);
 // A 16-bit code or frame offset: above 0xFFFF is "Macro too long"; negative values keep their low 16 bits.
-void emit_word_guarded(Compiler& c, std::int32_t value);
+void emit_word_guarded(CodeBuffer& code, std::int32_t value);
 // Emits an opcode byte and remembers its offset as the last opcode.
-void emit_opcode(Compiler& c, int op);
+void emit_opcode(CodeBuffer& code, int op);
 // Emits a built-in command code: -1 nothing, below 256 one opcode, else a code-page prefix and the low byte.
-void emit_code(Compiler& c, int code);
+void emit_code(CodeBuffer& code, int value);
 // An opcode with a one-byte operand, written whole or not at all.
-void emit_op_byte(Compiler& c, int op, std::int32_t operand);
+void emit_op_byte(CodeBuffer& code, int op, std::int32_t operand);
 // An opcode with a guarded 16-bit operand, written whole or not at all.
-void emit_op_word(Compiler& c, int op, std::int32_t operand);
+void emit_op_word(CodeBuffer& code, int op, std::int32_t operand);
 
 // The byte at the last opcode offset, or -1.
-int last_opcode(const Compiler& c);
+int last_opcode(const CodeBuffer& code);
 // Cuts the code back to the last opcode, removing it with its operands, and forgets it.
-void drop_last_opcode(Compiler& c);
+void drop_last_opcode(CodeBuffer& code);
 // Sets the size back to an earlier offset and forgets the last opcode; line records past the new end go.
-void code_cut(Compiler& c, std::int32_t size);
+void code_cut(CodeBuffer& code, std::int32_t size);
 // Throws away the code from start on, a whole body or header: line records made for it go too.
-void code_discard(Compiler& c, std::int32_t start);
+void code_discard(CodeBuffer& code, std::int32_t start);
 
 // Overwrites bytes that were emitted earlier (little-endian).
-void patch_byte(Compiler& c, std::int32_t at, std::int32_t value);
-void patch_word(Compiler& c, std::int32_t at, std::int32_t value);
-void patch_long(Compiler& c, std::int32_t at, std::int32_t value);
+void patch_byte(CodeBuffer& code, std::int32_t at, std::int32_t value);
+void patch_word(CodeBuffer& code, std::int32_t at, std::int32_t value);
+void patch_long(CodeBuffer& code, std::int32_t at, std::int32_t value);
 // Removes count bytes at an offset; the rest of the code moves down with the fixups and line records past it.
-void code_remove(Compiler& c, std::int32_t at, std::int32_t count);
+void code_remove(CodeBuffer& code, std::int32_t at, std::int32_t count);
 
 // Loads an integer literal in its shortest form.
-void emit_load_int(Compiler& c, std::int32_t value);
+void emit_load_int(CodeBuffer& code, std::int32_t value);
 // Loads the integer held in a variable's slot (global or local, byte or word offset form).
-void emit_load_slot(Compiler& c, bool global, std::int32_t offset);
+void emit_load_slot(CodeBuffer& code, bool global, std::int32_t offset);
 // Loads an integer variable: its slot, then DEREF when the slot holds the address of the value.
-void emit_load_variable(Compiler& c, bool global, std::int32_t offset, bool indirect);
+void emit_load_variable(CodeBuffer& code, bool global, std::int32_t offset, bool indirect);
 // Stores acc into an integer variable; a caller's variable is stored with STIND through the pushed reference.
-void emit_store_variable(Compiler& c, bool global, std::int32_t offset, bool reference);
+void emit_store_variable(CodeBuffer& code, bool global, std::int32_t offset, bool reference);
 // Loads the address of a variable's slot.
-void emit_address_of(Compiler& c, bool global, std::int32_t offset);
-// Loads a string literal in a code context, or writes it as data (length and bytes) elsewhere.
-void emit_load_string(Compiler& c, std::string_view text);
+void emit_address_of(CodeBuffer& code, bool global, std::int32_t offset);
+// Loads a string literal in code (LDLITSTR), or writes it as data (length and bytes) elsewhere.
+void emit_load_string(CodeBuffer& code, std::string_view text, bool inCode);
 // Replaces the code from start with the load of a constant.
-void reemit_constant(Compiler& c, std::int32_t start, std::int32_t value);
-void reemit_constant(Compiler& c, std::int32_t start, std::string_view text);
+void reemit_constant(CodeBuffer& code, std::int32_t start, std::int32_t value);
+void reemit_constant(CodeBuffer& code, std::int32_t start, std::string_view text, bool inCode);
 // Replaces the code from start, the load of a string literal that holds the first `kept` bytes of text, with the
 // load of the whole text: the same bytes as reemit_constant, written at the cost of the new bytes alone.
-void reemit_extended_string(Compiler& c, std::int32_t start, std::string_view text, std::size_t kept);
+void reemit_extended_string(CodeBuffer& code, std::int32_t start, std::string_view text, std::size_t kept,
+                            bool inCode);
 // Pushes acc; a load of 0 or 1 just before becomes PUSHZERO or PUSHONE.
-void emit_push(Compiler& c);
+void emit_push(CodeBuffer& code);
 // ADD or SUB; a right operand that compiled to exactly a load of 0 or 1 becomes nothing, INC or DEC.
-void emit_add_sub(Compiler& c, Opcode op, std::int32_t rightStart);
+void emit_add_sub(CodeBuffer& code, Opcode op, std::int32_t rightStart);
 // IEQ or INE; against a right operand of exactly 0 it becomes NOT or nothing. True when that folding happened.
-bool emit_int_equality(Compiler& c, Opcode op, std::int32_t rightStart);
+bool emit_int_equality(CodeBuffer& code, Opcode op, std::int32_t rightStart);
 // BITNOT or NEG; the same opcode emitted just before is removed instead.
-void emit_unary(Compiler& c, Opcode op);
+void emit_unary(CodeBuffer& code, Opcode op);
 
 // Empties a table and restarts its label ids.
 void fixup_reset(FixupTable& table);
 // The next label id of a table; fatal "Fixup table overflow" when the ids run out.
-std::int32_t fixup_new_label(Compiler& c, FixupTable& table);
+std::int32_t fixup_new_label(CodeBuffer& code, FixupTable& table);
 // Appends an entry at the current token's position; NEW_LABEL asks for a new label id. Returns the destination.
-std::int32_t fixup_add(Compiler& c, FixupTable& table, int kind, std::int32_t origin, std::int32_t destination);
+std::int32_t fixup_add(CodeBuffer& code, FixupTable& table, int kind, std::int32_t origin, std::int32_t destination);
 // Gives every active entry waiting for a label id the offset; returns the offset.
 std::int32_t fixup_place(FixupTable& table, std::int32_t label, std::int32_t offset);
 // Moves origins and destinations above a point by delta.
@@ -220,17 +219,17 @@ void fixup_shift(FixupTable& table, std::int32_t point, std::int32_t delta);
 // Deactivates the entries whose origin lies strictly between two offsets (code being thrown away).
 void fixup_disable(FixupTable& table, std::int32_t from, std::int32_t to);
 // Removes the last entry; fatal "Fixup error" when the table is empty.
-void fixup_pop(Compiler& c, FixupTable& table);
+void fixup_pop(CodeBuffer& code, FixupTable& table);
 // Whether any active entry has the destination.
 bool fixup_targets(FixupTable& table, std::int32_t destination);
-// The table that takes the jumps of the current declaration context.
-FixupTable& jump_table(Compiler& c);
 
-// Emits a jump to a placed offset, a label id or NEW_LABEL; returns the destination it recorded.
-std::int32_t emit_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion);
+// Emits a jump to a placed offset, a label id or NEW_LABEL and records it in a table; returns the destination it
+// recorded. A plain jump is emitted as asked: no NOT before it folded in, no jump landing on it sent on.
+std::int32_t emit_jump(CodeBuffer& code, FixupTable& table, Opcode op, std::int32_t destination, bool allowInversion,
+                       bool plain);
 // Emits RET unless the last opcode is RET, whose end-of-code jumps then move back onto it.
-void emit_final_return(Compiler& c);
+void emit_final_return(CodeBuffer& code);
 // Checks, shortens and patches the jumps of the block just closed and compacts its code.
-void fixup_resolve_block(Compiler& c);
+void fixup_resolve_block(CodeBuffer& code);
 // Checks the program table and writes every reference as an absolute 16-bit offset.
-void fixup_resolve_program(Compiler& c);
+void fixup_resolve_program(CodeBuffer& code);

@@ -1,5 +1,6 @@
-// The macro debugger's records ("-v"): source files, procedures, variables and the line of each stretch of code.
-// Higher layers hand in the facts as they happen; the records move with the code when code moves or goes.
+// The macro debugger's records ("-v"): procedures, variables and the line of each stretch of code (the source
+// files are in the session's registry). Higher layers hand in the facts as they happen; the records move with the
+// code when code moves or goes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,26 +8,18 @@
 
 #include "codegen/state.h"
 
-struct Compiler;
-
-// A source file was opened: it becomes the current file, numbered after the files opened before.
-void debug_file_opened(Compiler& c, const std::string& path, std::uint16_t date, std::uint16_t time);
-// The current source file ended: its includer is current again (file 1, the main source, when there is none).
-void debug_file_closed(Compiler& c);
-// The number of the current source file, 0 before any was opened or without "-v".
-int debug_current_file(const Compiler& c);
 // The number of the next compiled procedure, 0 without "-v".
-int debug_new_procedure(Compiler& c);
+int debug_new_procedure(CodeBuffer& code);
 // Records a compiled procedure.
-void debug_procedure(Compiler& c, const DebugProcedure& procedure);
+void debug_procedure(CodeBuffer& code, const DebugProcedure& procedure);
 // Records a variable whose scope ended.
-void debug_variable(Compiler& c, const DebugVariable& variable);
+void debug_variable(CodeBuffer& code, const DebugVariable& variable);
 // Records that the code at an offset (the end of the code, or the last instruction of a block) comes from a line.
-void debug_line(Compiler& c, int file, std::int32_t line, std::int32_t offset);
+void debug_line(CodeBuffer& code, int file, std::int32_t line, std::int32_t offset);
 // Moves the line records that lie beyond a point of the code by delta (code removed before them).
-void debug_code_moved(Compiler& c, std::int32_t point, std::int32_t delta);
+void debug_code_moved(DebugRecords& debug, std::int32_t point, std::int32_t delta);
 // Moves the line records back over the single bytes given up at the ascending points (jumps made short), all at
 // once: a record loses one byte for every point below it.
-void debug_code_squeezed(Compiler& c, const std::vector<std::int32_t>& points);
+void debug_code_squeezed(DebugRecords& debug, const std::vector<std::int32_t>& points);
 // Drops the line records at or beyond an offset (the code there is gone).
-void debug_code_dropped(Compiler& c, std::int32_t from);
+void debug_code_dropped(DebugRecords& debug, std::int32_t from);

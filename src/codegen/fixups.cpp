@@ -6,7 +6,6 @@
 #include "base/diagnostics.h"
 #include "codegen/codegen.h"
 #include "codegen/debug_records.h"
-#include "compiler.h"
 
 namespace {
 
@@ -43,18 +42,18 @@ bool too_far(std::int32_t from, std::int32_t to) {
 }
 
 // Moves every record that points past a point of the code: both tables and the debugger's line records.
-void shift_records(Compiler& c, std::int32_t point, std::int32_t delta) {
-    fixup_shift(c.code.block, point, delta);
-    fixup_shift(c.code.program, point, delta);
-    debug_code_moved(c, point, delta);
+void shift_records(CodeBuffer& code, std::int32_t point, std::int32_t delta) {
+    fixup_shift(code.block, point, delta);
+    fixup_shift(code.program, point, delta);
+    debug_code_moved(code.debug, point, delta);
 }
 
-// Emits a jump opcode with the placeholder operand and records it; returns the recorded destination.
-std::int32_t emit_jump_operand(Compiler& c, int emitted, int kind, std::int32_t destination) {
-    if (!code_room(c, 3)) return destination;
-    emit_opcode(c, emitted);
-    destination = fixup_add(c, jump_table(c), kind, c.code.size, destination);
-    emit_word(c, 2);
+// Emits a jump opcode with the placeholder operand and records it in a table; returns the recorded destination.
+std::int32_t emit_jump_operand(CodeBuffer& code, FixupTable& table, int emitted, int kind, std::int32_t destination) {
+    if (!code_room(code, 3)) return destination;
+    emit_opcode(code, emitted);
+    destination = fixup_add(code, table, kind, code.size, destination);
+    emit_word(code, 2);
     return destination;
 }
 
@@ -131,25 +130,25 @@ void retarget(FixupTable& table, std::uint32_t index, std::int32_t destination) 
 }
 
 // Sends the block's jumps that land on a new jump at start straight on to where that jump leads.
-void redirect_jumps(Compiler& c, std::int32_t start, int kind, std::int32_t destination) {
-    FixupTable& table = c.code.block;
+void redirect_jumps(CodeBuffer& code, std::int32_t start, int kind, std::int32_t destination) {
+    FixupTable& table = code.block;
     for (std::uint32_t index : entries_to(table, start)) {
         int entryKind = table.entries[index].kind;
         if (entryKind == kind || kind == OP_JMP) retarget(table, index, destination);
-        else if (entryKind == opposite_jump(kind)) retarget(table, index, c.code.size);
+        else if (entryKind == opposite_jump(kind)) retarget(table, index, code.size);
     }
 }
 
 // Reports jumps out of range (fatal), then operands out of order or waiting for a label never placed.
-void check_entries(Compiler& c, const FixupTable& table) {
+void check_entries(CodeBuffer& code, const FixupTable& table) {
     for (const FixupEntry& entry : table.entries) {
         if (entry.active && entry.origin != -1 && is_jump(entry.kind) && too_far(entry.origin, entry.destination))
-            report_at(c.session, Msg::JUMP_RANGE, entry.file, entry.line, entry.column);
+            report_at(code.session, Msg::JUMP_RANGE, entry.file, entry.line, entry.column);
     }
     std::int32_t previous = 0;
     for (const FixupEntry& entry : table.entries) {
         if (entry.active && entry.origin != -1 && (entry.origin < previous || entry.destination < 0))
-            report_nowhere(c.session, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
+            report_nowhere(code.session, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
         previous = entry.origin;
     }
 }
@@ -201,11 +200,11 @@ void shift_past_points(FixupTable& table, const std::vector<std::int32_t>& point
 
 // Marks every block jump whose displacement fits in a byte as short, in the order of the jumps, each seeing the
 // bytes the jumps before it gave up; then every record leaves those bytes in one pass.
-void shorten_jumps(Compiler& c) {
-    std::vector<std::int32_t>& points = c.code.shortened;  // origins of the jumps made short, ascending
+void shorten_jumps(CodeBuffer& code) {
+    std::vector<std::int32_t>& points = code.shortened;  // origins of the jumps made short, ascending
     points.clear();
     std::size_t originBelow = 0;
-    for (FixupEntry& entry : c.code.block.entries) {
+    for (FixupEntry& entry : code.block.entries) {
         if (!entry.active || entry.origin == -1) continue;
         originBelow = count_below(points, entry.origin, originBelow);
         std::size_t destinationBelow = count_below(points, entry.destination, originBelow);
@@ -213,7 +212,7 @@ void shorten_jumps(Compiler& c) {
                                              entry.destination - static_cast<std::int32_t>(destinationBelow));
         if (displacement < -128 || displacement > 127) continue;
         if (short_form(entry.kind) < 0) {
-            report_at(c.session, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
+            report_at(code.session, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
             continue;
         }
         entry.kind = short_form(entry.kind);
@@ -221,16 +220,16 @@ void shorten_jumps(Compiler& c) {
         else points.insert(std::upper_bound(points.begin(), points.end(), entry.origin), entry.origin);
     }
     if (points.empty()) return;
-    shift_past_points(c.code.block, points, false);
-    shift_past_points(c.code.program, points, true);
-    debug_code_squeezed(c, points);
+    shift_past_points(code.block, points, false);
+    shift_past_points(code.program, points, true);
+    debug_code_squeezed(code.debug, points);
 }
 
 // Writes every block displacement and moves the code down over the bytes the short jumps gave up.
-void patch_block_jumps(Compiler& c) {
-    std::uint8_t* bytes = c.code.bytes.get();
-    std::int32_t end = c.code.size, from = 0, to = 0, removed = 0;
-    for (const FixupEntry& entry : c.code.block.entries) {
+void patch_block_jumps(CodeBuffer& code) {
+    std::uint8_t* bytes = code.bytes.get();
+    std::int32_t end = code.size, from = 0, to = 0, removed = 0;
+    for (const FixupEntry& entry : code.block.entries) {
         if (!entry.active || entry.origin == -1) continue;
         bool isShort = is_short_jump(entry.kind);
         std::int32_t operand = entry.origin + removed;
@@ -241,17 +240,17 @@ void patch_block_jumps(Compiler& c) {
         from = operand + 2;
         std::int64_t displacement = distance(entry.origin, entry.destination);
         if (isShort) {
-            if (short_form(bytes[to - 1]) < 0) report_at(c.session, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
+            if (short_form(bytes[to - 1]) < 0) report_at(code.session, Msg::INVALID_JUMP, entry.file, entry.line, entry.column);
             else bytes[to - 1] = static_cast<std::uint8_t>(short_form(bytes[to - 1]));
             bytes[to++] = static_cast<std::uint8_t>(displacement & 0xFF);
             continue;
         }
-        if (displacement > JUMP_LIMIT) report_at(c.session, Msg::JUMP_TOO_FAR, entry.file, entry.line, entry.column);
-        patch_word(c, to, static_cast<std::int32_t>(displacement & 0xFFFF));
+        if (displacement > JUMP_LIMIT) report_at(code.session, Msg::JUMP_TOO_FAR, entry.file, entry.line, entry.column);
+        patch_word(code, to, static_cast<std::int32_t>(displacement & 0xFFFF));
         to += 2;
     }
     if (to != from) std::memmove(bytes + to, bytes + from, static_cast<std::size_t>(end - from));
-    c.code.size = to + (end - from);
+    code.size = to + (end - from);
 }
 
 }  // namespace
@@ -265,15 +264,15 @@ void fixup_reset(FixupTable& table) {
     table.labelCounter = -3;
 }
 
-std::int32_t fixup_new_label(Compiler& c, FixupTable& table) {
+std::int32_t fixup_new_label(CodeBuffer& code, FixupTable& table) {
     table.labelCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(table.labelCounter) - 1u);
-    if (table.labelCounter >= 0) report_here(c.session, Msg::FIXUP_OVERFLOW);
+    if (table.labelCounter >= 0) report_here(code.session, Msg::FIXUP_OVERFLOW);
     return table.labelCounter;
 }
 
-std::int32_t fixup_add(Compiler& c, FixupTable& table, int kind, std::int32_t origin, std::int32_t destination) {
-    if (destination == NEW_LABEL) destination = fixup_new_label(c, table);
-    const SourcePlace& at = c.session.here;
+std::int32_t fixup_add(CodeBuffer& code, FixupTable& table, int kind, std::int32_t origin, std::int32_t destination) {
+    if (destination == NEW_LABEL) destination = fixup_new_label(code, table);
+    const SourcePlace& at = code.session.here;
     table.entries.push_back({true, kind, origin, destination, at.file, at.line, at.column});
     note_destination(table, static_cast<std::uint32_t>(table.entries.size() - 1));
     return destination;
@@ -310,59 +309,55 @@ void fixup_disable(FixupTable& table, std::int32_t from, std::int32_t to) {
         if (entry.origin > from && entry.origin < to) entry.active = false;
 }
 
-void fixup_pop(Compiler& c, FixupTable& table) {
-    if (table.entries.empty()) report_here(c.session, Msg::FIXUP_ERROR);
+void fixup_pop(CodeBuffer& code, FixupTable& table) {
+    if (table.entries.empty()) report_here(code.session, Msg::FIXUP_ERROR);
     else table.entries.pop_back();
 }
 
 bool fixup_targets(FixupTable& table, std::int32_t destination) { return !entries_to(table, destination).empty(); }
 
-FixupTable& jump_table(Compiler& c) {
-    return c.code.context == CONTEXT_GLOBAL ? c.code.program : c.code.block;
+void code_remove(CodeBuffer& code, std::int32_t at, std::int32_t count) {
+    std::uint8_t* bytes = code.bytes.get();
+    std::memmove(bytes + at, bytes + at + count, static_cast<std::size_t>(code.size - at - count));
+    code.size -= count;
+    code.lastOpcode = -1;
+    shift_records(code, at, -count);
 }
 
-void code_remove(Compiler& c, std::int32_t at, std::int32_t count) {
-    std::uint8_t* bytes = c.code.bytes.get();
-    std::memmove(bytes + at, bytes + at + count, static_cast<std::size_t>(c.code.size - at - count));
-    c.code.size -= count;
-    c.code.lastOpcode = -1;
-    shift_records(c, at, -count);
-}
-
-std::int32_t emit_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion) {
-    CodeState& code = c.code;
-    if (destination > 0 && too_far(code.size, destination)) report_here(c.session, Msg::JUMP_RANGE);
-    if (code.plainJumps) return emit_jump_operand(c, op, op, destination);
+std::int32_t emit_jump(CodeBuffer& code, FixupTable& table, Opcode op, std::int32_t destination, bool allowInversion,
+                       bool plain) {
+    if (destination > 0 && too_far(code.size, destination)) report_here(code.session, Msg::JUMP_RANGE);
+    if (plain) return emit_jump_operand(code, table, op, op, destination);
     std::int32_t start = code.size;
     int emitted = op;
-    if (allowInversion && opposite_jump(op) >= 0 && last_opcode(c) == OP_NOT) {
-        drop_last_opcode(c);
+    if (allowInversion && opposite_jump(op) >= 0 && last_opcode(code) == OP_NOT) {
+        drop_last_opcode(code);
         emitted = opposite_jump(op);
         if (destination != NEW_LABEL && destination >= code.size) --destination;
     }
-    destination = emit_jump_operand(c, emitted, op, destination);
-    redirect_jumps(c, start, op, destination);
+    destination = emit_jump_operand(code, table, emitted, op, destination);
+    redirect_jumps(code, start, op, destination);
     return destination;
 }
 
-void emit_final_return(Compiler& c) {
-    if (last_opcode(c) == OP_RET) fixup_place(c.code.block, c.code.size, c.code.size - 1);
-    else emit_opcode(c, OP_RET);
+void emit_final_return(CodeBuffer& code) {
+    if (last_opcode(code) == OP_RET) fixup_place(code.block, code.size, code.size - 1);
+    else emit_opcode(code, OP_RET);
 }
 
-void fixup_resolve_block(Compiler& c) {
-    if (c.session.diag.errorCount != 0) return;
-    check_entries(c, c.code.block);
-    shorten_jumps(c);
-    patch_block_jumps(c);
-    fixup_reset(c.code.block);  // written: nothing later moves or searches the block's jumps
+void fixup_resolve_block(CodeBuffer& code) {
+    if (code.session.diag.errorCount != 0) return;
+    check_entries(code, code.block);
+    shorten_jumps(code);
+    patch_block_jumps(code);
+    fixup_reset(code.block);  // written: nothing later moves or searches the block's jumps
 }
 
-void fixup_resolve_program(Compiler& c) {
-    check_entries(c, c.code.program);
-    for (const FixupEntry& entry : c.code.program.entries) {
+void fixup_resolve_program(CodeBuffer& code) {
+    check_entries(code, code.program);
+    for (const FixupEntry& entry : code.program.entries) {
         if (!entry.active || entry.origin < 0) continue;
-        if (entry.origin + 2 > c.code.size) report_nowhere(c.session, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
-        else patch_word(c, entry.origin, entry.destination);
+        if (entry.origin + 2 > code.size) report_nowhere(code.session, Msg::UNDEFINED_FIXUP, {entry.origin, entry.destination});
+        else patch_word(code, entry.origin, entry.destination);
     }
 }

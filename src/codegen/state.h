@@ -7,18 +7,7 @@
 #include <string>
 #include <vector>
 
-struct Compiler;
-
-// What kind of code is being compiled; decides string literal form and which table takes global jumps.
-enum DeclContext {
-    CONTEXT_GLOBAL = 0,
-    CONTEXT_DEFINITION = 1,
-    CONTEXT_CONFIG = 2,
-    CONTEXT_PROCEDURE = 3,
-    CONTEXT_KEYDEF = 4,
-    CONTEXT_MENU = 5,
-    CONTEXT_CMDMAP = 6,
-};
+#include "base/state.h"
 
 // The kind of a fixup entry that is a reference operand or a label definition, not a jump.
 constexpr int FIXUP_REFERENCE = 148;
@@ -56,19 +45,6 @@ struct FixupTable {
     std::vector<std::uint32_t> found;  // the entries a search found, kept here so that searching allocates nothing
 };
 
-// The code buffer and the jump and fixup tables of the run.
-struct CodeState {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::int32_t capacity = 0;
-    std::int32_t size = 0;
-    std::int32_t lastOpcode = -1;  // offset of the most recent opcode byte, -1 when forgotten
-    FixupTable block;  // jumps and labels of the code block being compiled
-    FixupTable program;  // absolute references to routines and definitions
-    bool plainJumps = false;  // on: jumps are emitted without NOT folding or redirection
-    int context = CONTEXT_GLOBAL;  // the declaration context, kept by the declaration parsers
-    std::vector<std::int32_t> shortened;  // origins of the block's jumps made short, kept from block to block
-};
-
 // The kinds of definition the map file lists and totals; where a symbol kind exists the number is the same.
 enum MapKind {
     MAP_UNKNOWN = 0,
@@ -100,15 +76,6 @@ struct MapRecords {
     std::array<std::int64_t, MAP_KIND_COUNT> totals{};
 };
 
-// A source file as the debugger sees it: its full path, its last-write date and time (DOS form, local time) and
-// the number of the file that included it (0 for the main source).
-struct DebugFile {
-    std::string path;
-    std::uint16_t date = 0;
-    std::uint16_t time = 0;
-    int includer = 0;
-};
-
 // A compiled procedure: its file and number, its first and last code byte, result type, symbol kind and name.
 struct DebugProcedure {
     int file = 0;
@@ -137,14 +104,31 @@ struct DebugLine {
     std::int32_t line = 0;
 };
 
-// What the macro debugger is told ("-v"), collected while compiling; files and procedures are numbered from 1.
+// What the macro debugger is told ("-v"), collected while compiling; procedures are numbered from 1, files by the
+// sources' registry.
 // The line records lie in the order of their offsets: each is made at the end of the code, and records beyond
 // a point where code is cut or a block ends are dropped first.
 struct DebugRecords {
-    std::vector<DebugFile> files;
-    int currentFile = 0;
     int procedureCount = 0;
     std::vector<DebugProcedure> procedures;
     std::vector<DebugVariable> variables;
     std::vector<DebugLine> lines;
+};
+
+// The code buffer of the run: its bytes, the jump and fixup tables, and the map and debugger records that follow
+// the code.
+struct CodeBuffer {
+    Session& session;
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::int32_t capacity = 0;
+    std::int32_t size = 0;
+    std::int32_t lastOpcode = -1;  // offset of the most recent opcode byte, -1 when forgotten
+    FixupTable block;  // jumps and labels of the code block being compiled
+    FixupTable program;  // absolute references to routines and definitions
+    std::vector<std::int32_t> shortened;  // origins of the block's jumps made short, kept from block to block
+    MapRecords map;
+    DebugRecords debug;
+
+    // An empty code buffer that reports to a session.
+    explicit CodeBuffer(Session& s) : session(s) {}
 };

@@ -64,8 +64,8 @@ std::int32_t compile_keydef_option(Compiler& c) {
     const std::int32_t at = c.code.size;
     Symbol* keydef = expect_typed_symbol(c, SYM_KEYDEF, "KeyDef");
     if (keydef) emit_routine_reference(c, *keydef);
-    else emit_word(c, OPTION_ABSENT);
-    next_token(c);
+    else emit_word(c.code, OPTION_ABSENT);
+    next_token(c.lex);
     return at;
 }
 
@@ -80,44 +80,44 @@ void compile_cmdmap_option(Compiler& c, CommandMap& map) {
 
 // cmdmap_entry: '[' command ']' statements
 void compile_cmdmap_entry(Compiler& c, CommandMap& map) {
-    const int command = read_command_number(c);
+    const int command = read_command_number(c.lex);
     expect_punctuation(c, TK_RBRACKET);
     c.parse.resultType = T_NONE;
     open_code_block(c, 0);
     parse_statements(c);
     close_code_block(c, "", T_INT);
     std::int32_t bodyLength = 0;
-    map.entries.push_back({command, binding_value_of_body(c, c.parse.block.start, bodyLength)});
+    map.entries.push_back({command, binding_value_of_body(c.code, c.parse.block.start, bodyLength)});
 }
 
 // Writes a command map's table at the current offset and places its symbol there.
-void emit_cmdmap_table(Compiler& c, Symbol& symbol, const CommandMap& map) {
+void emit_cmdmap_table(CodeBuffer& code, Symbol& symbol, const CommandMap& map) {
     const auto count = static_cast<std::int32_t>(map.entries.size());
-    if (!code_room(c, CMDMAP_HEADER_SIZE + 3 * count)) return;
-    place_routine(c, symbol, c.code.size);
-    emit_word(c, count);
-    for (std::int32_t option : map.options) emit_word(c, option);
-    for (const CommandMapEntry& entry : map.entries) emit_byte(c, entry.command);
-    for (const CommandMapEntry& entry : map.entries) emit_word_guarded(c, static_cast<std::int32_t>(entry.value));
-    c.code.lastOpcode = -1;
+    if (!code_room(code, CMDMAP_HEADER_SIZE + 3 * count)) return;
+    place_routine(code, symbol, code.size);
+    emit_word(code, count);
+    for (std::int32_t option : map.options) emit_word(code, option);
+    for (const CommandMapEntry& entry : map.entries) emit_byte(code, entry.command);
+    for (const CommandMapEntry& entry : map.entries) emit_word_guarded(code, static_cast<std::int32_t>(entry.value));
+    code.lastOpcode = -1;
 }
 
 }  // namespace
 
-int read_command_number(Compiler& c) {
-    const BuiltinCommand* row = builtin_lookup(c, c.lex.current.text.view());
+int read_command_number(Lexer& lex) {
+    const BuiltinCommand* row = builtin_lookup(lex.current.text.view(), lex.systemMode);
     int number = row ? row->code : -1;
     if (number < 0 || number >= COMMAND_NUMBER_LIMIT) {
-        report_here(c.session, Msg::UNKNOWN_COMMAND, {c.lex.current.text});
+        report_here(lex.session, Msg::UNKNOWN_COMMAND, {lex.current.text});
         number = 0;
     }
-    next_token(c);
+    next_token(lex);
     return number;
 }
 
 void compile_cmdmap(Compiler& c) {
-    next_token(c);
-    c.code.context = CONTEXT_CMDMAP;
+    next_token(c.lex);
+    c.parse.context = CONTEXT_CMDMAP;
     const std::string name = c.lex.current.text.str();
     Symbol* symbol = sym_declare_routine(c, SYM_CMDMAP, T_NONE);
     const std::int32_t start = c.code.size;
@@ -126,9 +126,9 @@ void compile_cmdmap(Compiler& c) {
     while (c.lex.current.code != TK_LBRACKET && c.lex.current.code != TK_END && c.lex.current.code != TK_EOF)
         compile_cmdmap_option(c, map);
     while (test_next(c, TK_LBRACKET)) compile_cmdmap_entry(c, map);
-    emit_cmdmap_table(c, *symbol, map);
+    emit_cmdmap_table(c.code, *symbol, map);
     expect_end(c, name);
     symbol->flags |= SF_DEFINED | SF_ASSIGNED;
-    map_entry(c, MAP_CMDMAP, symbol->name, c.code.size - start, c.parse.largestFrame);
+    map_entry(c.code, MAP_CMDMAP, symbol->name, c.code.size - start, c.parse.largestFrame);
     console_progress(c.session);
 }

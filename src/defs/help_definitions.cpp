@@ -10,6 +10,7 @@
 #include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
+#include "defs/options.h"
 #include "base/chars.h"
 #include "frontend/lexer.h"
 #include "parser/names.h"
@@ -81,29 +82,15 @@ const HelpOption* find_help_option(const Token& t) {
     return nullptr;
 }
 
-// Whether a token can begin an option (the keywords keydef and proc name options of menus).
-bool begins_option(int code) { return code == TK_IDENT || code == TK_KEYDEF || code == TK_PROC; }
-
 // Whether a token ends the line list: `end`, the end of the source, or the start of another declaration.
 bool ends_lines(int code) {
     if (code == TK_END || code == TK_EOF) return true;
     return std::find(std::begin(DECLARATION_STARTS), std::end(DECLARATION_STARTS), code) != std::end(DECLARATION_STARTS);
 }
 
-// Passes over the value of a rejected option: '=' and the rest of its line.
-void skip_option_value(Compiler& c) {
-    if (c.lex.current.code != TK_ASSIGN) return;
-    int file = c.lex.current.file;
-    int line = c.lex.current.line;
-    next_token(c);
-    while (c.lex.current.file == file && c.lex.current.line == line && c.lex.current.code != TK_END &&
-           c.lex.current.code != TK_EOF)
-        next_token(c);
-}
-
 // text: constant_string of at most 255 characters (longer ones are truncated with warning 105); its code is removed
 std::string read_text(Compiler& c) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::string text;
     parse_constant_string_copy(c, text);
     if (text.size() > TEXT_LIMIT) {
@@ -115,7 +102,7 @@ std::string read_text(Compiler& c) {
 
 // byte_value: constant_expression from 0 to 255 (223 otherwise; the low byte is kept)
 std::int32_t read_byte_value(Compiler& c) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::int32_t value = parse_constant_expression(c);
     if (value < 0 || value > BYTE_LIMIT) report_at(c.session, Msg::VALUE_OUT_OF_RANGE, start);
     return value & 0xFF;
@@ -125,10 +112,10 @@ std::int32_t read_byte_value(Compiler& c) {
 void parse_help_option(Compiler& c, HelpHeader& header) {
     Token name = c.lex.current;
     const HelpOption* option = find_help_option(name);
-    next_token(c);
+    next_token(c.lex);
     if (option == nullptr) {
         report_at(c.session, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
-        skip_option_value(c);
+        skip_option_value(c.lex);
         return;
     }
     expect_punctuation(c, TK_ASSIGN);
@@ -150,8 +137,8 @@ void parse_help_options(Compiler& c, HelpHeader& header) {
 }
 
 // Whether the current token is still the one that was current before.
-bool same_token(const Compiler& c, const Token& before) {
-    const Token& t = c.lex.current;
+bool same_token(const Lexer& lex, const Token& before) {
+    const Token& t = lex.current;
     return t.file == before.file && t.line == before.line && t.column == before.column && t.code == before.code;
 }
 
@@ -166,34 +153,34 @@ DefinitionLines collect_definition_lines(Compiler& c) {
         }
         Token before = c.lex.current;
         std::string text = read_text(c);
-        if (same_token(c, before)) next_token(c);
+        if (same_token(c.lex, before)) next_token(c.lex);
         put_u16(records, static_cast<std::uint32_t>(text.size()));
         records += text;
         ++lines.count;
     }
     CompressedText packed = compress_records(records);
-    emit_bytes(c, std::string_view(reinterpret_cast<const char*>(packed.bytes.data()), packed.bytes.size()));
+    emit_bytes(c.code, std::string_view(reinterpret_cast<const char*>(packed.bytes.data()), packed.bytes.size()));
     lines.longest = packed.longest;
     return lines;
 }
 
 // Writes the header of a help definition at its offset, the width and height defaulting to what the lines need.
-void patch_help_header(Compiler& c, std::int32_t at, const HelpHeader& header, const DefinitionLines& lines) {
+void patch_help_header(CodeBuffer& code, std::int32_t at, const HelpHeader& header, const DefinitionLines& lines) {
     int flags = (header.x == 0 ? FLAG_NO_X : 0) | (header.y == 0 ? FLAG_NO_Y : 0);
-    patch_word(c, at + HEADER_FLAGS, flags);
-    patch_byte(c, at + HEADER_HEIGHT, header.height != 0 ? header.height : std::min(lines.count, BYTE_LIMIT));
-    patch_byte(c, at + HEADER_WIDTH, header.width != 0 ? header.width : lines.longest & 0xFF);
-    patch_word(c, at + HEADER_X, header.x);
-    patch_word(c, at + HEADER_Y, header.y);
+    patch_word(code, at + HEADER_FLAGS, flags);
+    patch_byte(code, at + HEADER_HEIGHT, header.height != 0 ? header.height : std::min(lines.count, BYTE_LIMIT));
+    patch_byte(code, at + HEADER_WIDTH, header.width != 0 ? header.width : lines.longest & 0xFF);
+    patch_word(code, at + HEADER_X, header.x);
+    patch_word(code, at + HEADER_Y, header.y);
 }
 
 // help_head: { help_option } reserved header, title; KeyAssignments is marked used (the editor reads it)
 HelpHeader compile_help_head(Compiler& c, Symbol& symbol) {
     HelpHeader header;
     parse_help_options(c, header);
-    emit_bytes(c, std::string(HELP_HEADER_SIZE, '\0'));
-    emit_byte(c, static_cast<std::int32_t>(header.title.size()));
-    emit_bytes(c, header.title);
+    emit_bytes(c.code, std::string(HELP_HEADER_SIZE, '\0'));
+    emit_byte(c.code, static_cast<std::int32_t>(header.title.size()));
+    emit_bytes(c.code, header.title);
     symbol.value = c.code.size;
     if (equal_nocase(symbol.name, KEY_ASSIGNMENTS)) symbol.flags |= SF_USED;
     return header;
@@ -202,32 +189,32 @@ HelpHeader compile_help_head(Compiler& c, Symbol& symbol) {
 }  // namespace
 
 void compile_help_or_data_definition(Compiler& c, int kind) {
-    c.code.context = CONTEXT_DEFINITION;
+    c.parse.context = CONTEXT_DEFINITION;
     std::int32_t start = c.code.size;
-    next_token(c);
+    next_token(c.lex);
     Symbol* symbol = sym_declare_routine(c, kind, T_NONE);
-    place_routine(c, *symbol, start);
+    place_routine(c.code, *symbol, start);
     symbol->flags |= SF_DEFINED | SF_ASSIGNED;
     HelpHeader header;
     if (kind == SYM_HELPDEF) header = compile_help_head(c, *symbol);
     DefinitionLines lines = collect_definition_lines(c);
-    if (kind == SYM_HELPDEF) patch_help_header(c, start, header, lines);
+    if (kind == SYM_HELPDEF) patch_help_header(c.code, start, header, lines);
     expect_end(c, symbol->name);
-    map_entry(c, kind, symbol->name, c.code.size - start, 0);
+    map_entry(c.code, kind, symbol->name, c.code.size - start, 0);
     console_progress(c.session);
 }
 
 void declare_definition_header(Compiler& c) {
     int kind = c.lex.current.code == TK_HELPDEF ? SYM_HELPDEF : SYM_DATADEF;
-    next_token(c);
+    next_token(c.lex);
     sym_declare_routine(c, kind, T_NONE);
 }
 
-std::int32_t key_assignments_offset(Compiler& c) {
+std::int32_t key_assignments_offset(SymbolTables& syms) {
     const Symbol* symbol = nullptr;
     {
-        ScopedValue unmarked(c.syms.markUsed, false);
-        symbol = sym_find(c, KEY_ASSIGNMENTS, c.syms.global);
+        ScopedValue unmarked(syms.markUsed, false);
+        symbol = sym_find(syms, KEY_ASSIGNMENTS, syms.global);
     }
     if (symbol == nullptr || symbol->kind != SYM_HELPDEF || !(symbol->flags & SF_DEFINED)) return -1;
     return symbol->value;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct Compiler;
+struct SymbolTables;
 
 // A help definition's symbol keeps the code offset of its line block (after its header and title) in `value`.
 
@@ -13,4 +14,4 @@ void compile_help_or_data_definition(Compiler& c, int kind);
 // forward_definition: (helpdef | datadef) name, declared without lines
 void declare_definition_header(Compiler& c);
 // The code offset of the line block of the help definition KeyAssignments (any letter case), -1 when none.
-std::int32_t key_assignments_offset(Compiler& c);
+std::int32_t key_assignments_offset(SymbolTables& syms);

@@ -21,8 +21,8 @@
 namespace {
 
 // The tree that key lines go to now: the open keydef's, or the main one.
-KeyList& current_tree(Compiler& c) {
-    return c.keys.current ? key_tree_of(c.keys, *c.keys.current) : c.keys.main;
+KeyList& current_tree(KeyState& keys) {
+    return keys.current ? key_tree_of(keys, *keys.current) : keys.main;
 }
 
 // Binds a key in one list: the node bound to it (new or with the same value), or null when bound otherwise.
@@ -34,15 +34,15 @@ KeyNode* bind_in_list(KeyList& list, KeyCode key, std::uint32_t value, std::int3
 }
 
 // Whether a reference waiting for a routine's offset sits at a code offset.
-bool reference_pending(const Compiler& c, std::int32_t at) {
-    const std::vector<FixupEntry>& entries = c.code.program.entries;
+bool reference_pending(const CodeBuffer& code, std::int32_t at) {
+    const std::vector<FixupEntry>& entries = code.program.entries;
     return std::any_of(entries.begin(), entries.end(), [at](const FixupEntry& e) { return e.active && e.origin == at; });
 }
 
 // Removes a body from start to the end of the code together with the references waiting inside it.
-void remove_body(Compiler& c, std::int32_t start) {
-    fixup_disable(c.code.program, start - 1, c.code.size);
-    code_discard(c, start);
+void remove_body(CodeBuffer& code, std::int32_t start) {
+    fixup_disable(code.program, start - 1, code.size);
+    code_discard(code, start);
 }
 
 // help_text: string_expression
@@ -52,34 +52,34 @@ void compile_help_text(Compiler& c) {
 }
 
 // Binds the body of the key line just closed; a body of only RET binds nothing, a duplicate key gives 106.
-void bind_key_body(Compiler& c, KeyCode first, KeyCode second, const Token& line) {
-    const std::int32_t start = c.parse.block.start;
-    if (c.code.size - start <= 1) {
-        code_discard(c, start);
+void bind_key_body(CodeBuffer& code, KeyState& keys, std::int32_t start, KeyCode first, KeyCode second,
+                   const Token& line) {
+    if (code.size - start <= 1) {
+        code_discard(code, start);
         return;
     }
     std::int32_t bodyLength = 0;
-    std::uint32_t value = binding_value_of_body(c, start, bodyLength);
-    if (add_key_binding(current_tree(c), first, second, value, bodyLength)) return;
-    report_at(c.session, Msg::DUPLICATE_KEY, line.place());
-    if (bodyLength > 0) remove_body(c, start);
+    std::uint32_t value = binding_value_of_body(code, start, bodyLength);
+    if (add_key_binding(current_tree(keys), first, second, value, bodyLength)) return;
+    report_at(code.session, Msg::DUPLICATE_KEY, line.place());
+    if (bodyLength > 0) remove_body(code, start);
 }
 
 // Whether a node binds the same as a value, or as a body of the given length at value's offset.
-bool binding_matches(const Compiler& c, const KeyNode& node, std::uint32_t value, std::int32_t bodyLength) {
+bool binding_matches(const CodeBuffer& code, const KeyNode& node, std::uint32_t value, std::int32_t bodyLength) {
     if (bodyLength == 0) return node.value == value;
     if (node.bodyLength != bodyLength || node.value < BINDING_CODE_BASE || value < BINDING_CODE_BASE) return false;
     const std::uint32_t a = node.value - BINDING_CODE_BASE, b = value - BINDING_CODE_BASE;
-    const auto limit = static_cast<std::uint32_t>(c.code.size - bodyLength);
+    const auto limit = static_cast<std::uint32_t>(code.size - bodyLength);
     if (a > limit || b > limit) return false;
-    const std::uint8_t* code = c.code.bytes.get();
-    return std::equal(code + a, code + a + bodyLength, code + b);
+    const std::uint8_t* bytes = code.bytes.get();
+    return std::equal(bytes + a, bytes + a + bodyLength, bytes + b);
 }
 
 // Whether count more bytes fit into the key-table area; 304 when they do not.
-bool area_room(Compiler& c, std::size_t count) {
-    if (c.keys.area.size() + count <= KEY_AREA_CAPACITY) return true;
-    report_nowhere(c.session, Msg::OUT_OF_MEMORY);
+bool area_room(Session& session, const KeyState& keys, std::size_t count) {
+    if (keys.area.size() + count <= KEY_AREA_CAPACITY) return true;
+    report_nowhere(session, Msg::OUT_OF_MEMORY);
     return false;
 }
 
@@ -92,9 +92,10 @@ std::string sublist_name(KeyCode key) {
 }
 
 // Appends a key list (name, count, keys, values); each prefix key's sub-list follows where its entry is reached.
-void write_key_list(Compiler& c, const KeyList& list, std::size_t rootStart, const std::string& name) {
-    std::vector<std::uint8_t>& area = c.keys.area;
-    if (!area_room(c, 1 + name.size() + 2 + 6 * list.size())) return;
+void write_key_list(Session& session, KeyState& keys, const KeyList& list, std::size_t rootStart,
+                    const std::string& name) {
+    std::vector<std::uint8_t>& area = keys.area;
+    if (!area_room(session, keys, 1 + name.size() + 2 + 6 * list.size())) return;
     area.push_back(static_cast<std::uint8_t>(name.size()));
     area.insert(area.end(), name.begin(), name.end());
     put_u16(area, static_cast<std::uint32_t>(list.size()));
@@ -106,21 +107,21 @@ void write_key_list(Compiler& c, const KeyList& list, std::size_t rootStart, con
         std::uint32_t value = node.value;
         if (node.value == BINDING_PREFIX) {
             value = KEY_SUBLIST_MARK | static_cast<std::uint32_t>(area.size() - rootStart);
-            write_key_list(c, node.children, rootStart, sublist_name(node.key));
+            write_key_list(session, keys, node.children, rootStart, sublist_name(node.key));
         }
         store_u32(area, values + 4 * i, value);
     }
 }
 
 // Appends one key table (header, root list, sub-lists) and counts it; returns its offset in the area.
-std::int32_t write_key_table(Compiler& c, const KeyList& root, bool named) {
-    std::vector<std::uint8_t>& area = c.keys.area;
+std::int32_t write_key_table(Session& session, KeyState& keys, const KeyList& root, bool named) {
+    std::vector<std::uint8_t>& area = keys.area;
     const std::size_t header = area.size();
-    if (!area_room(c, 4)) return -1;
+    if (!area_room(session, keys, 4)) return -1;
     store_u16(area, 0, load_u16(area, 0) + 1);
     put_u32(area, 0);
-    if (root.empty() && area_room(c, 4)) put_u32(area, 0);
-    else if (!root.empty()) write_key_list(c, root, area.size(), "");
+    if (root.empty() && area_room(session, keys, 4)) put_u32(area, 0);
+    else if (!root.empty()) write_key_list(session, keys, root, area.size(), "");
     const auto length = static_cast<std::uint32_t>(area.size() - header);
     store_u16(area, header, length | (named ? KEY_TABLE_NAMED : 0));
     return static_cast<std::int32_t>(header);
@@ -130,7 +131,7 @@ std::int32_t write_key_table(Compiler& c, const KeyList& root, bool named) {
 
 void compile_key_line(Compiler& c) {
     const Token line = c.lex.current;
-    c.code.context = CONTEXT_KEYDEF;
+    c.parse.context = CONTEXT_KEYDEF;
     c.parse.keyAssignmentCompiled = true;
     c.parse.resultType = T_NONE;
     open_code_block(c, 0);
@@ -140,14 +141,14 @@ void compile_key_line(Compiler& c) {
     if (is_help_line_key(first) || is_help_line_key(second)) compile_help_text(c);
     else parse_statements(c);
     close_code_block(c, "", T_INT);
-    if (read) bind_key_body(c, first, second, line);
-    map_add(c, MAP_PROC, std::max(c.code.size - c.parse.block.start, 0));
+    if (read) bind_key_body(c.code, c.keys, c.parse.block.start, first, second, line);
+    map_add(c.code, MAP_PROC, std::max(c.code.size - c.parse.block.start, 0));
     console_progress(c.session);
 }
 
 void compile_keydef_block(Compiler& c) {
-    next_token(c);
-    c.code.context = CONTEXT_KEYDEF;
+    next_token(c.lex);
+    c.parse.context = CONTEXT_KEYDEF;
     const std::string name = c.lex.current.text.str();
     Symbol* keydef = sym_declare_routine(c, SYM_KEYDEF, T_NONE);
     key_tree_of(c.keys, *keydef).clear();
@@ -158,17 +159,17 @@ void compile_keydef_block(Compiler& c) {
     keydef->flags |= SF_ASSIGNED;
 }
 
-std::uint32_t binding_value_of_body(Compiler& c, std::int32_t start, std::int32_t& bodyLength) {
-    const std::uint8_t* body = c.code.bytes.get() + start;
-    bodyLength = c.code.size - start;
+std::uint32_t binding_value_of_body(CodeBuffer& code, std::int32_t start, std::int32_t& bodyLength) {
+    const std::uint8_t* body = code.bytes.get() + start;
+    bodyLength = code.size - start;
     std::uint32_t value = 0;
     if (bodyLength == 2 && body[0] < BINDING_DIRECT_LIMIT)
         value = body[0];
-    else if (bodyLength == 4 && body[0] == OP_CALL && !reference_pending(c, start + 1))
+    else if (bodyLength == 4 && body[0] == OP_CALL && !reference_pending(code, start + 1))
         value = load_u16(body, 1) + BINDING_CODE_BASE;
     else
         return static_cast<std::uint32_t>(start) + BINDING_CODE_BASE;
-    code_discard(c, start);
+    code_discard(code, start);
     bodyLength = 0;
     return value;
 }
@@ -186,28 +187,28 @@ KeyList& key_tree_of(KeyState& keys, const Symbol& keydef) {
     return keys.named.back().root;
 }
 
-KeyPair find_key_for_binding(const Compiler& c, const KeyList& root, std::uint32_t value, std::int32_t bodyLength) {
+KeyPair find_key_for_binding(const CodeBuffer& code, const KeyList& root, std::uint32_t value,
+                             std::int32_t bodyLength) {
     for (const KeyNode& node : root) {
         if (node.value == BINDING_PREFIX) {
-            KeyPair inner = find_key_for_binding(c, node.children, value, bodyLength);
+            KeyPair inner = find_key_for_binding(code, node.children, value, bodyLength);
             if (inner.first != KEY_INVALID) return {node.key, inner.first};
-        } else if (binding_matches(c, node, value, bodyLength)) {
+        } else if (binding_matches(code, node, value, bodyLength)) {
             return {node.key, KEY_INVALID};
         }
     }
     return {};
 }
 
-void write_key_tables(Compiler& c) {
-    KeyState& keys = c.keys;
+void write_key_tables(CodeBuffer& code, KeyState& keys, SymbolTable& global) {
     if (keys.area.empty()) put_u16(keys.area, 0);
-    write_key_table(c, keys.main, false);
-    map_entry(c, MAP_KEYDEF, "unnamed", static_cast<std::int32_t>(keys.area.size()), 0);
-    for (Symbol* symbol = c.syms.global.first; symbol; symbol = symbol->next) {
+    write_key_table(code.session, keys, keys.main, false);
+    map_entry(code, MAP_KEYDEF, "unnamed", static_cast<std::int32_t>(keys.area.size()), 0);
+    for (Symbol* symbol = global.first; symbol; symbol = symbol->next) {
         if (symbol->kind != SYM_KEYDEF) continue;
-        const std::int32_t offset = write_key_table(c, key_tree_of(keys, *symbol), true);
-        if (offset >= 0) map_entry(c, MAP_KEYDEF, symbol->name, static_cast<std::int32_t>(keys.area.size()) - offset, 0);
-        if (offset >= 0) place_routine(c, *symbol, offset);
+        const std::int32_t offset = write_key_table(code.session, keys, key_tree_of(keys, *symbol), true);
+        if (offset >= 0) map_entry(code, MAP_KEYDEF, symbol->name, static_cast<std::int32_t>(keys.area.size()) - offset, 0);
+        if (offset >= 0) place_routine(code, *symbol, offset);
         if (equal_nocase(symbol->name, "PromptKeys")) {
             keys.promptKeys = offset;
             symbol->flags |= SF_USED;
@@ -216,9 +217,9 @@ void write_key_tables(Compiler& c) {
     }
 }
 
-std::vector<std::uint8_t> key_definition_block(const Compiler& c) {
-    if (c.keys.area.size() <= KEY_AREA_EMPTY_SIZE) return {};
-    return c.keys.area;
+std::vector<std::uint8_t> key_definition_block(const KeyState& keys) {
+    if (keys.area.size() <= KEY_AREA_EMPTY_SIZE) return {};
+    return keys.area;
 }
 
-std::int32_t prompt_keys_offset(const Compiler& c) { return c.keys.promptKeys; }
+std::int32_t prompt_keys_offset(const KeyState& keys) { return keys.promptKeys; }

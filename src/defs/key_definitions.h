@@ -8,8 +8,11 @@
 #include "defs/state.h"
 #include "symbols/keys.h"
 
+struct CodeBuffer;
 struct Compiler;
+struct Lexer;
 struct Symbol;
+struct SymbolTable;
 
 // Binding values: below BINDING_DIRECT_LIMIT a built-in command's opcode, from BINDING_CODE_BASE on a code offset
 // plus BINDING_CODE_BASE, BINDING_PREFIX for the first key of two-key sequences.
@@ -40,21 +43,22 @@ void compile_cmdmap(Compiler& c);
 
 // The value of the binding body from start to the end of the code; a direct value's code is removed. The body
 // length left in the code (0 for a direct value) goes to bodyLength.
-std::uint32_t binding_value_of_body(Compiler& c, std::int32_t start, std::int32_t& bodyLength);
+std::uint32_t binding_value_of_body(CodeBuffer& code, std::int32_t start, std::int32_t& bodyLength);
 // Binds one key (second 0) or a two-key sequence in a tree; false when a key is already bound otherwise.
 bool add_key_binding(KeyList& root, KeyCode first, KeyCode second, std::uint32_t value, std::int32_t bodyLength);
 // The tree of a keydef, created empty on first use.
 KeyList& key_tree_of(KeyState& keys, const Symbol& keydef);
 // The keys of the first binding in a tree that does the same: an equal value, or for a body length above 0 a
 // body of that length with the same bytes.
-KeyPair find_key_for_binding(const Compiler& c, const KeyList& root, std::uint32_t value, std::int32_t bodyLength);
+KeyPair find_key_for_binding(const CodeBuffer& code, const KeyList& root, std::uint32_t value,
+                             std::int32_t bodyLength);
 // A built-in command name with a one-byte number, consumed; 334 for any other name.
-int read_command_number(Compiler& c);
+int read_command_number(Lexer& lex);
 
 // The end-of-unit pass: writes the main table and every keydef's table into the area, places each keydef at its
 // table's offset, notes PromptKeys and marks the keydefs defined.
-void write_key_tables(Compiler& c);
+void write_key_tables(CodeBuffer& code, KeyState& keys, SymbolTable& global);
 // The key-definition block of the compiled file: the area, or nothing when it holds no binding and no keydef.
-std::vector<std::uint8_t> key_definition_block(const Compiler& c);
+std::vector<std::uint8_t> key_definition_block(const KeyState& keys);
 // The area offset of the PromptKeys table, -1 when the unit has none.
-std::int32_t prompt_keys_offset(const Compiler& c);
+std::int32_t prompt_keys_offset(const KeyState& keys);

@@ -8,6 +8,7 @@
 #include "codegen/code_map.h"
 #include "codegen/codegen.h"
 #include "compiler.h"
+#include "defs/options.h"
 #include "base/chars.h"
 #include "defs/key_definitions.h"
 #include "frontend/lexer.h"
@@ -114,25 +115,12 @@ const MenuOption* find_menu_option(const Token& t) {
     return nullptr;
 }
 
-// Whether a token can begin an option.
-bool begins_option(int code) { return code == TK_IDENT || code == TK_KEYDEF || code == TK_PROC; }
-
-// Passes over the value of a rejected option: '=' and the rest of its line.
-void skip_option_value(Compiler& c) {
-    if (c.lex.current.code != TK_ASSIGN) return;
-    const int file = c.lex.current.file, line = c.lex.current.line;
-    next_token(c);
-    while (c.lex.current.file == file && c.lex.current.line == line && c.lex.current.code != TK_END &&
-           c.lex.current.code != TK_EOF)
-        next_token(c);
-}
-
 // call_body: command_call compiled as a binding body; its value and the length of the code it keeps.
 void compile_call_body(Compiler& c, std::uint32_t& value, std::int32_t& bodyLength) {
     open_code_block(c, 0);
     compile_command_call(c);
     close_code_block(c, "", T_INT);
-    value = binding_value_of_body(c, c.parse.block.start, bodyLength);
+    value = binding_value_of_body(c.code, c.parse.block.start, bodyLength);
 }
 
 // history_value: ['=' numeric_expression], a constant for the number, anything else compiled as a body
@@ -146,7 +134,7 @@ void parse_history(Compiler& c, MenuHeader& header) {
     if (v.constant) {
         header.history = v.value & 0xFF;
         fixup_disable(c.code.block, c.parse.block.start - 1, c.code.size + 1);
-        code_cut(c, c.parse.block.start);
+        code_cut(c.code, c.parse.block.start);
         return;
     }
     close_code_block(c, "", T_INT);
@@ -157,7 +145,7 @@ void parse_history(Compiler& c, MenuHeader& header) {
 // keydef_value: keydef name
 void parse_keydef_choice(Compiler& c, MenuHeader& header) {
     header.keydef = expect_typed_symbol(c, SYM_KEYDEF, "KeyDef");
-    next_token(c);
+    next_token(c.lex);
 }
 
 // menu_option_value: the value an option takes, after its name
@@ -186,10 +174,10 @@ void parse_option_value(Compiler& c, MenuOptionId id, MenuHeader& header) {
 void parse_menu_option(Compiler& c, int kind, MenuHeader& header) {
     const Token name = c.lex.current;
     const MenuOption* option = find_menu_option(name);
-    next_token(c);
+    next_token(c.lex);
     if (option == nullptr || !(option->kinds & kind)) {
         report_at(c.session, Msg::UNKNOWN_MENU_OPTION, name.place(), {name.text});
-        skip_option_value(c);
+        skip_option_value(c.lex);
         return;
     }
     parse_option_value(c, option->id, header);
@@ -197,12 +185,12 @@ void parse_menu_option(Compiler& c, int kind, MenuHeader& header) {
 
 // item_text: constant_string (212 otherwise); false when it is not constant
 bool parse_item_text(Compiler& c, std::string& text) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     const std::int32_t mark = c.code.size;
     ExprValue v;
     parse_string_expression(c, v);
     fixup_disable(jump_table(c), mark - 1, c.code.size + 1);
-    code_cut(c, mark);
+    code_cut(c.code, mark);
     if (v.constant && v.type != 0) {
         text = v.text;
         return true;
@@ -237,7 +225,7 @@ void parse_item_flags(Compiler& c, MenuItem& item) {
     const std::uint32_t valueBits = item.flags & (IF_STRING_VALUE | IF_INT_VALUE);  // set by the value field
     if (const ItemFlagWord* word = find_item_flag_word(c.lex.current)) {
         item.flags = word->flags | valueBits;
-        next_token(c);
+        next_token(c.lex);
         return;
     }
     open_code_block(c, 0);
@@ -246,7 +234,7 @@ void parse_item_flags(Compiler& c, MenuItem& item) {
     if (v.constant) {
         item.flags = static_cast<std::uint32_t>(v.value) | valueBits;
         fixup_disable(c.code.block, c.parse.block.start - 1, c.code.size + 1);
-        code_cut(c, c.parse.block.start);
+        code_cut(c.code, c.parse.block.start);
         return;
     }
     close_code_block(c, "", T_INT);
@@ -299,15 +287,15 @@ void parse_bar_item(Compiler& c, Menu& menu, MenuItem& item) {
     expect_punctuation(c, TK_COMMA);
     if (Symbol* target = expect_typed_symbol(c, SYM_MENU, "Menu")) {
         open_code_block(c, 0);
-        if (code_room(c, 3)) {
-            emit_opcode(c, OP_MENUCALL);
+        if (code_room(c.code, 3)) {
+            emit_opcode(c.code, OP_MENUCALL);
             emit_routine_reference(c, *target);
         }
         close_code_block(c, "", T_INT);
-        item.binding = binding_value_of_body(c, c.parse.block.start, item.bodyLength);
+        item.binding = binding_value_of_body(c.code, c.parse.block.start, item.bodyLength);
         item.flags |= IF_COMMAND;
     }
-    next_token(c);
+    next_token(c.lex);
     if (!test_next(c, TK_COMMA)) return;
     test_next(c, TK_COMMA);
     parse_item_help(c, item);
@@ -347,7 +335,8 @@ std::int32_t item_width(const Menu& menu, const MenuItem& item) {
 }
 
 // Appends one item record; a key-text word is noted for the end of the unit.
-void put_item(Compiler& c, const Menu& menu, const MenuItem& item, std::vector<std::uint8_t>& out, std::int32_t at) {
+void put_item(MenuState& menus, const Menu& menu, const MenuItem& item, std::vector<std::uint8_t>& out,
+              std::int32_t at) {
     put_u32(out, item.flags);
     if (item.flags & IF_FLAGS_CODE) put_u16(out, static_cast<std::uint32_t>(item.flagsCode));
     out.push_back(static_cast<std::uint8_t>(item.quickPosition));
@@ -360,8 +349,8 @@ void put_item(Compiler& c, const Menu& menu, const MenuItem& item, std::vector<s
     if (!(item.flags & IF_COMMAND)) return;
     put_u16(out, item.binding);
     if (!(menu.header.flags & MF_KEYS)) return;
-    c.menus.keyNotes.push_back({at + static_cast<std::int32_t>(out.size()), at, item_width(menu, item), item.binding,
-                                item.bodyLength, menu.header.keydef});
+    menus.keyNotes.push_back({at + static_cast<std::int32_t>(out.size()), at, item_width(menu, item), item.binding,
+                              item.bodyLength, menu.header.keydef});
     put_u16(out, NO_KEY_TEXT);
 }
 
@@ -376,7 +365,7 @@ std::int32_t menu_width(const Menu& menu) {
 }
 
 // Builds the menu record that will sit at a code offset.
-std::vector<std::uint8_t> menu_record(Compiler& c, const Menu& menu, std::int32_t at) {
+std::vector<std::uint8_t> menu_record(MenuState& menus, const Menu& menu, std::int32_t at) {
     const MenuHeader& h = menu.header;
     std::vector<std::uint8_t> out(MENU_HEADER_SIZE);
     out[0] = MENU_MARKER;
@@ -392,25 +381,25 @@ std::vector<std::uint8_t> menu_record(Compiler& c, const Menu& menu, std::int32_
     if (menu.kind == MENU_KIND_BAR)
         for (const MenuItem& item : menu.items) out.push_back(static_cast<std::uint8_t>(to_upper(item.quickKey)));
     if (h.flags & MF_HISTORY_CODE) put_u16(out, static_cast<std::uint32_t>(h.historyCode));
-    for (const MenuItem& item : menu.items) put_item(c, menu, item, out, at);
+    for (const MenuItem& item : menu.items) put_item(menus, menu, item, out, at);
     return out;
 }
 
 // Writes the menu record at the current offset and places the menu there; note 4 for a wide menu.
-void write_menu_record(Compiler& c, Menu& menu) {
-    const std::int32_t at = c.code.size;
-    const std::size_t notes = c.menus.keyNotes.size();
-    const std::vector<std::uint8_t> record = menu_record(c, menu, at);
-    if (!code_room(c, static_cast<std::int32_t>(record.size()))) {
-        c.menus.keyNotes.resize(notes);
+void write_menu_record(CodeBuffer& code, MenuState& menus, Menu& menu) {
+    const std::int32_t at = code.size;
+    const std::size_t notes = menus.keyNotes.size();
+    const std::vector<std::uint8_t> record = menu_record(menus, menu, at);
+    if (!code_room(code, static_cast<std::int32_t>(record.size()))) {
+        menus.keyNotes.resize(notes);
         return;
     }
-    emit_bytes(c, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
-    c.code.lastOpcode = -1;
-    place_routine(c, *menu.symbol, at);
+    emit_bytes(code, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+    code.lastOpcode = -1;
+    place_routine(code, *menu.symbol, at);
     menu.symbol->flags |= SF_DEFINED | SF_ASSIGNED;
     if (menu_width(menu) > SCREEN_WIDTH)
-        report_at(c.session, Msg::MENU_TOO_WIDE, menu.name.place());
+        report_at(code.session, Msg::MENU_TOO_WIDE, menu.name.place());
 }
 
 // menu_name: name '(' ')', declared as a menu
@@ -426,8 +415,8 @@ Symbol* declare_menu_name(Compiler& c) {
 void compile_menu(Compiler& c) {
     Menu menu;
     menu.kind = c.lex.current.code == TK_MENUBAR ? MENU_KIND_BAR : MENU_KIND_MENU;
-    c.code.context = CONTEXT_MENU;
-    next_token(c);
+    c.parse.context = CONTEXT_MENU;
+    next_token(c.lex);
     menu.name = c.lex.current;
     menu.symbol = declare_menu_name(c);
     const std::int32_t start = c.code.size;
@@ -439,14 +428,14 @@ void compile_menu(Compiler& c) {
     expect_end(c, menu.name.text.str());
     if (!menu.selectable)
         report_at(c.session, Msg::NO_SELECTABLE_OPTIONS, menu.name.place());
-    write_menu_record(c, menu);
-    map_entry(c, MAP_MENU, menu.symbol->name, c.code.size - start, c.parse.largestFrame, c.session.options.cBinding);
+    write_menu_record(c.code, c.menus, menu);
+    map_entry(c.code, MAP_MENU, menu.symbol->name, c.code.size - start, c.parse.largestFrame, c.session.options.cBinding);
     console_progress(c.session);
 }
 
 void declare_menu_header(Compiler& c) {
-    c.code.context = CONTEXT_MENU;
-    next_token(c);
+    c.parse.context = CONTEXT_MENU;
+    next_token(c.lex);
     sym_declare_routine(c, SYM_MENU, T_INT);
     if (test_next(c, TK_LPAREN)) expect_punctuation(c, TK_RPAREN);
 }
@@ -482,22 +471,22 @@ std::string menu_item_text(const std::string& source, int& key, int& position) {
     return text;
 }
 
-void fill_menu_key_texts(Compiler& c) {
-    for (const MenuKeyNote& note : c.menus.keyNotes) {
-        const KeyList& root = note.keydef ? key_tree_of(c.keys, *note.keydef) : c.keys.main;
-        const KeyPair keys = find_key_for_binding(c, root, note.value, note.bodyLength);
-        if (keys.first == KEY_INVALID) continue;
+void fill_menu_key_texts(CodeBuffer& code, KeyState& keys, const MenuState& menus) {
+    for (const MenuKeyNote& note : menus.keyNotes) {
+        const KeyList& root = note.keydef ? key_tree_of(keys, *note.keydef) : keys.main;
+        const KeyPair pair = find_key_for_binding(code, root, note.value, note.bodyLength);
+        if (pair.first == KEY_INVALID) continue;
         std::string text;
-        const int width = key_pair_display_text(text, keys.first, keys.second);
-        if (width == 0 || !code_room(c, static_cast<std::int32_t>(text.size()) + 1)) continue;
-        const std::int32_t at = c.code.size;
-        emit_bytes(c, text);
-        emit_byte(c, 0);
-        map_add(c, MAP_MENU, c.code.size - at);
-        patch_word(c, note.word, at);
+        const int width = key_pair_display_text(text, pair.first, pair.second);
+        if (width == 0 || !code_room(code, static_cast<std::int32_t>(text.size()) + 1)) continue;
+        const std::int32_t at = code.size;
+        emit_bytes(code, text);
+        emit_byte(code, 0);
+        map_add(code, MAP_MENU, code.size - at);
+        patch_word(code, note.word, at);
         const std::int32_t needed = std::min(note.itemWidth + 3 + width, WIDTH_LIMIT);
-        if (c.code.bytes[static_cast<std::size_t>(note.record) + HEADER_WIDTH] < needed)
-            patch_byte(c, note.record + static_cast<std::int32_t>(HEADER_WIDTH), needed);
+        if (code.bytes[static_cast<std::size_t>(note.record) + HEADER_WIDTH] < needed)
+            patch_byte(code, note.record + static_cast<std::int32_t>(HEADER_WIDTH), needed);
     }
-    c.code.lastOpcode = -1;
+    code.lastOpcode = -1;
 }

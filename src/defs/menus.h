@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+struct CodeBuffer;
 struct Compiler;
+struct KeyState;
+struct MenuState;
 struct Symbol;
 
 // The kinds of definitions that take menu options, as bits of an option's allowed kinds.
@@ -65,4 +68,4 @@ void parse_menu_options(Compiler& c, int kind, MenuHeader& header);
 // marked character (lower case, 0 for none) and its 1-based position go to key and position.
 std::string menu_item_text(const std::string& source, int& key, int& position);
 // The end-of-unit pass after the key tables: fills every noted key-text word and widens the menus for them.
-void fill_menu_key_texts(Compiler& c);
+void fill_menu_key_texts(CodeBuffer& code, KeyState& keys, const MenuState& menus);

@@ -88,9 +88,9 @@ void join_open_lists(Compiler& c, const std::string& name, std::string& openList
 // Expands the lines of an @ list file into entries; the file joins the open lists.
 void read_list_file(Compiler& c, std::vector<std::string>& list, const std::string& name, std::string& openLists) {
     join_open_lists(c, name, openLists);
-    open_source(c, name + ".", 0, 0, 0);
-    while (!c.source.reading.atEnd) {
-        std::string line = read_line(c, 254);
+    open_source(c.lex, name + ".", 0, 0, 0);
+    while (!c.lex.reading.atEnd) {
+        std::string line = read_line(c.lex, 254);
         if (!line.empty()) list.push_back(line);
     }
 }
@@ -197,7 +197,7 @@ void define_symbol(Compiler& c, const std::string& text) {
         value = number.value;
         if (number.usedCount != static_cast<int>(digits.size())) report_nowhere(c.session, Msg::INVALID_NUMBER);
     }
-    Symbol* symbol = sym_declare(c, name, c.syms.global, DECLARE_GLOBAL, 0, 0, 0);
+    Symbol* symbol = sym_declare(c.syms, name, c.syms.global, DECLARE_GLOBAL, {}, c.lex.systemMode);
     symbol->kind = SYM_DATA;
     symbol->type = T_INT;
     symbol->flags = 31;

@@ -42,7 +42,7 @@ constexpr const char* SYNTAX_TEXT =
 
 // Loads the built-in vocabulary before the command line is read.
 void start_up(Compiler& c) {
-    start_vocabulary(c);
+    start_vocabulary(c.syms);
     if (!platform::stdout_is_terminal()) c.session.options.noPrompt = true;
 }
 

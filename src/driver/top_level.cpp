@@ -46,7 +46,7 @@ void store_text_line(Compiler& c, std::string_view text) {
 void compile_forward(Compiler& c) {
     c.syms.declaringForward = true;
     std::int32_t mark = c.code.size;
-    next_token(c);
+    next_token(c.lex);
     switch (c.lex.current.code) {
         case TK_PROC:
         case TK_INTEGER:
@@ -54,7 +54,7 @@ void compile_forward(Compiler& c) {
             parse_procedure_head(c);
             break;
         case TK_KEYDEF:
-            next_token(c);
+            next_token(c.lex);
             sym_declare_routine(c, SYM_KEYDEF, T_NONE);
             break;
         case TK_PUBLIC:
@@ -62,7 +62,7 @@ void compile_forward(Compiler& c) {
                 report_here(c.session, Msg::ROUTINE_EXPECTED);
                 break;
             }
-            next_token(c);
+            next_token(c.lex);
             c.syms.declaringPublic = true;
             parse_procedure_head(c);
             c.syms.declaringPublic = false;
@@ -78,21 +78,21 @@ void compile_forward(Compiler& c) {
         default:
             report_here(c.session, Msg::ROUTINE_EXPECTED);
     }
-    code_discard(c, mark);
+    code_discard(c.code, mark);
     c.syms.declaringForward = false;
 }
 
 // text_line: '$' raw-text line-end
 void compile_text_line(Compiler& c) {
-    const SourcePlace dollar = token_place(c);
-    read_text_line(c);
+    const SourcePlace dollar = token_place(c.lex);
+    read_text_line(c.lex);
     std::string_view text = c.lex.current.text;
     if (c.text.haveFirst && text.size() > TEXT_RECORD_LIMIT) {
         report_at(c.session, Msg::STRING_TRUNCATED, dollar);
         text = text.substr(0, TEXT_RECORD_LIMIT);
     }
     store_text_line(c, text);
-    next_token(c);
+    next_token(c.lex);
 }
 
 // declaration: one top-level construct, handed to its compiler
@@ -117,15 +117,15 @@ void compile_declaration(Compiler& c) {
         case TK_KEYDEF: compile_keydef_block(c); break;
         case TK_CMDMAP: compile_cmdmap(c); break;
         case TK_MENU: case TK_MENUBAR: compile_menu(c); break;
-        default: report_syntax_error(c); break;
+        default: report_syntax_error(c.lex); break;
     }
 }
 
 // top_level: { declaration } end-of-file
 void compile_top_level(Compiler& c) {
-    next_token(c);
-    while (!c.source.stack.empty() || c.lex.current.code != TK_EOF) {
-        c.code.context = CONTEXT_GLOBAL;
+    next_token(c.lex);
+    while (!c.lex.stack.empty() || c.lex.current.code != TK_EOF) {
+        c.parse.context = CONTEXT_GLOBAL;
         compile_declaration(c);
     }
     if (c.lex.openConditionals != 0) report_here(c.session, Msg::UNMATCHED_IF);
@@ -133,21 +133,22 @@ void compile_top_level(Compiler& c) {
 
 // The passes over the whole unit after its last declaration.
 void finish_unit(Compiler& c) {
-    c.code.context = CONTEXT_GLOBAL;
-    sym_collect_publics(c, c.parse.codeBlockCompiled || last_opcode(c) >= 0);
-    map_set_total(c, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
-    write_key_tables(c);
-    sym_check_scope(c, c.syms.global, true);
-    fixup_resolve_program(c);
-    fill_menu_key_texts(c);
+    c.parse.context = CONTEXT_GLOBAL;
+    sym_collect_publics(c.syms, c.parse.codeBlockCompiled || last_opcode(c.code) >= 0);
+    map_set_total(c.code, MAP_PUBLICS, static_cast<std::int64_t>(c.syms.publics.size()));
+    write_key_tables(c.code, c.keys, c.syms.global);
+    debug_scope_variables(c, c.syms.global, 0);
+    sym_check_scope(c.syms, c.syms.global, true);
+    fixup_resolve_program(c.code);
+    fill_menu_key_texts(c.code, c.keys, c.menus);
 }
 
 // Sets up the code buffer, the program table and the default settings; tells interface units by _UI_MACRO_.
 void start_unit(Compiler& c) {
     if (c.session.options.burnIn || c.session.options.separateFiles) {
-        if (Symbol* symbol = sym_find(c, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
+        if (Symbol* symbol = sym_find(c.syms, "_UI_MACRO_", c.syms.global)) symbol->value = 1;
     }
-    code_init(c);
+    code_init(c.code);
     fixup_reset(c.code.program);
     c.config.area = default_config_area();
 }
@@ -159,7 +160,7 @@ void prepare_outputs(Compiler& c) {
     bool compiled = c.session.options.cBinding || !c.session.options.burnIn;
     if (compiled) claim_output(c.session, c.session.options.outputName);
     if (c.session.options.cBinding) claim_output(c.session, c.session.options.headerName);
-    if (writes_debug_file(c)) claim_output(c.session, debug_file_name(c));
+    if (writes_debug_file(c.session)) claim_output(c.session, debug_file_name(c.session));
     if (!c.session.options.burnIn) platform::remove_on_interrupt(STALE_OUTPUT_KEY, c.session.options.outputName);
     open_map(c.session);
 }
@@ -167,21 +168,22 @@ void prepare_outputs(Compiler& c) {
 // Claims the files an install replaces, then writes and keeps the map file (also after errors); then, when the
 // unit compiled cleanly, the C binding, the installed interface or the compiled file.
 void write_outputs(Compiler& c) {
-    if (c.session.options.burnIn && !c.session.options.cBinding) claim_installed_files(c);
-    write_map_file(c);
+    const FinishedUnit unit{c.code, c.syms, c.config, c.keys};
+    if (c.session.options.burnIn && !c.session.options.cBinding) claim_installed_files(c.session, unit);
+    write_map_file(c.session, c.code.map);
     if (c.session.diag.errorCount != 0) return;
-    if (c.session.options.cBinding) write_c_binding(c);
-    else if (c.session.options.burnIn) install_interface(c);
-    else write_compiled_file(c);
+    if (c.session.options.cBinding) write_c_binding(c.session, c.code, c.syms, c.keys);
+    else if (c.session.options.burnIn) install_interface(c.session, unit);
+    else write_compiled_file(c.session, c.text, unit);
 }
 
 }  // namespace
 
 void compile_source(Compiler& c, const SourceInput& input) {
     start_unit(c);
-    derive_source_name(c.session, c.source.systemMode);
-    if (input.text) c.source.texts[c.session.options.sourceName] = *input.text;
-    c.session.files.mainSourceOpened = open_source(c, c.session.options.sourceName, 0, 0, 0);
+    derive_source_name(c.session, c.lex.systemMode);
+    c.lex.sources = input.sources;
+    c.session.files.mainSourceOpened = open_source(c.lex, c.session.options.sourceName, 0, 0, 0);
     console_line(c.session, "");
     console_file_line(c.session, 0);
     if (input.outputs) prepare_outputs(c);

@@ -2,11 +2,13 @@
 #pragma once
 #include <string>
 
+#include "frontend/source_provider.h"
+
 struct Compiler;
 
-// What a compile reads and writes: the main source's text when it is held in memory, and whether outputs are made.
+// What a compile reads and writes: where its sources come from, and whether outputs are made.
 struct SourceInput {
-    const std::string* text = nullptr;  // read instead of the file named by the options
+    SourceProvider* sources = nullptr;  // where the sources come from; null for the disk
     bool outputs = true;  // name the outputs, create the map file and write the compiled file
 };
 

@@ -5,8 +5,6 @@
 #include <cassert>
 
 #include "base/diagnostics.h"
-#include "codegen/debug_records.h"
-#include "compiler.h"
 #include "base/chars.h"
 #include "frontend/source.h"
 #include "symbols/vocabulary.h"
@@ -61,16 +59,16 @@ constexpr std::array<std::uint8_t, 257> CHARACTER_CLASS = [] {
 }();
 
 // The current source character.
-int current(const Compiler& c) { return c.source.reading.currentChar; }
+int current(const Lexer& lex) { return lex.reading.currentChar; }
 
 // Moves to the next source character: straight from the read buffer while it lasts.
-void advance(Compiler& c) {
-    SourceReading& r = c.source.reading;
+void advance(Lexer& lex) {
+    SourceReading& r = lex.reading;
     if (r.nextPos < r.bufferCount) {
         r.currentChar = r.buffer[static_cast<std::size_t>(r.nextPos++)];
         ++r.column;
     } else {
-        next_char(c);
+        next_char(lex);
     }
 }
 
@@ -94,8 +92,8 @@ bool current_in_buffer(const SourceReading& r) {
 }
 
 // Goes on reading at a character of the read buffer whose column is given (the end of the buffer reads on).
-void resume_at(Compiler& c, const unsigned char* here, int column) {
-    SourceReading& r = c.source.reading;
+void resume_at(Lexer& lex, const unsigned char* here, int column) {
+    SourceReading& r = lex.reading;
     const auto at = static_cast<int>(here - r.buffer.data());
     if (at < r.bufferCount) {
         r.currentChar = *here;
@@ -105,20 +103,20 @@ void resume_at(Compiler& c, const unsigned char* here, int column) {
     }
     r.nextPos = at;
     r.column = column - 1;
-    next_char(c);
+    next_char(lex);
 }
 
 // Scans the word that starts at a character of the read buffer, hashing it on the way, and gives the token its text
 // (at most `limit` characters) and hash; returns the end of the word, or null (and the token is left alone) when
 // the word may go on in the next block.
-inline const unsigned char* take_buffered_word(Compiler& c, const unsigned char* start, std::size_t limit) {
-    const SourceReading& r = c.source.reading;
+inline const unsigned char* take_buffered_word(Lexer& lex, const unsigned char* start, std::size_t limit) {
+    const SourceReading& r = lex.reading;
     const unsigned char* end = start;
     std::uint32_t hash = FOLD_HASH_SEED;
     while (WORD_CHARACTER[*end]) hash = fold_hash_step(hash, *end++);  // the 0 after the block stops it
     if (end == r.buffer.data() + r.bufferCount && !r.lastBlock) return nullptr;
     const auto length = static_cast<std::size_t>(end - start);
-    Token& t = c.lex.current;
+    Token& t = lex.current;
     t.text.assign(reinterpret_cast<const char*>(start), std::min(length, limit));
     t.length = static_cast<int>(t.text.size());
     t.hash = length <= limit ? hash : fold_hash(t.text);
@@ -128,75 +126,75 @@ inline const unsigned char* take_buffered_word(Compiler& c, const unsigned char*
 
 // Takes a word that lies whole in the read buffer in one scan; false when the word may go on in the next block (or
 // the current character is not in the buffer), and nothing was taken.
-bool read_buffered_word(Compiler& c, std::size_t limit) {
-    SourceReading& r = c.source.reading;
+bool read_buffered_word(Lexer& lex, std::size_t limit) {
+    SourceReading& r = lex.reading;
     if (!current_in_buffer(r)) return false;
     const unsigned char* start = r.buffer.data() + r.nextPos - 1;
-    const unsigned char* end = take_buffered_word(c, start, limit);
+    const unsigned char* end = take_buffered_word(lex, start, limit);
     if (end == nullptr) return false;
-    if (end != start) resume_at(c, end, r.column + static_cast<int>(end - start));
+    if (end != start) resume_at(lex, end, r.column + static_cast<int>(end - start));
     return true;
 }
 
 // The next character after the current one when it is already in the read buffer, else -1.
-int peek_buffered(const Compiler& c) {
-    const SourceReading& r = c.source.reading;
+int peek_buffered(const Lexer& lex) {
+    const SourceReading& r = lex.reading;
     return r.nextPos < r.bufferCount ? r.buffer[r.nextPos] : -1;
 }
 
 // Makes the current character a one-character token of the given code and consumes it.
-void lex_single(Compiler& c, int code) {
-    Token& t = c.lex.current;
+void lex_single(Lexer& lex, int code) {
+    Token& t = lex.current;
     t.text.clear();
-    t.text.push_back(static_cast<char>(current(c)));
+    t.text.push_back(static_cast<char>(current(lex)));
     t.length = 1;
     t.code = code;
-    advance(c);
+    advance(lex);
 }
 
 // Extends a one-character token by a second character, giving another code.
-void lex_pair(Compiler& c, int code, char second, int pairCode) {
-    lex_single(c, code);
-    if (current(c) != second) return;
-    c.lex.current.text += second;
-    c.lex.current.length = 2;
-    c.lex.current.code = pairCode;
-    advance(c);
+void lex_pair(Lexer& lex, int code, char second, int pairCode) {
+    lex_single(lex, code);
+    if (current(lex) != second) return;
+    lex.current.text += second;
+    lex.current.length = 2;
+    lex.current.code = pairCode;
+    advance(lex);
 }
 
 // "<": less-than, "<=", "<>", or the start of a key literal at the start of a line.
-void lex_less(Compiler& c) {
-    lex_single(c, TK_LT);
-    Token& t = c.lex.current;
-    if (current(c) == '>' && peek_buffered(c) != '>') {
+void lex_less(Lexer& lex) {
+    lex_single(lex, TK_LT);
+    Token& t = lex.current;
+    if (current(lex) == '>' && peek_buffered(lex) != '>') {
         t.text += '>', t.length = 2, t.code = TK_NE;
-        advance(c);
-    } else if (c.source.reading.lineStart) {
+        advance(lex);
+    } else if (lex.reading.lineStart) {
         t.code = TK_KEY;
-    } else if (current(c) == '=' || current(c) == '>') {
-        t.code = current(c) == '=' ? TK_LE : TK_NE;
-        t.text += static_cast<char>(current(c)), t.length = 2;
-        advance(c);
+    } else if (current(lex) == '=' || current(lex) == '>') {
+        t.code = current(lex) == '=' ? TK_LE : TK_NE;
+        t.text += static_cast<char>(current(lex)), t.length = 2;
+        advance(lex);
     }
 }
 
 // Skips a block comment after "/*"; it ends at the first "*/".
-void skip_block_comment(Compiler& c) {
-    int startLine = c.source.reading.line, startColumn = c.source.reading.column;
-    advance(c);
+void skip_block_comment(Lexer& lex) {
+    int startLine = lex.reading.line, startColumn = lex.reading.column;
+    advance(lex);
     for (;;) {
-        int ch = current(c);
+        int ch = current(lex);
         if (ch == END_OF_FILE) {
-            const SourceReading& r = c.source.reading;
-            report_at(c.session, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"comment", startLine, startColumn});
+            const SourceReading& r = lex.reading;
+            report_at(lex.session, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"comment", startLine, startColumn});
             return;
         }
         if (ch == '\r' || ch == '\n') {
-            take_line_end(c);
+            take_line_end(lex);
         } else {
-            advance(c);
-            if (ch == '*' && current(c) == '/') {
-                advance(c);
+            advance(lex);
+            if (ch == '*' && current(lex) == '/') {
+                advance(lex);
                 return;
             }
         }
@@ -207,11 +205,11 @@ void skip_block_comment(Compiler& c) {
 // (which must stop at the 0 after the buffer's characters); they are appended, at most `limit` of them, to `text`
 // when one is given. Without the current character in the buffer, it alone is consumed.
 template <class Stops>
-void take_run(Compiler& c, Stops stops, TokenText* text = nullptr, std::size_t limit = TOKEN_TEXT_LIMIT) {
-    SourceReading& r = c.source.reading;
+void take_run(Lexer& lex, Stops stops, TokenText* text = nullptr, std::size_t limit = TOKEN_TEXT_LIMIT) {
+    SourceReading& r = lex.reading;
     if (!current_in_buffer(r)) {
         if (text) *text += static_cast<char>(r.currentChar);
-        advance(c);
+        advance(lex);
         return;
     }
     auto start = static_cast<std::size_t>(r.nextPos - 1), end = start + 1;
@@ -221,69 +219,69 @@ void take_run(Compiler& c, Stops stops, TokenText* text = nullptr, std::size_t l
     } else {
         while (!stops(r.buffer[end])) ++end;
     }
-    resume_at(c, r.buffer.data() + end, r.column + static_cast<int>(end - start));
+    resume_at(lex, r.buffer.data() + end, r.column + static_cast<int>(end - start));
 }
 
 // Skips a line comment after "//" up to and including its line end.
-void skip_line_comment(Compiler& c) {
-    while (current(c) != '\r' && current(c) != '\n' && current(c) != END_OF_FILE)
-        take_run(c, [](unsigned char ch) { return ch == '\r' || ch == '\n' || ch == 0; });
-    if (current(c) != END_OF_FILE) take_line_end(c);
+void skip_line_comment(Lexer& lex) {
+    while (current(lex) != '\r' && current(lex) != '\n' && current(lex) != END_OF_FILE)
+        take_run(lex, [](unsigned char ch) { return ch == '\r' || ch == '\n' || ch == 0; });
+    if (current(lex) != END_OF_FILE) take_line_end(lex);
 }
 
 // "/": division, or a comment; returns true when a comment was skipped.
-bool lex_slash(Compiler& c) {
-    lex_single(c, TK_SLASH);
-    if (current(c) == '*') {
-        skip_block_comment(c);
+bool lex_slash(Lexer& lex) {
+    lex_single(lex, TK_SLASH);
+    if (current(lex) == '*') {
+        skip_block_comment(lex);
         return true;
     }
-    if (current(c) == '/') {
-        skip_line_comment(c);
+    if (current(lex) == '/') {
+        skip_line_comment(lex);
         return true;
     }
     return false;
 }
 
 // A character that no token may hold: reported unless skipping, else delivered as code 0.
-void lex_invalid(Compiler& c) {
-    int ch = current(c);
-    Token& t = c.lex.current;
+void lex_invalid(Lexer& lex) {
+    int ch = current(lex);
+    Token& t = lex.current;
     t.text.clear();
     t.text.push_back(static_cast<char>(ch));
     t.length = 1;
     t.code = TK_INVALID;
-    if (c.lex.reportUnknown && !c.lex.skipping) report_here(c.session, Msg::INVALID_CHARACTER, {t.text, ch});
-    advance(c);
+    if (lex.reportUnknown && !lex.skipping) report_here(lex.session, Msg::INVALID_CHARACTER, {t.text, ch});
+    advance(lex);
 }
 
 // A string between matching quotes; no escapes exist.
-void lex_string(Compiler& c) {
-    int quote = current(c);
-    Token& t = c.lex.current;
+void lex_string(Lexer& lex) {
+    int quote = current(lex);
+    Token& t = lex.current;
     t.text.clear();
     t.code = TK_STRING_LIT;
-    advance(c);
+    advance(lex);
     auto stops = [quote](unsigned char next) { return next == quote || next == '\r' || next == '\n' || next == 0; };
-    for (int ch = current(c); ch != quote; ch = current(c)) {
+    for (int ch = current(lex); ch != quote; ch = current(lex)) {
         bool lineEnd = ch == '\r' || ch == '\n';
         if (!lineEnd && t.text.size() < TOKEN_TEXT_LIMIT - 1) {
-            take_run(c, stops, &t.text, TOKEN_TEXT_LIMIT - 1 - t.text.size());
+            take_run(lex, stops, &t.text, TOKEN_TEXT_LIMIT - 1 - t.text.size());
             continue;
         }
-        if (!c.lex.skipping) report_here(c.session, Msg::STRING_NOT_TERMINATED);
+        if (!lex.skipping) report_here(lex.session, Msg::STRING_NOT_TERMINATED);
         if (lineEnd) break;
-        advance(c);
+        advance(lex);
     }
-    if (current(c) == quote) advance(c);
+    if (current(lex) == quote) advance(lex);
     t.length = static_cast<int>(t.text.size());
 }
 
 // Gives a number's word its value, converted with the automatic base.
-void finish_number(Compiler& c) {
-    Token& t = c.lex.current;
+void finish_number(Lexer& lex) {
+    Token& t = lex.current;
     ConvertedNumber n = convert_number(t.text, 0);
-    if (n.usedCount != static_cast<int>(t.text.size()) && !c.lex.skipping) report_here(c.session, Msg::INVALID_NUMBER);
+    if (n.usedCount != static_cast<int>(t.text.size()) && !lex.skipping) report_here(lex.session, Msg::INVALID_NUMBER);
     t.value = n.value;
     t.length = 0;
     t.code = TK_NUMBER;
@@ -291,21 +289,21 @@ void finish_number(Compiler& c) {
 
 // A word written _NAME_: the value of the predefined constant NAME (its underscores dropped). Kept out of line,
 // so that reading a name stays a short call.
-[[gnu::cold]] void finish_named_constant(Compiler& c) {
-    Token& t = c.lex.current;
+[[gnu::cold]] void finish_named_constant(Lexer& lex) {
+    Token& t = lex.current;
     std::string name = t.text.str();
     std::erase(name, '_');
     t.code = TK_NUMBER;
     t.length = 0;
     t.value = 0;
-    if (!find_builtin_constant(name, t.value) && c.lex.reportUnknown) report_here(c.session, Msg::UNKNOWN_KEYWORD, {t.text});
+    if (!find_builtin_constant(name, t.value) && lex.reportUnknown) report_here(lex.session, Msg::UNKNOWN_KEYWORD, {t.text});
 }
 
 // Makes a word a keyword, an identifier, or a reference to a named constant.
-void finish_name(Compiler& c) {
-    Token& t = c.lex.current;
-    if (t.text.front() == '_' && t.text.back() == '_') finish_named_constant(c);
-    else t.code = classify_keyword(c, NameKey(t.text, t.hash));
+void finish_name(Lexer& lex) {
+    Token& t = lex.current;
+    if (t.text.front() == '_' && t.text.back() == '_') finish_named_constant(lex);
+    else t.code = classify_keyword(NameKey(t.text, t.hash), lex.definedKeyword);
 }
 
 // The characters a number's word keeps, and a name's.
@@ -313,34 +311,34 @@ constexpr std::size_t NUMBER_LIMIT = 33;
 constexpr std::size_t NAME_LIMIT = 64;
 
 // A number: a word of up to 33 characters.
-void lex_number(Compiler& c) {
-    read_word(c, NUMBER_LIMIT);
-    finish_number(c);
+void lex_number(Lexer& lex) {
+    read_word(lex, NUMBER_LIMIT);
+    finish_number(lex);
 }
 
 // An identifier, a keyword, or a named constant: a word of up to 64 characters.
-void lex_identifier(Compiler& c) {
-    read_word(c, NAME_LIMIT);
-    finish_name(c);
+void lex_identifier(Lexer& lex) {
+    read_word(lex, NAME_LIMIT);
+    finish_name(lex);
 }
 
 // Runs the handler of the current character; false when it skipped a comment and wants another pass.
-bool lex_token(Compiler& c) {
-    int ch = current(c);
+bool lex_token(Lexer& lex) {
+    int ch = current(lex);
     const CharClass& cls = CLASSES[CHARACTER_CLASS[ch]];
     switch (cls.handler) {
-        case H_SINGLE: lex_single(c, cls.code); break;
-        case H_PAIR: lex_pair(c, cls.code, cls.second, cls.pairCode); break;
-        case H_LESS: lex_less(c); break;
-        case H_SLASH: return !lex_slash(c);
-        case H_INVALID: lex_invalid(c); break;
-        case H_STRING: lex_string(c); break;
-        case H_NUMBER: lex_number(c); break;
-        case H_IDENT: lex_identifier(c); break;
+        case H_SINGLE: lex_single(lex, cls.code); break;
+        case H_PAIR: lex_pair(lex, cls.code, cls.second, cls.pairCode); break;
+        case H_LESS: lex_less(lex); break;
+        case H_SLASH: return !lex_slash(lex);
+        case H_INVALID: lex_invalid(lex); break;
+        case H_STRING: lex_string(lex); break;
+        case H_NUMBER: lex_number(lex); break;
+        case H_IDENT: lex_identifier(lex); break;
         case H_EOF:
-            c.lex.current.text.clear();
-            c.lex.current.length = 0;
-            c.lex.current.code = TK_EOF;
+            lex.current.text.clear();
+            lex.current.length = 0;
+            lex.current.code = TK_EOF;
             break;
         case H_SKIP:
         case H_LINE_END: return false;
@@ -349,36 +347,36 @@ bool lex_token(Compiler& c) {
 }
 
 // Skips blanks and line ends before a token; a run of blanks in the read buffer is passed over at once.
-void skip_white(Compiler& c) {
-    SourceReading& r = c.source.reading;
+void skip_white(Lexer& lex) {
+    SourceReading& r = lex.reading;
     for (;;) {
         int cls = CHARACTER_CLASS[static_cast<std::size_t>(r.currentChar)];
         if (cls == CLASS_LINE_END) {
-            take_line_end(c);
+            take_line_end(lex);
         } else if (cls != CLASS_WHITE) {
             return;
         } else {
-            take_run(c, [](unsigned char ch) { return CHARACTER_CLASS[ch] != CLASS_WHITE; });
+            take_run(lex, [](unsigned char ch) { return CHARACTER_CLASS[ch] != CLASS_WHITE; });
         }
     }
 }
 
-// Marks the current token as beginning in the current file and line, at a column, and tells the reporter.
-void mark_token_start(Compiler& c, int column) {
-    Token& t = c.lex.current;
-    const SourceReading& r = c.source.reading;
+// Marks the current token as beginning in the current file and line, at a column, and tells the reporter. Done
+// before the rest of the token is filled in, so that nothing of the token is read back after the session is written.
+void mark_token_start(Lexer& lex, int column) {
+    Token& t = lex.current;
+    const SourceReading& r = lex.reading;
     t.file = r.fileNumber;
     t.line = r.line;
     t.column = column;
-    t.debugFile = debug_current_file(c);
-    c.session.here = t.place();
+    lex.session.here = t.place();
 }
 
 // The common tokens, taken straight from the read buffer: the blanks and line ends before the token are passed,
 // then a word, a number, or an operator of one character or a pair is read in one scan. False when the token
 // needs the full lexer (another kind, or one that may go on in the next block), reading then stopping at it.
-bool lex_in_buffer(Compiler& c) {
-    SourceReading& r = c.source.reading;
+bool lex_in_buffer(Lexer& lex) {
+    SourceReading& r = lex.reading;
     if (!current_in_buffer(r)) return false;
     const unsigned char* const buffer = r.buffer.data();
     const unsigned char* const end = buffer + r.bufferCount;  // the 0 after the characters read stops every scan
@@ -395,15 +393,15 @@ bool lex_in_buffer(Compiler& c) {
     }
     const CharClass& cls = CLASSES[CHARACTER_CLASS[*p]];
     const unsigned char* next = p + 1;
-    Token& t = c.lex.current;
+    Token& t = lex.current;
     switch (p < end ? cls.handler : H_EOF) {
         case H_IDENT: {
-            const unsigned char* wordEnd = take_buffered_word(c, p, NAME_LIMIT);
+            mark_token_start(lex, column);  // the full lexer marks the same place again when it takes the word
+            const unsigned char* wordEnd = take_buffered_word(lex, p, NAME_LIMIT);
             if (wordEnd == nullptr) break;
             t.value = 0;
-            mark_token_start(c, column);
-            resume_at(c, wordEnd, column + static_cast<int>(wordEnd - p));
-            finish_name(c);
+            resume_at(lex, wordEnd, column + static_cast<int>(wordEnd - p));
+            finish_name(lex);
             return true;
         }
         case H_NUMBER: {
@@ -415,10 +413,10 @@ bool lex_in_buffer(Compiler& c) {
             const auto length = static_cast<std::size_t>(next - p);
             t.text.assign(reinterpret_cast<const char*>(p), std::min(length, NUMBER_LIMIT));
             t.hashed = false;
-            mark_token_start(c, column);
-            resume_at(c, next, column + static_cast<int>(length));
+            mark_token_start(lex, column);
+            resume_at(lex, next, column + static_cast<int>(length));
             if (!digitsAlone || length > NUMBER_LIMIT) {
-                finish_number(c);
+                finish_number(lex);
                 return true;
             }
             t.value = static_cast<std::int32_t>(decimal);
@@ -429,105 +427,105 @@ bool lex_in_buffer(Compiler& c) {
         case H_SINGLE:
         case H_PAIR: {
             if (cls.handler == H_PAIR && next == end && !r.lastBlock) break;  // the second may be in the next block
+            mark_token_start(lex, column);
             const bool paired = cls.handler == H_PAIR && *next == cls.second;
             t.text.assign(reinterpret_cast<const char*>(p), paired ? 2 : 1);
             t.length = paired ? 2 : 1;
             t.code = paired ? cls.pairCode : cls.code;
             t.hashed = false;
             t.value = 0;
-            mark_token_start(c, column);
-            resume_at(c, next + (paired ? 1 : 0), column + (paired ? 2 : 1));
+            resume_at(lex, next + (paired ? 1 : 0), column + (paired ? 2 : 1));
             return true;
         }
         default: break;
     }
-    resume_at(c, p, column);
+    resume_at(lex, p, column);
     return false;
 }
 
 }  // namespace
 
-int next_token(Compiler& c) {
-    Token& t = c.lex.current;
-    if (lex_in_buffer(c)) {
-        c.source.reading.lineStart = false;
+int next_token(Lexer& lex) {
+    Token& t = lex.current;
+    if (lex_in_buffer(lex)) {
+        lex.reading.lineStart = false;
         return t.code;
     }
     do {
-        skip_white(c);
-        mark_token_start(c, c.source.reading.column);
+        skip_white(lex);
+        mark_token_start(lex, lex.reading.column);
         t.value = 0;
         t.hashed = false;
-    } while (!lex_token(c));
-    c.source.reading.lineStart = false;
+    } while (!lex_token(lex));
+    lex.reading.lineStart = false;
     return t.code;
 }
 
-void read_word(Compiler& c, std::size_t limit) {
-    Token& t = c.lex.current;
+void read_word(Lexer& lex, std::size_t limit) {
+    Token& t = lex.current;
     t.value = 0;
     t.code = TK_IDENT;
-    if (read_buffered_word(c, limit)) return;
+    if (read_buffered_word(lex, limit)) return;
     // A word that goes on in the next block: taken a run of the buffer at a time, its characters past the limit
     // passed over.
     t.text.clear();
     auto wordEnds = [](unsigned char ch) { return !WORD_CHARACTER[ch]; };
-    while (is_word_char(current(c))) {
-        if (t.text.size() < limit) take_run(c, wordEnds, &t.text, limit - t.text.size());
-        else take_run(c, wordEnds);
+    while (is_word_char(current(lex))) {
+        if (t.text.size() < limit) take_run(lex, wordEnds, &t.text, limit - t.text.size());
+        else take_run(lex, wordEnds);
     }
     t.length = static_cast<int>(t.text.size());
     t.hash = fold_hash(t.text);
     t.hashed = true;
 }
 
-SourcePlace token_place(const Compiler& c) { return {c.lex.current.file, c.lex.current.line, c.lex.current.column}; }
+SourcePlace token_place(const Lexer& lex) { return {lex.current.file, lex.current.line, lex.current.column}; }
 
-NameKey current_name(const Compiler& c) {
-    const Token& t = c.lex.current;
+NameKey current_name(const Lexer& lex) {
+    const Token& t = lex.current;
     if (!t.hashed) return NameKey(t.text);
     assert(t.hash == fold_hash(t.text));
     return {t.text, t.hash};
 }
 
-void read_text_line(Compiler& c) {
-    Token& t = c.lex.current;
+void read_text_line(Lexer& lex) {
+    Token& t = lex.current;
     t.text.clear();
     t.hashed = false;
-    if (current(c) != '\r' && current(c) != '\n') advance(c);
-    for (int ch = current(c); ch != '\r' && ch != '\n'; ch = current(c)) {
+    if (current(lex) != '\r' && current(lex) != '\n') advance(lex);
+    for (int ch = current(lex); ch != '\r' && ch != '\n'; ch = current(lex)) {
         if (t.text.size() < TOKEN_TEXT_LIMIT) t.text += static_cast<char>(ch);
-        advance(c);
+        advance(lex);
     }
     t.length = static_cast<int>(t.text.size());
 }
 
-void read_key_literal(Compiler& c) {
-    Token& t = c.lex.current;
+void read_key_literal(Lexer& lex) {
+    Token& t = lex.current;
     bool afterLessEqual = t.code == TK_LE;
     t.text.clear();
     t.hashed = false;
     if (afterLessEqual) t.text += '=';
-    for (int ch = current(c); ch != '>' || (t.text.empty() && !afterLessEqual); ch = current(c)) {
+    for (int ch = current(lex); ch != '>' || (t.text.empty() && !afterLessEqual); ch = current(lex)) {
         if (ch == '\r' || ch == '\n' || t.text.size() >= TOKEN_TEXT_LIMIT - 1) {
-            if (!c.lex.skipping) report_here(c.session, Msg::KEY_NOT_CLOSED);
+            if (!lex.skipping) report_here(lex.session, Msg::KEY_NOT_CLOSED);
             t.length = static_cast<int>(t.text.size());
             t.code = TK_KEY;
             return;
         }
         t.text += static_cast<char>(ch);
-        advance(c);
+        advance(lex);
     }
     t.length = static_cast<int>(t.text.size());
     t.code = TK_KEY;
-    advance(c);
+    advance(lex);
 }
 
-void report_syntax_error(Compiler& c) {
-    const Token& t = c.lex.current;
-    if (t.code == TK_INVALID) report_here(c.session, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
-    else if (t.code == TK_EOF) report_here(c.session, Msg::UNEXPECTED_EOF);
-    else report_here(c.session, Msg::SYNTAX_ERROR);
+void report_syntax_error(Lexer& lex) {
+    const Token& t = lex.current;
+    if (t.code == TK_INVALID) report_here(lex.session, Msg::INVALID_CHARACTER, {t.text, static_cast<unsigned char>(t.text[0])});
+    else if (t.code == TK_EOF) report_here(lex.session, Msg::UNEXPECTED_EOF);
+    else report_here(lex.session, Msg::SYNTAX_ERROR);
 }
 
 char punctuation_char(int code) {

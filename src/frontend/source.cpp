@@ -1,35 +1,41 @@
 #include "frontend/source.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
-#include "codegen/debug_records.h"
-#include "compiler.h"
+#include "frontend/source_provider.h"
+#include "frontend/state.h"
 #include "platform/platform.h"
 
 namespace {
 
 // A block leaves room for the 0 that follows the characters read, so that a scan for the end of a word or a
 // run of blanks stops in the buffer without counting.
-constexpr int READ_BUFFER_SIZE = 16384;
-constexpr int READ_BLOCK_SIZE = 16383;
-// The include-stack entry of a source held in memory, which has no file slot.
-constexpr int MEMORY_SOURCE = -2;
+constexpr int READ_BUFFER_SIZE = READ_BLOCK_SIZE + 1;
 // The most sources nested in one another, held in memory or not: one for each file slot above slot 0, which the
 // map file keeps.
 constexpr int SOURCE_DEPTH_LIMIT = FILE_SLOT_COUNT - 1;
 // The UTF-8 byte-order mark that some editors write at the start of a text.
 constexpr unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
+// Copies the next block of a held text to the read buffer; the count of bytes copied.
+long take_held_block(SourceReading& r) {
+    std::size_t count = std::min<std::size_t>(READ_BLOCK_SIZE, r.text.size() - r.textRead);
+    std::memcpy(r.buffer.data(), r.text.data() + r.textRead, count);
+    r.textRead += count;
+    return static_cast<long>(count);
+}
+
 // Reads the next block of the current source; false at its end or on a read error.
-bool read_block(Compiler& c) {
-    SourceReading& r = c.source.reading;
-    if (r.lastBlock || c.source.stack.empty() || c.source.stack.back() == MEMORY_SOURCE) return false;
-    int handle = c.session.files.slots[c.source.stack.back()].handle;
-    long count = platform::read_file(handle, r.buffer.data(), READ_BLOCK_SIZE);
+bool read_block(Lexer& lex) {
+    SourceReading& r = lex.reading;
+    if (r.lastBlock || lex.stack.empty()) return false;
+    long count = r.held ? take_held_block(r)
+                        : platform::read_file(lex.session.files.slots[lex.stack.back()].handle, r.buffer.data(), READ_BLOCK_SIZE);
     if (count < READ_BLOCK_SIZE) r.lastBlock = true;
     if (count <= 0) return false;
     r.bufferCount = static_cast<int>(count);
@@ -39,150 +45,127 @@ bool read_block(Compiler& c) {
     return true;
 }
 
-// Gives the debugger records a source as it is opened: its full name (".s" when it has no extension) and the
-// last-write date and time of that file.
-void register_debug_file(Compiler& c, const std::string& name) {
-    if (!c.session.options.debugInfo) return;
-    std::string path = system_name(c.session, name);
-    make_file_name(c.session, path, path, ".s", false);
-    std::uint16_t date = 0, time = 0;
-    platform::file_dos_date_time(path, date, time);
-    debug_file_opened(c, path, date, time);
-}
-
-// Takes up the reading state of the including source again, if there is one.
-void resume_includer(Compiler& c) {
-    if (c.source.suspended.empty()) return;
-    c.source.reading = std::move(c.source.suspended.back());
-    c.source.suspended.pop_back();
+// Takes up the reading state of the including source again; false when there is none.
+bool resume_includer(Lexer& lex) {
+    if (lex.suspended.empty()) return false;
+    lex.reading = std::move(lex.suspended.back());
+    lex.suspended.pop_back();
+    return true;
 }
 
 // Pops the ended source; reading goes on in the including file after its directive.
-void end_source(Compiler& c) {
-    if (c.source.stack.empty()) {
-        report_here(c.session, Msg::INCLUDE_ERROR);
+void end_source(Lexer& lex) {
+    if (lex.stack.empty()) {
+        report_here(lex.session, Msg::INCLUDE_ERROR);
         return;
     }
-    int slot = c.source.stack.back();
-    c.source.stack.pop_back();
-    if (slot != MEMORY_SOURCE) {
-        close_slot(c.session, slot);
-        --c.session.files.topSlot;
-    }
-    c.source.reading.buffer = {};
-    c.source.reading.bufferCount = 0;
-    resume_includer(c);
-    debug_file_closed(c);
-    c.source.systemMode = c.source.reading.savedSystemMode;
+    int slot = lex.stack.back();
+    lex.stack.pop_back();
+    close_slot(lex.session, slot);
+    --lex.session.files.topSlot;
+    lex.reading.text = {};
+    lex.reading.buffer = {};
+    lex.reading.bufferCount = 0;
+    resume_includer(lex);
+    lex.systemMode = lex.reading.savedSystemMode;
 }
 
 // How deeply a source is nested: one below the file of its include directive, even when that file has ended
 // (a directive at its very end is carried out after the file's last character was read); a source opened without a
 // directive, one below the sources open.
-int nesting_depth(const Compiler& c, int file, int line) {
+int nesting_depth(const Lexer& lex, int file, int line) {
     std::size_t including = static_cast<std::size_t>(file);
-    if (line != 0 && file >= 0 && including < c.source.depths.size()) return c.source.depths[including] + 1;
-    return static_cast<int>(c.source.stack.size()) + 1;
+    if (line != 0 && file >= 0 && including < lex.depths.size()) return lex.depths[including] + 1;
+    return static_cast<int>(lex.stack.size()) + 1;
 }
 
 // Records how deeply the source of a file number is nested.
-void record_depth(Compiler& c, int fileNumber, int depth) {
-    std::vector<int>& depths = c.source.depths;
+void record_depth(Lexer& lex, int fileNumber, int depth) {
+    std::vector<int>& depths = lex.depths;
     if (depths.size() <= static_cast<std::size_t>(fileNumber)) depths.resize(static_cast<std::size_t>(fileNumber) + 1);
     depths[static_cast<std::size_t>(fileNumber)] = depth;
 }
 
-// Opens a source file on the disk, at the directive's position when it is included.
-int open_source_file(Compiler& c, const std::string& name, int file, int line, int column) {
-    char mode = c.source.regularFilesOnly ? 'f' : 'r';
-    return line != 0 ? open_named_file_at(c.session, name, mode, file, line, column) : open_named_file(c.session, name, mode);
-}
-
 // Passes over a byte-order mark that the just-opened source of a file number begins with, as if it were not there
 // (an empty source has ended at once and handed the reading back to its includer, whose text is left alone).
-void skip_byte_order_mark(Compiler& c, int fileNumber) {
-    SourceReading& r = c.source.reading;
+void skip_byte_order_mark(Lexer& lex, int fileNumber) {
+    SourceReading& r = lex.reading;
     bool mark = r.fileNumber == fileNumber && r.currentChar == BYTE_ORDER_MARK[0] && r.bufferCount - r.nextPos >= 2 &&
                 std::equal(std::begin(BYTE_ORDER_MARK) + 1, std::end(BYTE_ORDER_MARK), r.buffer.begin() + r.nextPos);
     if (!mark) return;
     r.nextPos += 2;
     r.column = 0;
-    next_char(c);
+    next_char(lex);
 }
 
 }  // namespace
 
-bool open_source(Compiler& c, const std::string& name, int file, int line, int column) {
-    int depth = nesting_depth(c, file, line);
+bool open_source(Lexer& lex, const std::string& name, int file, int line, int column) {
+    int depth = nesting_depth(lex, file, line);
     if (depth > SOURCE_DEPTH_LIMIT) {
-        report_nowhere(c.session, Msg::TOO_MANY_FILES_OPEN);
+        report_nowhere(lex.session, Msg::TOO_MANY_FILES_OPEN);
         return false;
     }
-    c.source.reading.savedSystemMode = c.source.systemMode;
-    if (!c.source.stack.empty()) c.source.suspended.push_back(std::move(c.source.reading));
-    auto held = c.source.texts.find(name);
-    int slot = held != c.source.texts.end() ? MEMORY_SOURCE : open_source_file(c, name, file, line, column);
-    if (slot < 0 && slot != MEMORY_SOURCE) {
-        resume_includer(c);
+    lex.reading.savedSystemMode = lex.systemMode;
+    if (!lex.stack.empty()) lex.suspended.push_back(std::move(lex.reading));
+    SourceProvider& provider = lex.sources ? *lex.sources : disk_sources();
+    ProvidedSource source;
+    int slot = provider.open(lex.session, name, {file, line, column}, source);
+    if (slot < 0) {
+        resume_includer(lex);
         return false;
     }
-    c.source.stack.push_back(slot);
-    SourceReading& r = c.source.reading;
+    lex.stack.push_back(slot);
+    SourceReading& r = lex.reading;
     r = SourceReading{};
-    if (slot == MEMORY_SOURCE) {
-        r.buffer.assign(held->second.begin(), held->second.end());
-        r.bufferCount = static_cast<int>(r.buffer.size());
-        r.buffer.push_back(0);
-        r.lastBlock = true;
-    } else {
-        r.buffer.resize(READ_BUFFER_SIZE);
-        r.nextPos = 1;
-    }
-    register_debug_file(c, name);
-    r.fileNumber = record_source_name(c.session, name);
-    record_depth(c, r.fileNumber, depth);
+    r.held = source.held;
+    r.text = std::move(source.text);
+    r.buffer.resize(READ_BUFFER_SIZE);
+    r.nextPos = 1;
+    r.fileNumber = register_source(lex.session, {name, !source.held, "", source.date, source.time});
+    record_depth(lex, r.fileNumber, depth);
     r.line = 1;
     r.lineStart = true;
-    c.lex.current.file = r.fileNumber;
-    c.lex.current.line = 1;
-    c.session.here = c.lex.current.place();
-    set_system_mode_from(c.session, name, c.source.systemMode);
+    lex.current.file = r.fileNumber;
+    lex.current.line = 1;
+    lex.session.here = lex.current.place();
+    set_system_mode_from(lex.session, name, lex.systemMode);
     int fileNumber = r.fileNumber;
-    next_char(c);
-    skip_byte_order_mark(c, fileNumber);
+    next_char(lex);
+    skip_byte_order_mark(lex, fileNumber);
     return true;
 }
 
-void next_char(Compiler& c) {
-    SourceReading& r = c.source.reading;
+void next_char(Lexer& lex) {
+    SourceReading& r = lex.reading;
     if (r.nextPos < r.bufferCount) {
         r.currentChar = r.buffer[r.nextPos++];
-    } else if (!read_block(c)) {
+    } else if (!read_block(lex)) {
         r.currentChar = END_OF_FILE;
         r.atEnd = true;
-        end_source(c);
+        end_source(lex);
     }
-    ++c.source.reading.column;
+    ++lex.reading.column;
 }
 
-void take_line_end(Compiler& c) {
-    int file = c.source.reading.fileNumber;
-    if (c.source.reading.currentChar == '\r') next_char(c);
-    if (c.source.reading.currentChar == '\n') next_char(c);
-    SourceReading& r = c.source.reading;
+void take_line_end(Lexer& lex) {
+    int file = lex.reading.fileNumber;
+    if (lex.reading.currentChar == '\r') next_char(lex);
+    if (lex.reading.currentChar == '\n') next_char(lex);
+    SourceReading& r = lex.reading;
     if (r.fileNumber == file) ++r.line;
     r.lineStart = true;
     r.column = 1;
 }
 
-std::string read_line(Compiler& c, std::size_t size) {
+std::string read_line(Lexer& lex, std::size_t size) {
     std::string text;
-    for (int ch = c.source.reading.currentChar; ch != END_OF_FILE && ch != '\r' && ch != '\n' && text.size() + 1 < size;
-         ch = c.source.reading.currentChar) {
+    for (int ch = lex.reading.currentChar; ch != END_OF_FILE && ch != '\r' && ch != '\n' && text.size() + 1 < size;
+         ch = lex.reading.currentChar) {
         text += static_cast<char>(ch);
-        next_char(c);
+        next_char(lex);
     }
-    int ch = c.source.reading.currentChar;
-    if (ch == '\r' || ch == '\n') take_line_end(c);
+    int ch = lex.reading.currentChar;
+    if (ch == '\r' || ch == '\n') take_line_end(lex);
     return text;
 }

@@ -1,4 +1,4 @@
-// The state records of the front end: the sources being read and the lexer's tokens.
+// The state records of the front end: the lexer, which reads the sources and makes their tokens.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -14,8 +14,13 @@
 
 #include "symbols/token_codes.h"
 
+class SourceProvider;
+
 // The reading state of a source file, set aside while an included file is read.
 struct SourceReading {
+    bool held = false;  // the source is a text held in memory, not a file open in its slot
+    std::string text;  // a held source's bytes, handed to the buffer a block at a time
+    std::size_t textRead = 0;  // how many of them the buffer has had
     std::vector<unsigned char> buffer;
     int nextPos = 0;
     int bufferCount = 0;
@@ -27,18 +32,6 @@ struct SourceReading {
     int column = 0;
     bool lineStart = false;
     bool savedSystemMode = false;
-};
-
-// The reading state of the current source, the names of all opened sources and the system mode.
-struct SourceState {
-    SourceReading reading;
-    std::vector<int> stack;  // slots of the open sources, the main source first
-    std::vector<SourceReading> suspended;  // the reading states of the including sources
-    std::map<std::string, std::string> texts;  // sources held in memory by full name, read instead of the disk
-    std::vector<int> depths;  // how deeply each opened source is nested, by file number: 1 for the main source
-    bool regularFilesOnly = false;  // a source read from the disk must be a regular file, never a pipe or device
-    bool systemMode = true;
-    std::string editorBaseName = "kiteg32";
 };
 
 // A token's text, kept in the token itself (at most TOKEN_TEXT_LIMIT characters and a terminating zero) so that
@@ -72,8 +65,11 @@ public:
     }
     // The text becomes the bytes (cut to the room there is).
     void assign(const char* bytes, std::size_t count) {
-        size_ = 0;
-        append(bytes, count);
+        assert(count <= TOKEN_TEXT_LIMIT);
+        count = std::min<std::size_t>(count, TOKEN_TEXT_LIMIT);
+        std::memcpy(bytes_.data(), bytes, count);
+        size_ = static_cast<std::uint16_t>(count);
+        bytes_[size_] = 0;
     }
     // Adds bytes at the end (cut to the room there is).
     void append(const char* bytes, std::size_t count) {
@@ -103,7 +99,6 @@ struct Token {
     int file = 0;
     int line = 0;
     int column = 0;
-    int debugFile = 0;  // the debugger's number of the source file current when the token began
     std::uint32_t hash = 0;  // a word's letter-case-folded hash (fold_hash of text), for the name look-ups
     bool hashed = false;     // whether hash belongs to the text: set when a word is read, cleared by other text
 
@@ -111,10 +106,22 @@ struct Token {
     SourcePlace place() const { return {file, line, column}; }
 };
 
-// The lexer's state: the current token and the preprocessor's flags.
-struct LexState {
+// The lexer: the session it reports to, the sources being read (the current one's reading state, the include stack,
+// the sources held in memory, the system mode) and the current token with the preprocessor's flags.
+struct Lexer {
+    Session& session;
+    SourceReading reading;
+    std::vector<int> stack;  // slots of the open sources, the main source first
+    std::vector<SourceReading> suspended;  // the reading states of the including sources
+    std::vector<int> depths;  // how deeply each opened source is nested, by file number: 1 for the main source
+    SourceProvider* sources = nullptr;  // where the sources come from; null for the disk
+    bool systemMode = true;
     Token current;
     bool skipping = false;
     bool reportUnknown = true;
+    bool definedKeyword = false;  // "defined" is a reserved word while an #if condition is read
     int openConditionals = 0;  // conditional sections open, counted across files
+
+    // A lexer that has read nothing yet, reporting to a session.
+    explicit Lexer(Session& s) : session(s) {}
 };

@@ -9,10 +9,11 @@
 #include "base/files.h"
 #include "base/little_endian.h"
 #include "base/scoped_value.h"
-#include "compiler.h"
 #include "install/interface_block.h"
+#include "output/compiled_file.h"
 #include "platform/platform.h"
 #include "symbols/config.h"
+#include "symbols/state.h"
 
 namespace {
 
@@ -44,84 +45,85 @@ void stamp_interface(std::vector<std::uint8_t>& image, std::size_t at, const Bur
 
 // Opens the executable locked against other installs and reads it whole; the lock stays in the editor's slot until
 // the new executable is in place. False (after its diagnostic) when it cannot be read.
-bool read_executable(Compiler& c, std::vector<std::uint8_t>& image) {
+bool read_executable(Session& session, std::vector<std::uint8_t>& image) {
     bool missing = false;
-    int slot = open_for_replace(c.session, c.session.options.editorName, missing);
-    if (missing) report_nowhere(c.session, Msg::ERROR_OPENING, {c.session.options.editorName});
+    int slot = open_for_replace(session, session.options.editorName, missing);
+    if (missing) report_nowhere(session, Msg::ERROR_OPENING, {session.options.editorName});
     if (slot < 0) return false;
-    c.session.files.editorSlot = slot;
+    session.files.editorSlot = slot;
     std::vector<std::uint8_t> chunk(READ_CHUNK);
     long count;
-    while ((count = read_slot(c.session, slot, chunk.data(), chunk.size())) > 0)
+    while ((count = read_slot(session, slot, chunk.data(), chunk.size())) > 0)
         image.insert(image.end(), chunk.begin(), chunk.begin() + count);
     return count == 0;
 }
 
 // Reports what kept a patch from being made.
-void report_patch_result(Compiler& c, PatchResult result) {
+void report_patch_result(Session& session, PatchResult result) {
     switch (result) {
-        case PATCH_AREA_NOT_FOUND: report_nowhere(c.session, Msg::CONFIG_AREA_NOT_FOUND); break;
-        case PATCH_VERSION_MISMATCH: report_nowhere(c.session, Msg::VERSION_MISMATCH); break;
-        case PATCH_AREA_DAMAGED: report_nowhere(c.session, Msg::DAMAGED_CONFIG_AREA); break;
+        case PATCH_AREA_NOT_FOUND: report_nowhere(session, Msg::CONFIG_AREA_NOT_FOUND); break;
+        case PATCH_VERSION_MISMATCH: report_nowhere(session, Msg::VERSION_MISMATCH); break;
+        case PATCH_AREA_DAMAGED: report_nowhere(session, Msg::DAMAGED_CONFIG_AREA); break;
         case PATCH_DONE: break;
     }
 }
 
 // Writes the new executable to a work file beside the old one (with its permission bits) and renames it over
 // the old one: the patched image, up to the editor's own size when an interface block follows it.
-bool write_executable(Compiler& c, const std::vector<std::uint8_t>& image, std::size_t editorSize, bool append) {
-    int slot = make_work_file(c.session, c.session.options.editorName, true);
+bool write_executable(Session& session, const FinishedUnit& unit, const std::vector<std::uint8_t>& image,
+                      std::size_t editorSize, bool append) {
+    int slot = make_work_file(session, session.options.editorName, true);
     if (slot < 0) {
-        report_nowhere(c.session, Msg::CANNOT_CREATE_WORK_FILE);
+        report_nowhere(session, Msg::CANNOT_CREATE_WORK_FILE);
         return false;
     }
-    bool written = write_slot(c.session, slot, image.data(), append ? editorSize : image.size());
-    if (written && append) written = write_interface_block(c, slot) != 0;
-    if (written) set_delete_on_close(c.session, slot, false);
-    return close_slot(c.session, slot) && written;
+    bool written = write_slot(session, slot, image.data(), append ? editorSize : image.size());
+    if (written && append) written = write_interface_block(session, unit, slot) != 0;
+    if (written) set_delete_on_close(session, slot, false);
+    return close_slot(session, slot) && written;
 }
 
 // What the unit burns in: its settings when it had a config block, the kind, the block size and the present
 // date and time; false (after 300) when the clock cannot be read.
-bool unit_stamp(Compiler& c, std::uint32_t dataSize, BurnStamp& stamp) {
+bool unit_stamp(Session& session, const ConfigState& config, std::uint32_t dataSize, BurnStamp& stamp) {
     if (!platform::current_dos_date_time(stamp.date, stamp.time)) {
-        report_nowhere(c.session, Msg::TIME_OF_DAY_ERROR);
+        report_nowhere(session, Msg::TIME_OF_DAY_ERROR);
         return false;
     }
-    stamp.area = &c.config.area;
-    stamp.settings = c.config.hasBlock;
-    stamp.kind = c.session.options.alternateKind ? CONFIG_KIND_ALTERNATE : CONFIG_KIND_DEFAULT;
+    stamp.area = &config.area;
+    stamp.settings = config.hasBlock;
+    stamp.kind = session.options.alternateKind ? CONFIG_KIND_ALTERNATE : CONFIG_KIND_DEFAULT;
     stamp.blockSize = dataSize == 0 ? 0 : CONFIG_HEAD_SIZE + dataSize;
     return true;
 }
 
 // Reads, patches and replaces the executable; false (after its diagnostic) when it was left as it was.
-bool patch_executable(Compiler& c, std::uint32_t dataSize, const BurnStamp& stamp) {
+bool patch_executable(Session& session, const FinishedUnit& unit, std::uint32_t dataSize, const BurnStamp& stamp) {
     std::vector<std::uint8_t> image;
-    if (!read_executable(c, image)) return false;
+    if (!read_executable(session, image)) return false;
     std::size_t editorSize = 0;
     PatchResult result = patch_image(image, stamp, editorSize);
-    report_patch_result(c, result);
-    if (result != PATCH_DONE || (dataSize == 0 && !c.config.hasBlock)) return false;
-    return write_executable(c, image, editorSize, dataSize != 0);
+    report_patch_result(session, result);
+    if (result != PATCH_DONE || (dataSize == 0 && !unit.config.hasBlock)) return false;
+    return write_executable(session, unit, image, editorSize, dataSize != 0);
 }
 
 }  // namespace
 
-void find_editor(Compiler& c) {
-    if (!c.session.options.editorName.empty()) {
-        derive_editor_name(c.session);
+void find_editor(Session& session) {
+    if (!session.options.editorName.empty()) {
+        derive_editor_name(session);
         return;
     }
     for (const char* base : EDITOR_BASE_NAMES) {
-        c.session.options.editorBaseName = base;
-        c.session.options.editorName.clear();
-        derive_editor_name(c.session);
-        if (file_exists(c.session.options.editorName)) return;
+        session.options.editorBaseName = base;
+        session.options.editorName.clear();
+        derive_editor_name(session);
+        if (file_exists(session.options.editorName)) return;
     }
-    c.session.options.editorBaseName = EDITOR_BASE_NAMES[0];
-    c.session.options.editorName.clear();
-    derive_editor_name(c.session);
+    session.options.editorBaseName = EDITOR_BASE_NAMES[0];
+    session.options.editorName.clear();
+    derive_editor_name(session);
 }
 
 PatchResult patch_image(std::vector<std::uint8_t>& image, const BurnStamp& stamp, std::size_t& editorSize) {
@@ -140,14 +142,14 @@ PatchResult patch_image(std::vector<std::uint8_t>& image, const BurnStamp& stamp
     return PATCH_DONE;
 }
 
-bool burn_into_executable(Compiler& c, std::uint32_t dataSize) {
-    ScopedValue<int> lenient(c.session.diag.mode, DIAGNOSTICS_LENIENT);
+bool burn_into_executable(Session& session, const FinishedUnit& unit, std::uint32_t dataSize) {
+    ScopedValue<int> lenient(session.diag.mode, DIAGNOSTICS_LENIENT);
     BurnStamp stamp;
-    if (!unit_stamp(c, dataSize, stamp)) return false;
-    console_line(c.session, "");
-    console_line(c.session, format_message("Burning configuration into file '%s'", {c.session.options.editorName}));
-    bool burned = patch_executable(c, dataSize, stamp);
-    if (c.session.files.editorSlot >= 0) close_slot(c.session, c.session.files.editorSlot);
-    if (burned) console_line(c.session, "Installation successful! Interface burned into editor.");
+    if (!unit_stamp(session, unit.config, dataSize, stamp)) return false;
+    console_line(session, "");
+    console_line(session, format_message("Burning configuration into file '%s'", {session.options.editorName}));
+    bool burned = patch_executable(session, unit, dataSize, stamp);
+    if (session.files.editorSlot >= 0) close_slot(session, session.files.editorSlot);
+    if (burned) console_line(session, "Installation successful! Interface burned into editor.");
     return burned;
 }

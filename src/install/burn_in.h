@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-struct Compiler;
+struct FinishedUnit;
+struct Session;
 
 // What patching an image found.
 enum PatchResult {
@@ -32,7 +33,7 @@ struct BurnStamp {
 PatchResult patch_image(std::vector<std::uint8_t>& image, const BurnStamp& stamp, std::size_t& editorSize);
 // Finds the editor: the name given (completed with ".exe"), else the first of the known names that exists
 // (the first of them when none does).
-void find_editor(Compiler& c);
+void find_editor(Session& session);
 // burn_into_executable: patches the found editor's area and appends the interface block (when there is
 // interface data), diagnostics shown leniently; true when the editor now carries the interface.
-bool burn_into_executable(Compiler& c, std::uint32_t dataSize);
+bool burn_into_executable(Session& session, const FinishedUnit& unit, std::uint32_t dataSize);

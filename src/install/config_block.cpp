@@ -54,7 +54,7 @@ std::int32_t parse_mouse_block_type(Compiler& c) {
 // number_value: constant_expression, reported with its range when outside it
 std::int32_t parse_number_value(Compiler& c, const ConfigVariable& row) {
     if (row.name == MOUSE_BLOCK_TYPE) return parse_mouse_block_type(c);
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::int32_t value = parse_constant_expression(c);
     const ConfigRange& range = row.range;
     if (range.present && (value < range.minimum || value > range.maximum)) {
@@ -65,19 +65,19 @@ std::int32_t parse_number_value(Compiler& c, const ConfigVariable& row) {
 }
 
 // Stores an integer or boolean setting: StartupVideoMode as 32 bits, a word slot as the low 16 bits.
-void store_number(Compiler& c, const ConfigVariable& row, std::int32_t value) {
+void store_number(ConfigState& config, const ConfigVariable& row, std::int32_t value) {
     auto bits = static_cast<std::uint32_t>(value);
     if (row.name == VIDEO_MODE) {
-        store_u16(c.config.area, CONFIG_VIDEO_MODE_HIGH, bits >> 16);
-        store_u16(c.config.area, CONFIG_VIDEO_MODE_LOW, bits & 0xFFFF);
+        store_u16(config.area, CONFIG_VIDEO_MODE_HIGH, bits >> 16);
+        store_u16(config.area, CONFIG_VIDEO_MODE_LOW, bits & 0xFFFF);
     } else if (row.slot.kind == CS_WORD) {
-        store_u16(c.config.area, static_cast<std::size_t>(row.slot.offset), bits & 0xFFFF);
+        store_u16(config.area, static_cast<std::size_t>(row.slot.offset), bits & 0xFFFF);
     }
 }
 
 // text_value: constant string; KbdPath gains a closing backslash, DefaultExt is lower-cased
 std::string parse_text_value(Compiler& c, const ConfigVariable& row) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::string text;
     parse_constant_string_copy(c, text);
     if (row.name == KBD_PATH && !text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
@@ -91,11 +91,11 @@ std::string parse_text_value(Compiler& c, const ConfigVariable& row) {
 }
 
 // Stores a string setting: length, text and a zero filling the rest of the slot.
-void store_text(Compiler& c, const ConfigVariable& row, const std::string& text) {
+void store_text(ConfigState& config, const ConfigVariable& row, const std::string& text) {
     if (row.slot.kind != CS_STRING) return;
     auto at = static_cast<std::size_t>(row.slot.offset);
-    store_u16(c.config.area, at + 2, static_cast<std::uint32_t>(text.size()));
-    auto field = c.config.area.begin() + static_cast<std::ptrdiff_t>(at + 4);
+    store_u16(config.area, at + 2, static_cast<std::uint32_t>(text.size()));
+    auto field = config.area.begin() + static_cast<std::ptrdiff_t>(at + 4);
     std::fill_n(field, row.slot.capacity + 1, std::uint8_t{0});
     std::copy(text.begin(), text.end(), field);
 }
@@ -104,12 +104,12 @@ void store_text(Compiler& c, const ConfigVariable& row, const std::string& text)
 void compile_config_assignment(Compiler& c) {
     const ConfigVariable& row = expect_config_variable(c);
     if ((row.flags & CF_CONFIG_FORBIDDEN) && row.name != VIDEO_MODE) report_here(c.session, Msg::OPTION_IN_CONFIG);
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_ASSIGN);
     switch (row.type) {
         case T_BOOL:
-        case T_INT: store_number(c, row, parse_number_value(c, row)); break;
-        case T_STRING: store_text(c, row, parse_text_value(c, row)); break;
+        case T_INT: store_number(c.config, row, parse_number_value(c, row)); break;
+        case T_STRING: store_text(c.config, row, parse_text_value(c, row)); break;
         default: report_here(c.session, Msg::INVALID_CONFIG_TYPE);
     }
 }
@@ -126,17 +126,17 @@ void compile_config_item(Compiler& c) {
 }  // namespace
 
 void compile_config_block(Compiler& c) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     c.config.hasBlock = true;
-    if (!(c.source.systemMode && c.session.options.configNotInterface)) {
+    if (!(c.lex.systemMode && c.session.options.configNotInterface)) {
         c.config.interfaceUnit = true;
         if (c.code.size != 0) report_here(c.session, Msg::DECLARATIONS_BEFORE_CONFIG);
     }
-    c.code.context = CONTEXT_CONFIG;
-    next_token(c);
+    c.parse.context = CONTEXT_CONFIG;
+    next_token(c.lex);
     while (c.lex.current.code != TK_ENDCONFIG && c.lex.current.code != TK_EOF) compile_config_item(c);
     if (c.lex.current.code == TK_EOF) report_here(c.session, Msg::EOF_IN, {"'config'", start.line, start.column});
-    next_token(c);
-    sym_check_scope(c, c.syms.local, false);
+    next_token(c.lex);
+    sym_check_scope(c.syms, c.syms.local, false);
     console_progress(c.session);
 }

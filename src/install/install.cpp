@@ -6,11 +6,12 @@
 #include "base/diagnostics.h"
 #include "base/files.h"
 #include "base/little_endian.h"
-#include "compiler.h"
 #include "install/burn_in.h"
 #include "install/interface_block.h"
 #include "install/separate_files.h"
+#include "output/compiled_file.h"
 #include "symbols/config.h"
+#include "symbols/state.h"
 
 namespace {
 
@@ -22,52 +23,54 @@ constexpr const char* SEPARATE_FILES_QUESTION = "Create separate automatically-l
 constexpr std::size_t ANSWER_SIZE = 80;
 
 // Whether the unit's settings ask for separate files in any case.
-bool separate_files_forced(const Compiler& c) {
-    return (load_u16(c.config.area, CONFIG_GUI_STARTUP_FLAGS) & GUI_SEPARATE_FILES) != 0;
+bool separate_files_forced(const ConfigState& config) {
+    return (load_u16(config.area, CONFIG_GUI_STARTUP_FLAGS) & GUI_SEPARATE_FILES) != 0;
 }
 
 // Asks whether to write separate files instead; no without prompting and at the end of input.
-bool separate_files_wanted(Compiler& c) {
-    if (c.session.options.noPrompt) return false;
+bool separate_files_wanted(Session& session) {
+    if (session.options.noPrompt) return false;
     std::string answer;
-    prompt_line(c.session, SEPARATE_FILES_QUESTION, answer, ANSWER_SIZE);
+    prompt_line(session, SEPARATE_FILES_QUESTION, answer, ANSWER_SIZE);
     return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y');
 }
 
 // Writes the separate files; true when they were written, which the closing line then tells.
-bool install_separate_files(Compiler& c, bool haveData) {
-    if (!write_separate_files(c, haveData)) return false;
-    console_line(c.session, "Installation successful! Separate interface file(s) created.");
+bool install_separate_files(Session& session, const FinishedUnit& unit, bool haveData) {
+    if (!write_separate_files(session, unit, haveData)) return false;
+    console_line(session, "Installation successful! Separate interface file(s) created.");
     return true;
 }
 
 
 // Falls back to separate files after a failed burn-in (asking unless -s or the settings decide), or writes them
 // beside a burned editor when the settings ask for them; true when any was written.
-bool offer_separate_files(Compiler& c, bool haveData, bool burned) {
-    bool forced = c.session.options.separateFiles || separate_files_forced(c);
-    if (!burned && !c.session.options.separateFiles) console_line(c.session, "Unable to burn in interface - continuing...");
-    if (!forced && !separate_files_wanted(c)) return false;
-    return install_separate_files(c, haveData);
+bool offer_separate_files(Session& session, const FinishedUnit& unit, bool haveData, bool burned) {
+    bool forced = session.options.separateFiles || separate_files_forced(unit.config);
+    if (!burned && !session.options.separateFiles) console_line(session, "Unable to burn in interface - continuing...");
+    if (!forced && !separate_files_wanted(session)) return false;
+    return install_separate_files(session, unit, haveData);
 }
 
 }  // namespace
 
-void claim_installed_files(Compiler& c) {
-    if (!c.session.options.separateFiles) {
-        find_editor(c);
-        claim_output(c.session, c.session.options.editorName);
+void claim_installed_files(Session& session, const FinishedUnit& unit) {
+    if (!session.options.separateFiles) {
+        find_editor(session);
+        claim_output(session, session.options.editorName);
     }
-    if (!interface_data_empty(c)) claim_output(c.session, separate_file_name(c.session.options.editorName, SEPARATE_INTERFACE));
-    if (c.config.hasBlock) claim_output(c.session, separate_file_name(c.session.options.editorName, SEPARATE_SETTINGS));
+    if (!interface_data_empty(unit.code, unit.syms, unit.keys))
+        claim_output(session, separate_file_name(session.options.editorName, SEPARATE_INTERFACE));
+    if (unit.config.hasBlock) claim_output(session, separate_file_name(session.options.editorName, SEPARATE_SETTINGS));
 }
 
-bool install_interface(Compiler& c) {
-    prepare_interface_head(c);
-    std::uint32_t dataSize = interface_data_size(c);
-    bool burned = !c.session.options.separateFiles && burn_into_executable(c, dataSize);
+bool install_interface(Session& session, const FinishedUnit& unit) {
+    prepare_interface_head(unit);
+    std::uint32_t dataSize = interface_data_size(unit.code, unit.syms, unit.keys);
+    bool burned = !session.options.separateFiles && burn_into_executable(session, unit, dataSize);
     bool installed = burned;
-    if (!burned || separate_files_forced(c)) installed = offer_separate_files(c, dataSize != 0, burned) || burned;
-    if (!installed) report_nowhere(c.session, Msg::BURN_IN_ERROR, {c.session.options.editorName});
+    if (!burned || separate_files_forced(unit.config))
+        installed = offer_separate_files(session, unit, dataSize != 0, burned) || burned;
+    if (!installed) report_nowhere(session, Msg::BURN_IN_ERROR, {session.options.editorName});
     return installed;
 }

@@ -6,11 +6,12 @@
 #include "base/chars.h"
 #include "base/file_names.h"
 #include "base/files.h"
-#include "compiler.h"
+#include "codegen/state.h"
 #include "defs/key_definitions.h"
 #include "output/compiled_file.h"
 #include "platform/platform.h"
 #include "symbols/config.h"
+#include "symbols/state.h"
 
 namespace {
 
@@ -50,18 +51,19 @@ void append(std::vector<std::uint8_t>& block, const std::uint8_t* data, std::siz
 
 }  // namespace
 
-bool interface_data_empty(const Compiler& c) {
-    return c.keys.area.size() <= KEY_AREA_EMPTY_SIZE && c.syms.publics.size() <= EMPTY_PUBLICS_SIZE &&
-           c.code.size == 0;
+bool interface_data_empty(const CodeBuffer& code, const SymbolTables& syms, const KeyState& keys) {
+    return keys.area.size() <= KEY_AREA_EMPTY_SIZE && syms.publics.size() <= EMPTY_PUBLICS_SIZE && code.size == 0;
 }
 
-std::uint32_t interface_data_size(const Compiler& c) {
-    if (interface_data_empty(c)) return 0;
-    return static_cast<std::uint32_t>(key_definition_block(c).size() + c.syms.publics.size()) +
-           static_cast<std::uint32_t>(c.code.size);
+std::uint32_t interface_data_size(const CodeBuffer& code, const SymbolTables& syms, const KeyState& keys) {
+    if (interface_data_empty(code, syms, keys)) return 0;
+    return static_cast<std::uint32_t>(key_definition_block(keys).size() + syms.publics.size()) +
+           static_cast<std::uint32_t>(code.size);
 }
 
-void prepare_interface_head(Compiler& c) { fill_config_head(c, key_definition_block(c).size(), c.syms.publics.size()); }
+void prepare_interface_head(const FinishedUnit& unit) {
+    fill_config_head(unit, key_definition_block(unit.keys).size(), unit.syms.publics.size());
+}
 
 std::string abbreviate_home(const std::string& path, const std::string& home) {
     std::string prefix = without_trailing_separators(home);
@@ -71,23 +73,23 @@ std::string abbreviate_home(const std::string& path, const std::string& home) {
     return "~" + path.substr(prefix.size());
 }
 
-std::string recorded_source_name(const Compiler& c, const std::string& home) {
-    std::string name = c.session.options.sourceName;
-    if (c.session.options.quiet && c.session.options.noPrompt) name = beside_numbered_directory(name);
+std::string recorded_source_name(const Session& session, const std::string& home) {
+    std::string name = session.options.sourceName;
+    if (session.options.quiet && session.options.noPrompt) name = beside_numbered_directory(name);
     name = abbreviate_home(name, home);
     if (name.size() >= CONFIG_SOURCE_NAME_SIZE) name.resize(CONFIG_SOURCE_NAME_SIZE - 1);
     return name;
 }
 
-std::size_t write_interface_block(Compiler& c, int slot) {
-    std::string name = recorded_source_name(c, platform::home_directory());
-    auto field = c.config.area.begin() + CONFIG_SOURCE_NAME;
+std::size_t write_interface_block(Session& session, const FinishedUnit& unit, int slot) {
+    std::string name = recorded_source_name(session, platform::home_directory());
+    auto field = unit.config.area.begin() + CONFIG_SOURCE_NAME;
     std::fill_n(field, CONFIG_SOURCE_NAME_SIZE, std::uint8_t{0});
     std::copy(name.begin(), name.end(), field);
-    std::vector<std::uint8_t> block(c.config.area.begin(), c.config.area.begin() + CONFIG_HEAD_SIZE);
-    std::vector<std::uint8_t> keys = key_definition_block(c);
+    std::vector<std::uint8_t> block(unit.config.area.begin(), unit.config.area.begin() + CONFIG_HEAD_SIZE);
+    std::vector<std::uint8_t> keys = key_definition_block(unit.keys);
     append(block, keys.data(), keys.size());
-    append(block, c.syms.publics.data(), c.syms.publics.size());
-    append(block, c.code.bytes.get(), static_cast<std::size_t>(c.code.size));
-    return write_slot(c.session, slot, block.data(), block.size()) ? block.size() : 0;
+    append(block, unit.syms.publics.data(), unit.syms.publics.size());
+    append(block, unit.code.bytes.get(), static_cast<std::size_t>(unit.code.size));
+    return write_slot(session, slot, block.data(), block.size()) ? block.size() : 0;
 }

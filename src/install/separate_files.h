@@ -3,7 +3,8 @@
 #pragma once
 #include <string>
 
-struct Compiler;
+struct FinishedUnit;
+struct Session;
 
 // Which separate file.
 enum SeparateFile {
@@ -17,4 +18,4 @@ std::string separate_file_name(const std::string& editorName, SeparateFile which
 // Writes kiteui.dat (when there is interface data) and kitecfg.dat (when the unit had a config block): each is
 // announced, locked against other installs and written whole to a work file, then both replace their files in
 // one step (both or neither); false when they could not be written (failures are fatal outside the lenient mode).
-bool write_separate_files(Compiler& c, bool haveData);
+bool write_separate_files(Session& session, const FinishedUnit& unit, bool haveData);

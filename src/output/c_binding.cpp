@@ -6,9 +6,11 @@
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
-#include "compiler.h"
+#include "codegen/state.h"
+#include "defs/state.h"
 #include "output/debug_section.h"
 #include "platform/platform.h"
+#include "symbols/state.h"
 #include "symbols/types.h"
 
 namespace {
@@ -35,9 +37,9 @@ bool reserved_in_c(const std::string& name) {
 }
 
 // The symbols a stretch is cut at, by offset (declaration order breaking ties): marked routines or KeyDefs.
-std::vector<const Symbol*> cut_symbols(const Compiler& c, bool keyTables, std::size_t size) {
+std::vector<const Symbol*> cut_symbols(const SymbolTables& syms, bool keyTables, std::size_t size) {
     std::vector<const Symbol*> cuts;
-    for (const Symbol* s = c.syms.global.first; s != nullptr; s = s->next) {
+    for (const Symbol* s = syms.global.first; s != nullptr; s = s->next) {
         bool cut = keyTables ? s->kind == SYM_KEYDEF : s->bindingMember && (s->flags & SF_DEFINED);
         if (cut && s->offset >= 0 && static_cast<std::size_t>(s->offset) <= size) cuts.push_back(s);
     }
@@ -56,23 +58,23 @@ void add_members(std::vector<BindingMember>& members, const char* baseName, cons
 }
 
 // The byte at a position of the code followed by the key-table area.
-std::uint8_t byte_at(const Compiler& c, std::size_t position) {
-    const auto codeSize = static_cast<std::size_t>(c.code.size);
-    return position < codeSize ? c.code.bytes[position] : c.keys.area[position - codeSize];
+std::uint8_t byte_at(const CodeBuffer& code, const KeyState& keys, std::size_t position) {
+    const auto codeSize = static_cast<std::size_t>(code.size);
+    return position < codeSize ? code.bytes[position] : keys.area[position - codeSize];
 }
 
 // A member's byte lines: "0x" and two digits each, ", " between them, a line ended after 12 bytes with ", " (but
 // not after the last byte of the code), the bytes left over on a shorter last line.
-std::string byte_lines(const Compiler& c, const BindingMember& member) {
+std::string byte_lines(const CodeBuffer& code, const KeyState& keys, const BindingMember& member) {
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string text, line;
     for (std::size_t position = member.from; position < member.to; ++position) {
-        const std::uint8_t byte = byte_at(c, position);
+        const std::uint8_t byte = byte_at(code, keys, position);
         line += line.empty() ? "  0x" : ", 0x";
         line += DIGITS[byte >> 4];
         line += DIGITS[byte & 15];
         if (line.size() <= BYTE_LINE_LIMIT) continue;
-        if (position + 1 != static_cast<std::size_t>(c.code.size)) line += ", ";
+        if (position + 1 != static_cast<std::size_t>(code.size)) line += ", ";
         text += line + LINE_END;
         line.clear();
     }
@@ -80,42 +82,44 @@ std::string byte_lines(const Compiler& c, const BindingMember& member) {
 }
 
 // Reports the first member whose name C cannot take, at its symbol's declaration.
-void check_member_names(Compiler& c, const std::vector<BindingMember>& members) {
+void check_member_names(Session& session, const std::vector<BindingMember>& members) {
     for (const BindingMember& member : members) {
         if (member.symbol == nullptr || valid_member_name(member.name)) continue;
         const Symbol& s = *member.symbol;
-        report_at(c.session, Msg::NOT_A_C_MEMBER, s.declFile, s.declLine, s.declColumn, {member.name});
+        report_at(session, Msg::NOT_A_C_MEMBER, s.declared, {member.name});
     }
 }
 
 // Writes an output's text to its work file, which stays marked for deletion until the outputs are put in place.
-void write_output(Compiler& c, int slot, const std::string& text) {
-    if (slot >= 0) write_slot(c.session, slot, text.data(), text.size());
+void write_output(Session& session, int slot, const std::string& text) {
+    if (slot >= 0) write_slot(session, slot, text.data(), text.size());
 }
 
 // Writes the debug section to a work file of its own; its slot.
-int write_debug_file(Compiler& c) {
-    const std::vector<std::uint8_t> section = debug_section(c);
-    int slot = create_output_file(c.session, debug_file_name(c));
-    if (slot >= 0) write_slot(c.session, slot, section.data(), section.size());
+int write_debug_file(Session& session, const DebugRecords& debug) {
+    const std::vector<std::uint8_t> section = debug_section(session, debug);
+    int slot = create_output_file(session, debug_file_name(session));
+    if (slot >= 0) write_slot(session, slot, section.data(), section.size());
     return slot;
 }
 
 }  // namespace
 
-std::string debug_file_name(Compiler& c) {
+std::string debug_file_name(Session& session) {
     std::string name;
-    make_file_name(c.session, name, c.session.options.sourceName, ".mac", true);
+    make_file_name(session, name, session.options.sourceName, ".mac", true);
     return name;
 }
 
-bool writes_debug_file(const Compiler& c) { return c.session.options.cBinding && c.session.options.debugInfo && is_system_source(c.session); }
+bool writes_debug_file(const Session& session) {
+    return session.options.cBinding && session.options.debugInfo && is_system_source(session);
+}
 
-std::vector<BindingMember> binding_members(const Compiler& c) {
-    const auto codeSize = static_cast<std::size_t>(c.code.size);
+std::vector<BindingMember> binding_members(const CodeBuffer& code, const SymbolTables& syms, const KeyState& keys) {
+    const auto codeSize = static_cast<std::size_t>(code.size);
     std::vector<BindingMember> members;
-    add_members(members, CODE_BASE, cut_symbols(c, false, codeSize), 0, codeSize);
-    add_members(members, KEYS_BASE, cut_symbols(c, true, c.keys.area.size()), codeSize, c.keys.area.size());
+    add_members(members, CODE_BASE, cut_symbols(syms, false, codeSize), 0, codeSize);
+    add_members(members, KEYS_BASE, cut_symbols(syms, true, keys.area.size()), codeSize, keys.area.size());
     return members;
 }
 
@@ -131,21 +135,22 @@ std::string binding_header(const std::vector<BindingMember>& members) {
     return text + "} BindStuff;" + LINE_END + LINE_END + "extern BindStuff bind_stuff;" + LINE_END;
 }
 
-std::string binding_source(const Compiler& c, const std::vector<BindingMember>& members) {
+std::string binding_source(const CodeBuffer& code, const KeyState& keys, const std::vector<BindingMember>& members) {
     std::string text = std::string("#include \"../local.h\"") + LINE_END + "#include \"bind.h\"" + LINE_END + LINE_END +
                        "BindStuff bind_stuff = {" + LINE_END;
-    for (const BindingMember& member : members) text += std::string("{") + LINE_END + byte_lines(c, member) + "}," + LINE_END;
+    for (const BindingMember& member : members)
+        text += std::string("{") + LINE_END + byte_lines(code, keys, member) + "}," + LINE_END;
     return text + "};" + LINE_END;
 }
 
-void write_c_binding(Compiler& c) {
-    const std::vector<BindingMember> members = binding_members(c);
-    check_member_names(c, members);
-    open_output(c.session);
-    write_output(c, c.session.files.outputSlot, binding_source(c, members));
-    c.session.files.headerSlot = create_output_file(c.session, c.session.options.headerName);
-    write_output(c, c.session.files.headerSlot, binding_header(members));
-    int debugSlot = writes_debug_file(c) ? write_debug_file(c) : -1;
-    if (commit_outputs(c.session, {c.session.files.outputSlot, c.session.files.headerSlot, debugSlot}))
+void write_c_binding(Session& session, const CodeBuffer& code, const SymbolTables& syms, const KeyState& keys) {
+    const std::vector<BindingMember> members = binding_members(code, syms, keys);
+    check_member_names(session, members);
+    open_output(session);
+    write_output(session, session.files.outputSlot, binding_source(code, keys, members));
+    session.files.headerSlot = create_output_file(session, session.options.headerName);
+    write_output(session, session.files.headerSlot, binding_header(members));
+    int debugSlot = writes_debug_file(session) ? write_debug_file(session, code.debug) : -1;
+    if (commit_outputs(session, {session.files.outputSlot, session.files.headerSlot, debugSlot}))
         platform::keep_on_interrupt(STALE_OUTPUT_KEY);
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/diagnostics.h"
-#include "compiler.h"
+#include "codegen/state.h"
 #include "symbols/config.h"
 
 namespace {
@@ -46,17 +46,20 @@ std::vector<DebugVariable> ordered_variables(const DebugRecords& d) {
 }
 
 // The counts record: procedures, locals and parameters, globals, line records, source files.
-std::string counts_record(const DebugRecords& d, const std::vector<DebugVariable>& variables) {
+std::string counts_record(const DebugRecords& d, const std::vector<DebugVariable>& variables, std::size_t files) {
     auto globals = std::count_if(variables.begin(), variables.end(), [](const DebugVariable& v) { return v.procedure == 0; });
     auto locals = static_cast<std::int32_t>(variables.size()) - static_cast<std::int32_t>(globals);
     return debug_record(field16(4, static_cast<std::int32_t>(d.procedures.size())) + field16(4, locals) +
                         field16(4, static_cast<std::int32_t>(globals)) +
                         field16(4, static_cast<std::int32_t>(d.lines.size())) +
-                        field16(4, static_cast<std::int32_t>(d.files.size())));
+                        field16(4, static_cast<std::int32_t>(files)));
 }
 
+// The debugger's number of a source: its number in the sources' registry, counted from 1.
+int debugger_file(int file) { return file + 1; }
+
 // One file record: number, last-write date and time, full path.
-std::string file_record(int number, const DebugFile& file) {
+std::string file_record(int number, const SourceFile& file) {
     return debug_record(field16(4, number) + format_message("%4lx%4lx", {file.date, file.time}), file.path);
 }
 
@@ -68,7 +71,7 @@ std::string procedure_record(const DebugProcedure& p, const std::vector<DebugVar
     auto last = std::partition_point(first, variables.end(), [&](const DebugVariable& v) { return variable_rank(v) <= p.number; });
     auto count = last - first;
     auto index = first - variables.begin();
-    return debug_record(field16(2, p.file) + field16(4, p.number) + field16(4, p.start) + field16(4, p.end) +
+    return debug_record(field16(2, debugger_file(p.file)) + field16(4, p.number) + field16(4, p.start) + field16(4, p.end) +
                             field16(4, static_cast<std::int32_t>(count)) + field16(4, static_cast<std::int32_t>(index)) +
                             field16(4, p.resultType) + field16(4, p.kind),
                         p.name);
@@ -76,12 +79,12 @@ std::string procedure_record(const DebugProcedure& p, const std::vector<DebugVar
 
 // One variable record: file, offset, type, size, name.
 std::string variable_record(const DebugVariable& v) {
-    return debug_record(field16(2, v.file) + offset_field(v.offset) + field16(4, v.type) + field16(4, v.size), v.name);
+    return debug_record(field16(2, debugger_file(v.file)) + offset_field(v.offset) + field16(4, v.type) + field16(4, v.size), v.name);
 }
 
 // One line record: file, code offset, line number (its low 16 bits).
 std::string line_record(const DebugLine& line) {
-    return debug_record(field16(2, line.file) + field16(4, line.offset) + field16(4, line.line));
+    return debug_record(field16(2, debugger_file(line.file)) + field16(4, line.offset) + field16(4, line.line));
 }
 
 // The procedure records by number.
@@ -103,14 +106,15 @@ std::vector<std::uint8_t> debug_header() {
 
 }  // namespace
 
-std::vector<std::uint8_t> debug_section(const Compiler& c) {
-    const DebugRecords& d = c.debug;
-    const std::vector<DebugVariable> variables = ordered_variables(d);
-    std::string records = counts_record(d, variables);
-    for (std::size_t i = 0; i < d.files.size(); ++i) records += file_record(static_cast<int>(i + 1), d.files[i]);
-    for (const DebugProcedure& p : ordered_procedures(d)) records += procedure_record(p, variables);
+std::vector<std::uint8_t> debug_section(const Session& session, const DebugRecords& debug) {
+    const std::vector<DebugVariable> variables = ordered_variables(debug);
+    const std::vector<SourceFile>& files = session.sources;
+    std::string records = counts_record(debug, variables, files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        records += file_record(debugger_file(static_cast<int>(i)), files[i]);
+    for (const DebugProcedure& p : ordered_procedures(debug)) records += procedure_record(p, variables);
     for (const DebugVariable& v : variables) records += variable_record(v);
-    for (const DebugLine& line : d.lines) records += line_record(line);
+    for (const DebugLine& line : debug.lines) records += line_record(line);
     std::vector<std::uint8_t> section = debug_header();
     section.insert(section.end(), records.begin(), records.end());
     return section;

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-struct Compiler;
+struct DebugRecords;
+struct Session;
 
 // The whole section: header, counts, files, procedures, variables (procedure by procedure, then the globals), lines.
-std::vector<std::uint8_t> debug_section(const Compiler& c);
+std::vector<std::uint8_t> debug_section(const Session& session, const DebugRecords& debug);

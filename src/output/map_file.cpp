@@ -6,7 +6,7 @@
 #include "base/diagnostics.h"
 #include "base/file_names.h"
 #include "base/files.h"
-#include "compiler.h"
+#include "codegen/state.h"
 #include "symbols/types.h"
 
 namespace {
@@ -51,8 +51,8 @@ const char* kind_label(int kind) {
 }
 
 // Whether the summary of this unit shows a kind.
-bool shown_in_summary(const Compiler& c, const MapKindRow& row) {
-    return row.shown == Shown::ALWAYS || (row.shown == Shown::SYSTEM && is_system_source(c.session));
+bool shown_in_summary(const Session& session, const MapKindRow& row) {
+    return row.shown == Shown::ALWAYS || (row.shown == Shown::SYSTEM && is_system_source(session));
 }
 
 // The name column of an entry line: a name of up to 65 characters whole (padded to 32), a longer one as "..."
@@ -65,8 +65,8 @@ std::string map_name_column(std::string_view name) {
 }
 
 // The head: the source's name, an empty line and the column titles.
-std::string map_head(const Compiler& c) {
-    return "Map file of: " + c.session.options.sourceName + LINE_END + LINE_END + std::string(47, ' ') + "Code   Stack" + LINE_END;
+std::string map_head(const Session& session) {
+    return "Map file of: " + session.options.sourceName + LINE_END + LINE_END + std::string(47, ' ') + "Code   Stack" + LINE_END;
 }
 
 // One entry line: label, marker, name, code size and stack need.
@@ -76,12 +76,12 @@ std::string entry_line(const MapEntry& entry) {
 }
 
 // The summary: the total of every kind shown, then their sum.
-std::string map_summary(const Compiler& c) {
+std::string map_summary(const Session& session, const MapRecords& map) {
     std::string text = std::string(LINE_END) + std::string(25, ' ') + "*** Summary ***" + LINE_END + LINE_END;
     std::int64_t sum = 0;
     for (const MapKindRow& row : MAP_KINDS) {
-        if (!shown_in_summary(c, row)) continue;
-        std::int64_t total = c.map.totals[static_cast<std::size_t>(row.kind)];
+        if (!shown_in_summary(session, row)) continue;
+        std::int64_t total = map.totals[static_cast<std::size_t>(row.kind)];
         sum += total;
         text += row.label + std::string(34, ' ') + format_message("%8ld", {total}) + LINE_END;
     }
@@ -89,17 +89,17 @@ std::string map_summary(const Compiler& c) {
 }
 
 // The whole text of the map file.
-std::string map_file_text(const Compiler& c) {
-    std::string text = map_head(c);
-    for (const MapEntry& entry : c.map.entries) text += entry_line(entry);
-    return text + map_summary(c);
+std::string map_file_text(const Session& session, const MapRecords& map) {
+    std::string text = map_head(session);
+    for (const MapEntry& entry : map.entries) text += entry_line(entry);
+    return text + map_summary(session, map);
 }
 
 }  // namespace
 
-void write_map_file(Compiler& c) {
-    if (c.session.files.mapSlot < 0) return;
-    write_map_text(c.session, map_file_text(c));
-    set_delete_on_close(c.session, c.session.files.mapSlot, false);
-    c.session.files.mapKept = true;
+void write_map_file(Session& session, const MapRecords& map) {
+    if (session.files.mapSlot < 0) return;
+    write_map_text(session, map_file_text(session, map));
+    set_delete_on_close(session, session.files.mapSlot, false);
+    session.files.mapKept = true;
 }

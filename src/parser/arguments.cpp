@@ -102,22 +102,22 @@ const DefinitionArgument* definition_argument(int type) {
 
 // Loads the value of an argument left out at the end of the list.
 void load_default(Compiler& c, const Argument& arg, std::string_view command) {
-    if ((arg.type & TYPE_PROCREF) || (arg.passing & PM_EMPTY)) emit_load_int(c, -1);
-    else if (arg.type & TYPE_NUMERIC) emit_load_int(c, equal_nocase(command, "SubStr") ? SUBSTR_DEFAULT_LENGTH : 0);
-    else if ((arg.type & TYPE_STRING_CLASS) && (arg.type & TYPE_REFERENCE)) emit_load_int(c, 0);
-    else emit_load_string(c, "");
+    if ((arg.type & TYPE_PROCREF) || (arg.passing & PM_EMPTY)) emit_load_int(c.code, -1);
+    else if (arg.type & TYPE_NUMERIC) emit_load_int(c.code, equal_nocase(command, "SubStr") ? SUBSTR_DEFAULT_LENGTH : 0);
+    else if ((arg.type & TYPE_STRING_CLASS) && (arg.type & TYPE_REFERENCE)) emit_load_int(c.code, 0);
+    else emit_load_string(c.code, "", in_code(c));
 }
 
 // Loads the address of a variable: the slot's content when the slot holds the address, else the slot's own.
 void load_variable_address(Compiler& c, const Symbol& variable) {
-    if ((variable.type & TYPE_ADDRESS) && !(variable.type & TYPE_ARRAY)) emit_load_slot(c, variable.global, variable.offset);
-    else emit_address_of(c, variable.global, variable.offset);
+    if ((variable.type & TYPE_ADDRESS) && !(variable.type & TYPE_ARRAY)) emit_load_slot(c.code, variable.global, variable.offset);
+    else emit_address_of(c.code, variable.global, variable.offset);
 }
 
 // Loads the maximum length of a string variable: a `var string` parameter's length slot, else a literal.
 void load_maximum_length(Compiler& c, const Symbol& variable) {
-    if (variable.type & TYPE_REFERENCE) emit_load_slot(c, variable.global, variable.offset - VAR_STRING_LENGTH_SLOT);
-    else emit_load_int(c, (variable.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : variable.size);
+    if (variable.type & TYPE_REFERENCE) emit_load_slot(c.code, variable.global, variable.offset - VAR_STRING_LENGTH_SLOT);
+    else emit_load_int(c.code, (variable.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : variable.size);
 }
 
 // Marks an integer variable as given a value by the command it is passed to.
@@ -129,14 +129,14 @@ void mark_assigned(Symbol& variable) {
 void push_through_temp(Compiler& c, int op, std::int32_t capacity) {
     std::int32_t at = c.code.size;
     alloc_temp(c, capacity);
-    patch_byte(c, at, op);
-    emit_byte(c, capacity);
+    patch_byte(c.code, at, op);
+    emit_byte(c.code, capacity);
 }
 
 // Pushes an opcode that may be a plain PUSH, merged with a load of 0 or 1 just before.
 void emit_push_opcode(Compiler& c, int op) {
-    if (op == OP_PUSH) emit_push(c);
-    else emit_opcode(c, op);
+    if (op == OP_PUSH) emit_push(c.code);
+    else emit_opcode(c.code, op);
 }
 
 // Pushes an argument by its passing kind.
@@ -147,11 +147,11 @@ void push_argument(Compiler& c, const Argument& arg) {
     }
     int kind = arg.passing & PASSING_KIND_MASK;
     if (kind < 0 || kind >= static_cast<int>(std::size(PASSING_FORMS)) || !PASSING_FORMS[kind].valid) {
-        report_syntax_error(c);
+        report_syntax_error(c.lex);
         return;
     }
     const PassingForm& form = PASSING_FORMS[kind];
-    if (form.textAddress) emit_opcode(c, OP_INC), emit_opcode(c, OP_INC);
+    if (form.textAddress) emit_opcode(c.code, OP_INC), emit_opcode(c.code, OP_INC);
     if (form.terminatedCopy) push_through_temp(c, OP_PUSHCSTR, TERMINATED_COPY_CAPACITY);
     else if (form.push) emit_push_opcode(c, form.push);
     if (!form.lengthPush) return;
@@ -161,15 +161,15 @@ void push_argument(Compiler& c, const Argument& arg) {
 
 // reference: name, its code offset loaded through the program table (347 where far offsets are checked)
 void compile_reference(Compiler& c, Symbol& target, const char* offsetName) {
-    const SourcePlace name = token_place(c);
+    const SourcePlace name = token_place(c.lex);
     std::int32_t operand = 0;
-    if (code_room(c, 3)) {
-        emit_opcode(c, OP_LDLITINT);
+    if (code_room(c.code, 3)) {
+        emit_opcode(c.code, OP_LDLITINT);
         operand = emit_routine_reference(c, target);
     }
     if (offsetName && (operand < LITINT_MIN || operand > LITINT_MAX))
         report_here(c.session, Msg::LDLITINT_OFFSET, {source_name(c.session, name.file), name.line, name.column, offsetName, operand});
-    next_token(c);
+    next_token(c.lex);
 }
 
 // procedure_argument: name of a procedure
@@ -185,31 +185,31 @@ void compile_definition_argument(Compiler& c, const DefinitionArgument& row) {
         compile_reference(c, *symbol, row.offsetName);
         return;
     }
-    emit_load_slot(c, symbol->global, symbol->offset);
-    next_token(c);
+    emit_load_slot(c.code, symbol->global, symbol->offset);
+    next_token(c.lex);
 }
 
 // menu_or_integer_argument: name of a menu, or an integer variable whose value is passed as a long
 void compile_menu_or_integer_argument(Compiler& c, Argument& arg) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c)) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c.syms, current_name(c.lex)) : nullptr;
     if (symbol && symbol->kind == SYM_MENU) {
         compile_reference(c, *symbol, "menu integer ptr");
         return;
     }
-    if (Symbol* variable = expect_integer_variable(c)) emit_load_variable(c, variable->global, variable->offset, variable->type & TYPE_ADDRESS);
+    if (Symbol* variable = expect_integer_variable(c)) emit_load_variable(c.code, variable->global, variable->offset, variable->type & TYPE_ADDRESS);
     arg.passing = PK_LONG;
 }
 
 // register_argument: name of a register record, passed by its address (the command fills it)
 void compile_register_argument(Compiler& c) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c)) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c.syms, current_name(c.lex)) : nullptr;
     if (!symbol || symbol->kind != SYM_DATA || symbol->type != T_REGISTER) {
         report_here(c.session, Msg::TYPE_EXPECTED, {"Register"});
         return;
     }
     symbol->flags |= SF_USED | SF_ASSIGNED;
-    next_token(c);
-    emit_address_of(c, symbol->global, symbol->offset);
+    next_token(c.lex);
+    emit_address_of(c.code, symbol->global, symbol->offset);
 }
 
 // variable_argument: name ['.' member] of an integer or string variable, passed by its address
@@ -220,7 +220,7 @@ void compile_variable_argument(Compiler& c, Argument& arg) {
         report_expected(c, "variable");
         return;
     }
-    next_token(c);
+    next_token(c.lex);
     mark_assigned(*symbol);
     load_variable_address(c, *symbol);
     arg.variable = symbol;
@@ -253,7 +253,7 @@ void compile_argument_value(Compiler& c, Argument& arg) {
         case T_MENU_INT_PTR: compile_menu_or_integer_argument(c, arg); break;
         default:
             if (const DefinitionArgument* row = definition_argument(arg.type)) compile_definition_argument(c, *row);
-            else report_syntax_error(c);
+            else report_syntax_error(c.lex);
     }
 }
 
@@ -274,7 +274,7 @@ void compile_arguments(Compiler& c, std::span<const ParamEntry> params, int opti
             arg.defaulted = true;
         } else {
             if (j > 0) expect_punctuation(c, TK_COMMA);
-            if (left_empty(c, arg, j == count - 1)) emit_load_int(c, -1);
+            if (left_empty(c, arg, j == count - 1)) emit_load_int(c.code, -1);
             else compile_argument_value(c, arg);
         }
         push_argument(c, arg);

@@ -28,11 +28,11 @@ constexpr std::int32_t UNROLL_LIMIT = 255;
 // Reserves the temporary that receives a string result of a length and pushes its address.
 void reserve_string_result(Compiler& c, std::int32_t length) {
     alloc_temp(c, length);
-    emit_push(c);
+    emit_push(c.code);
 }
 
 // Stores the string a command just returned into that temporary.
-void store_string_result(Compiler& c, std::int32_t length) { emit_op_byte(c, OP_STSTR, length); }
+void store_string_result(Compiler& c, std::int32_t length) { emit_op_byte(c.code, OP_STSTR, length); }
 
 // The parameter entries of a procedure's signature (a count entry, then type and passing kind per parameter).
 std::vector<ParamEntry> signature_params(const Symbol& procedure) {
@@ -49,20 +49,20 @@ void compile_repeat(Compiler& c, int code) {
     parse_numeric_expression(c, count);
     std::int32_t skip = -1;
     if (!count.constant) {
-        emit_opcode(c, OP_JFS);
+        emit_opcode(c.code, OP_JFS);
         skip = c.code.size;
-        emit_byte(c, 0);
+        emit_byte(c.code, 0);
     }
-    emit_push(c);
+    emit_push(c.code);
     std::int32_t commandStart = c.code.size;
-    emit_code(c, code);
+    emit_code(c.code, code);
     std::int32_t length = c.code.size - commandStart;
-    emit_op_byte(c, OP_LOOP, -(length + 1));
-    if (skip >= 0) patch_byte(c, skip, c.code.size - skip);
+    emit_op_byte(c.code, OP_LOOP, -(length + 1));
+    if (skip >= 0) patch_byte(c.code, skip, c.code.size - skip);
     bool unroll = count.constant && count.value >= 0 && count.value <= UNROLL_LIMIT;
     if (!unroll || count.value * length >= c.code.size - start) return;
-    code_cut(c, start);
-    for (std::int32_t i = 0; i < count.value; ++i) emit_code(c, code);
+    code_cut(c.code, start);
+    for (std::int32_t i = 0; i < count.value; ++i) emit_code(c.code, code);
 }
 
 // plain_call: arguments by the descriptor, or a repeat count, then the command's code
@@ -71,9 +71,9 @@ int compile_plain_call(Compiler& c, const BuiltinCommand& row) {
     if (stringResult) reserve_string_result(c, row.resultLength);
     if (row.params) {
         compile_arguments(c, builtin_params(row), row.optionalCount, row.name);
-        emit_code(c, row.code);
+        emit_code(c.code, row.code);
     } else if (c.lex.current.code == TK_RPAREN) {
-        emit_code(c, row.code);
+        emit_code(c.code, row.code);
     } else if (row.kind & BK_REPEAT) {
         compile_repeat(c, row.code);
     }
@@ -87,14 +87,14 @@ int compile_output_call(Compiler& c, const BuiltinCommand& row) {
     if (equal_nocase(row.name, "WriteLine")) {
         if (!empty) {
             compile_output_list(c);
-            emit_code(c, WRITE_CODE);
+            emit_code(c.code, WRITE_CODE);
         }
     } else if (empty) {
-        emit_load_string(c, "");
+        emit_load_string(c.code, "", in_code(c));
     } else {
         compile_output_list(c);
     }
-    if (row.code != 0) emit_code(c, row.code);
+    if (row.code != 0) emit_code(c.code, row.code);
     return row.resultType;
 }
 
@@ -108,7 +108,7 @@ int compile_call_body(Compiler& c, const BuiltinCommand& row) {
             return compile_system_config_access(c, kind);
         case BK_OUTPUT: return compile_output_call(c, row);
         default:
-            report_syntax_error(c);
+            report_syntax_error(c.lex);
             return T_NONE;
     }
 }
@@ -123,12 +123,12 @@ const BuiltinCommand& call_row(const Compiler& c, const BuiltinCommand& named) {
 // procedure_call: the arguments by the signature, then CALL (EXTBEGIN ... CALLEXT for a library procedure)
 void compile_procedure_call(Compiler& c, Symbol& procedure) {
     bool external = procedure.flags & SF_EXTERNAL;
-    if (external) emit_opcode(c, OP_EXTBEGIN);
+    if (external) emit_opcode(c.code, OP_EXTBEGIN);
     compile_arguments(c, signature_params(procedure), 0, "");
     if (external) {
-        emit_op_word(c, OP_CALLEXT, procedure.offset);
-    } else if (code_room(c, 3)) {
-        emit_opcode(c, OP_CALL);
+        emit_op_word(c.code, OP_CALLEXT, procedure.offset);
+    } else if (code_room(c.code, 3)) {
+        emit_opcode(c.code, OP_CALL);
         emit_routine_reference(c, procedure);
     }
 }
@@ -141,8 +141,8 @@ void compile_menu_call(Compiler& c, Symbol& menu) {
         parse_string_expression(c, argument);
         op = OP_MENUCALLARG;
     }
-    if (!code_room(c, 3)) return;
-    emit_opcode(c, op);
+    if (!code_room(c.code, 3)) return;
+    emit_opcode(c.code, op);
     emit_routine_reference(c, menu);
 }
 
@@ -152,7 +152,7 @@ int compile_builtin_call(Compiler& c, const BuiltinCommand& named) {
     if (named.hint) report_here(c.session, Msg::NOT_SUPPORTED_IN_WIN32, {c.lex.current.text, named.hint});
     int savedInTemp = c.parse.inTemp;
     c.parse.inTemp = 0;
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
     int type = compile_call_body(c, call_row(c, named));
     expect_punctuation(c, TK_RPAREN);
@@ -162,7 +162,7 @@ int compile_builtin_call(Compiler& c, const BuiltinCommand& named) {
 
 int compile_proc_call(Compiler& c, Symbol& routine) {
     Token name = c.lex.current;
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
     bool stringResult = routine.kind == SYM_PROC && routine.type == T_STRING;
     if (stringResult) reserve_string_result(c, PROCEDURE_RESULT_CAPACITY);
@@ -176,9 +176,9 @@ int compile_proc_call(Compiler& c, Symbol& routine) {
 
 int compile_command_call(Compiler& c) {
     const std::string name = c.lex.current.text.str();
-    if (Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_find(c, name, c.syms.global) : nullptr)
+    if (Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_find(c.syms, name, c.syms.global) : nullptr)
         return compile_proc_call(c, *symbol);
-    if (const BuiltinCommand* row = builtin_lookup(c, name)) return compile_builtin_call(c, *row);
+    if (const BuiltinCommand* row = builtin_lookup(name, c.lex.systemMode)) return compile_builtin_call(c, *row);
     report_here(c.session, Msg::UNDEFINED_SYMBOL, {name});
     return T_NONE;
 }

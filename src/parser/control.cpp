@@ -15,11 +15,11 @@ namespace {
 void place_here(Compiler& c, std::int32_t label) { fixup_place(jump_table(c), label, c.code.size); }
 
 // A new label id of the current block's jump table.
-std::int32_t new_label(Compiler& c) { return fixup_new_label(c, jump_table(c)); }
+std::int32_t new_label(Compiler& c) { return fixup_new_label(c.code, jump_table(c)); }
 
 // Records the top of a loop as a target entry that moves (and is redirected) with the code; returns it.
 int mark_loop_top(Compiler& c, Opcode closing) {
-    fixup_add(c, jump_table(c), closing, -1, c.code.size);
+    fixup_add(c.code, jump_table(c), closing, -1, c.code.size);
     return static_cast<int>(jump_table(c).entries.size()) - 1;
 }
 
@@ -28,22 +28,22 @@ std::int32_t loop_top(Compiler& c, int marker) { return jump_table(c).entries[st
 
 // Opens a loop's context: a new break label and the continue target; returns the outer context.
 LoopContext enter_loop(Compiler& c, std::int32_t continueLabel, int continueMarker) {
-    LoopContext outer = c.parse.loop;
-    c.parse.loop = LoopContext{new_label(c), continueLabel, continueMarker};
+    LoopContext outer = c.parse.block.loop;
+    c.parse.block.loop = LoopContext{new_label(c), continueLabel, continueMarker};
     return outer;
 }
 
 // Places the break label of the loop just compiled and restores the outer context.
 void leave_loop(Compiler& c, const LoopContext& outer) {
-    place_here(c, c.parse.loop.breakLabel);
-    c.parse.loop = outer;
+    place_here(c, c.parse.block.loop.breakLabel);
+    c.parse.block.loop = outer;
 }
 
 // Consumes a word that is not a keyword (`to`, `downto`, `times`); "<expected> expected" when absent.
 int expect_word(Compiler& c, std::initializer_list<const char*> words, const char* expected) {
     int index = match_word(c, words);
     if (index < 0) report_expected(c, expected);
-    next_token(c);
+    next_token(c.lex);
     return index;
 }
 
@@ -54,7 +54,7 @@ Symbol& loop_variable(Compiler& c, Symbol& standIn) {
         ScopedValue unmarked(c.syms.markUsed, false);
         variable = find_assignable_variable(c);
     }
-    next_token(c);
+    next_token(c.lex);
     if (!variable) {
         standIn.type = T_INT;
         standIn.flags = SF_INIT | SF_DEFINED | SF_ASSIGNED;
@@ -64,20 +64,20 @@ Symbol& loop_variable(Compiler& c, Symbol& standIn) {
 }
 
 // Stores the accumulator into a reserved frame slot.
-void store_slot(Compiler& c, std::int32_t slot) { emit_store_variable(c, false, slot, false); }
+void store_slot(Compiler& c, std::int32_t slot) { emit_store_variable(c.code, false, slot, false); }
 
 // if_rest: condition statements [elseif if_rest | else statements]
 void parse_if_rest(Compiler& c) {
     ExprValue condition;
     parse_condition(c, condition);
-    std::int32_t skip = emit_jump(c, OP_JF, NEW_LABEL, true);
+    std::int32_t skip = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     parse_statements(c);
     bool elseIf = c.lex.current.code == TK_ELSEIF;
     if (elseIf || test_next(c, TK_ELSE)) {
-        std::int32_t end = emit_jump(c, OP_JMP, NEW_LABEL, true);
+        std::int32_t end = emit_context_jump(c, OP_JMP, NEW_LABEL, true);
         place_here(c, skip);
         if (elseIf) {
-            next_token(c);
+            next_token(c.lex);
             parse_if_rest(c);
         } else {
             parse_statements(c);
@@ -91,18 +91,18 @@ void parse_if_rest(Compiler& c) {
 // for_step: v = v + step (or - step, INC, DEC), stored as an assignment stores it
 void emit_for_step(Compiler& c, const Symbol& variable, bool down, bool hasStep, std::int32_t stepSlot) {
     if (variable.type & TYPE_REFERENCE) {
-        emit_load_slot(c, variable.global, variable.offset);
-        emit_push(c);
+        emit_load_slot(c.code, variable.global, variable.offset);
+        emit_push(c.code);
     }
-    emit_load_variable(c, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
+    emit_load_variable(c.code, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
     if (hasStep) {
-        emit_push(c);
-        emit_load_slot(c, false, stepSlot);
-        emit_opcode(c, down ? OP_SUB : OP_ADD);
+        emit_push(c.code);
+        emit_load_slot(c.code, false, stepSlot);
+        emit_opcode(c.code, down ? OP_SUB : OP_ADD);
     } else {
-        emit_opcode(c, down ? OP_DEC : OP_INC);
+        emit_opcode(c.code, down ? OP_DEC : OP_INC);
     }
-    emit_store_variable(c, variable.global, variable.offset, variable.type & TYPE_REFERENCE);
+    emit_store_variable(c.code, variable.global, variable.offset, variable.type & TYPE_REFERENCE);
 }
 
 // Reports a value of another class than the case selector.
@@ -113,33 +113,33 @@ void check_selector_class(Compiler& c, const ExprValue& selector, const ExprValu
 
 // when_value: expression ['..' expression], tested against the selector kept on the stack
 std::int32_t parse_when_value(Compiler& c, const ExprValue& selector, std::int32_t body) {
-    emit_opcode(c, OP_PEEK);
-    next_token(c);
+    emit_opcode(c.code, OP_PEEK);
+    next_token(c.lex);
     ExprValue value;
     parse_expression(c, value);
     check_selector_class(c, selector, value);
     if (!test_next(c, TK_DOTDOT)) {
         emit_item_equality(c, selector, value);
-        if (c.lex.current.code != TK_COMMA) return emit_jump(c, OP_JF, NEW_LABEL, true);
-        emit_opcode(c, OP_NOT);
-        emit_jump(c, OP_JF, body, true);
+        if (c.lex.current.code != TK_COMMA) return emit_context_jump(c, OP_JF, NEW_LABEL, true);
+        emit_opcode(c.code, OP_NOT);
+        emit_context_jump(c, OP_JF, body, true);
         return 0;
     }
     emit_comparison(c, TK_LT, selector, value);
-    emit_opcode(c, OP_NOT);
-    std::int32_t range = emit_jump(c, OP_JF, NEW_LABEL, true);
-    emit_opcode(c, OP_PEEK);
+    emit_opcode(c.code, OP_NOT);
+    std::int32_t range = emit_context_jump(c, OP_JF, NEW_LABEL, true);
+    emit_opcode(c.code, OP_PEEK);
     ExprValue high;
     parse_expression(c, high);
     check_selector_class(c, selector, high);
-    emit_opcode(c, OP_SWAP);
+    emit_opcode(c.code, OP_SWAP);
     ExprValue swapped{c.code.size, selector.type, false, false, selector.length, 0, {}};
     emit_comparison(c, TK_LT, high, swapped);
     if (c.lex.current.code == TK_COMMA) {
-        emit_jump(c, OP_JF, body, true);
+        emit_context_jump(c, OP_JF, body, true);
     } else {
-        emit_opcode(c, OP_NOT);
-        emit_jump(c, OP_JF, range, true);
+        emit_opcode(c.code, OP_NOT);
+        emit_context_jump(c, OP_JF, range, true);
     }
     return range;
 }
@@ -154,17 +154,17 @@ void parse_when(Compiler& c, const ExprValue& selector, std::int32_t end) {
         open = parse_when_value(c, selector, body);
     } while (c.lex.current.code == TK_COMMA);
     place_here(c, body);
-    emit_opcode(c, OP_POP);
+    emit_opcode(c.code, OP_POP);
     parse_statements(c);
     if (open == 0) return;
-    emit_jump(c, OP_JMP, end, true);
+    emit_context_jump(c, OP_JMP, end, true);
     place_here(c, open);
 }
 
 }  // namespace
 
 void parse_if(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     parse_if_rest(c);
     expect_keyword(c, TK_ENDIF);
 }
@@ -172,13 +172,13 @@ void parse_if(Compiler& c) {
 void parse_while(Compiler& c) {
     int top = mark_loop_top(c, OP_JMP);
     LoopContext outer = enter_loop(c, 0, top);
-    next_token(c);
+    next_token(c.lex);
     ExprValue condition;
     parse_condition(c, condition);
-    std::int32_t exit = emit_jump(c, OP_JF, NEW_LABEL, true);
+    std::int32_t exit = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     parse_statements(c);
     expect_keyword(c, TK_ENDWHILE);
-    emit_jump(c, OP_JMP, loop_top(c, top), true);
+    emit_context_jump(c, OP_JMP, loop_top(c, top), true);
     place_here(c, exit);
     leave_loop(c, outer);
 }
@@ -187,14 +187,14 @@ void parse_repeat(Compiler& c) {
     int top = mark_loop_top(c, OP_JF);
     std::int32_t test = new_label(c);
     LoopContext outer = enter_loop(c, test, -1);
-    next_token(c);
+    next_token(c.lex);
     parse_statements(c);
     place_here(c, test);
     debug_line_here(c);
     expect_keyword(c, TK_UNTIL);
     ExprValue condition;
     parse_condition(c, condition);
-    emit_jump(c, OP_JF, loop_top(c, top), true);
+    emit_context_jump(c, OP_JF, loop_top(c, top), true);
     leave_loop(c, outer);
 }
 
@@ -203,19 +203,19 @@ void parse_loop(Compiler& c) {
     c.parse.exitMark = false;
     int top = mark_loop_top(c, OP_JMP);
     LoopContext outer = enter_loop(c, 0, top);
-    const SourcePlace keyword = token_place(c);
-    next_token(c);
+    const SourcePlace keyword = token_place(c.lex);
+    next_token(c.lex);
     parse_statements(c);
     if (!c.parse.exitMark) report_at(c.session, Msg::INFINITE_LOOP, keyword);
     debug_line_here(c);
     expect_keyword(c, TK_ENDLOOP);
-    emit_jump(c, OP_JMP, loop_top(c, top), true);
+    emit_context_jump(c, OP_JMP, loop_top(c, top), true);
     leave_loop(c, outer);
     c.parse.exitMark = outerExit;
 }
 
 void parse_for(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     Symbol standIn;
     Symbol& variable = loop_variable(c, standIn);
     parse_assignment(c, variable, true);
@@ -228,8 +228,8 @@ void parse_for(Compiler& c) {
     store_slot(c, limitSlot);
     bool hasStep = c.lex.current.code == TK_BY;
     if (hasStep) {
-        const SourcePlace by = token_place(c);
-        next_token(c);
+        const SourcePlace by = token_place(c.lex);
+        next_token(c.lex);
         ExprValue step;
         parse_numeric_expression(c, step);
         if (step.constant && (step.value == 0 || (down && step.value < 0)))
@@ -237,27 +237,27 @@ void parse_for(Compiler& c) {
         stepSlot = reserve_temp_slot(c, stepBase);
         store_slot(c, stepSlot);
     }
-    emit_load_variable(c, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
+    emit_load_variable(c.code, variable.global, variable.offset, variable.type & TYPE_ADDRESS);
     int top = mark_loop_top(c, OP_JMP);
-    emit_push(c);
-    emit_load_slot(c, false, limitSlot);
-    if (!down) emit_opcode(c, OP_SWAP);
-    emit_opcode(c, OP_ILT);
-    std::int32_t exit = emit_jump(c, OP_JT, NEW_LABEL, true);
+    emit_push(c.code);
+    emit_load_slot(c.code, false, limitSlot);
+    if (!down) emit_opcode(c.code, OP_SWAP);
+    emit_opcode(c.code, OP_ILT);
+    std::int32_t exit = emit_context_jump(c, OP_JT, NEW_LABEL, true);
     std::int32_t next = new_label(c);
     LoopContext outer = enter_loop(c, next, -1);
     parse_statements(c);
     expect_keyword(c, TK_ENDFOR);
     place_here(c, next);
     emit_for_step(c, variable, down, hasStep, stepSlot);
-    emit_jump(c, OP_JMP, loop_top(c, top), true);
+    emit_context_jump(c, OP_JMP, loop_top(c, top), true);
     place_here(c, exit);
     leave_loop(c, outer);
     restore_temp_base(c, savedBase);
 }
 
 void parse_do(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     std::int32_t savedBase = 0;
     std::int32_t counter = reserve_temp_slot(c, savedBase);
     ExprValue count;
@@ -266,11 +266,11 @@ void parse_do(Compiler& c) {
     expect_word(c, {"times"}, "'times'");
     std::int32_t exit = 0;
     if (!count.constant || count.value <= 0) {
-        emit_push(c);
-        emit_opcode(c, OP_LDZERO);
-        emit_opcode(c, OP_SWAP);
-        emit_opcode(c, OP_ILT);
-        exit = emit_jump(c, OP_JF, NEW_LABEL, true);
+        emit_push(c.code);
+        emit_opcode(c.code, OP_LDZERO);
+        emit_opcode(c.code, OP_SWAP);
+        emit_opcode(c.code, OP_ILT);
+        exit = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     }
     int top = mark_loop_top(c, OP_JT);
     std::int32_t next = new_label(c);
@@ -278,28 +278,28 @@ void parse_do(Compiler& c) {
     parse_statements(c);
     expect_keyword(c, TK_ENDDO);
     place_here(c, next);
-    emit_load_slot(c, false, counter);
-    emit_opcode(c, OP_DEC);
+    emit_load_slot(c.code, false, counter);
+    emit_opcode(c.code, OP_DEC);
     store_slot(c, counter);
-    emit_jump(c, OP_JT, loop_top(c, top), true);
+    emit_context_jump(c, OP_JT, loop_top(c, top), true);
     if (exit != 0) place_here(c, exit);
     leave_loop(c, outer);
     restore_temp_base(c, savedBase);
 }
 
 void parse_case(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     ExprValue selector;
     parse_expression(c, selector);
     normalize_boolean(c, selector);
     std::int32_t savedBase = raise_temp_base(c);
-    emit_push(c);
+    emit_push(c.code);
     std::int32_t end = new_label(c);
     while (c.lex.current.code == TK_WHEN) parse_when(c, selector, end);
-    emit_opcode(c, OP_POP);
+    emit_opcode(c.code, OP_POP);
     if (c.lex.current.code == TK_OTHERWISE) {
         debug_line_here(c);
-        next_token(c);
+        next_token(c.lex);
         parse_statements(c);
     }
     expect_keyword(c, TK_ENDCASE);
@@ -309,17 +309,17 @@ void parse_case(Compiler& c) {
 
 void parse_break(Compiler& c) {
     debug_line_here(c);
-    if (c.parse.loop.breakLabel == 0) report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
-    else emit_jump(c, OP_JMP, c.parse.loop.breakLabel, true);
-    next_token(c);
+    if (c.parse.block.loop.breakLabel == 0) report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
+    else emit_context_jump(c, OP_JMP, c.parse.block.loop.breakLabel, true);
+    next_token(c.lex);
     c.parse.exitMark = true;
     debug_line_here(c);
 }
 
 void parse_continue(Compiler& c) {
-    const LoopContext& loop = c.parse.loop;
-    if (loop.continueMarker >= 0) emit_jump(c, OP_JMP, loop_top(c, loop.continueMarker), true);
-    else if (loop.continueLabel != 0) emit_jump(c, OP_JMP, loop.continueLabel, true);
+    const LoopContext& loop = c.parse.block.loop;
+    if (loop.continueMarker >= 0) emit_context_jump(c, OP_JMP, loop_top(c, loop.continueMarker), true);
+    else if (loop.continueLabel != 0) emit_context_jump(c, OP_JMP, loop.continueLabel, true);
     else report_here(c.session, Msg::BREAK_OUTSIDE_LOOP);
-    next_token(c);
+    next_token(c.lex);
 }

@@ -16,28 +16,28 @@ constexpr std::initializer_list<const char*> COLOR_WORDS = {"black", "blue", "gr
 void report_expected(Compiler& c, const std::string& description) { report_here(c.session, Msg::EXPECTED, {description}); }
 
 void expect_identifier(Compiler& c, const char* description) {
-    if (c.lex.current.code == TK_IDENT) next_token(c);
+    if (c.lex.current.code == TK_IDENT) next_token(c.lex);
     else report_expected(c, std::string(description) + " identifier");
 }
 
 void expect_punctuation(Compiler& c, int code) {
-    if (c.lex.current.code == code) next_token(c);
+    if (c.lex.current.code == code) next_token(c.lex);
     else report_expected(c, std::string("'") + punctuation_char(code) + "'");
 }
 
 void expect_keyword(Compiler& c, int code) {
     if (c.lex.current.code == code) {
-        next_token(c);
+        next_token(c.lex);
         return;
     }
     const Token& t = c.lex.current;
-    bool isKeyword = !t.text.empty() && classify_keyword(c, t.text.view()) != TK_IDENT;
+    bool isKeyword = !t.text.empty() && classify_keyword(t.text.view(), c.lex.definedKeyword) != TK_IDENT;
     if (isKeyword) report_here(c.session, Msg::KEYWORD_EXPECTED, {t.text});
     else report_here(c.session, Msg::UNKNOWN_KEYWORD_INTERNAL);
 }
 
 Symbol* expect_typed_symbol(Compiler& c, int kind, const char* description) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c, current_name(c)) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? sym_lookup(c.syms, current_name(c.lex)) : nullptr;
     if (symbol == nullptr || symbol->kind != kind) {
         report_here(c.session, Msg::TYPE_EXPECTED, {description});
         return nullptr;
@@ -50,12 +50,12 @@ void expect_end(Compiler& c, const std::string& name) {
     expect_keyword(c, TK_END);
     if (c.lex.current.code != TK_IDENT || c.lex.current.line != line) return;
     if (!equal_nocase(c.lex.current.text, name)) report_here(c.session, Msg::IDENTIFIER_EXPECTED, {name});
-    next_token(c);
+    next_token(c.lex);
 }
 
 bool test_next(Compiler& c, int code) {
     if (c.lex.current.code != code) return false;
-    next_token(c);
+    next_token(c.lex);
     return true;
 }
 
@@ -80,13 +80,13 @@ int match_word_required(Compiler& c, std::initializer_list<const char*> words) {
         report_here(c.session, Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
         index = 0;
     }
-    next_token(c);
+    next_token(c.lex);
     return index;
 }
 
 bool test_word(Compiler& c, const char* word) {
     if (!equal_nocase(c.lex.current.text, word)) return false;
-    next_token(c);
+    next_token(c.lex);
     return true;
 }
 

@@ -136,7 +136,7 @@ std::int32_t fold(Compiler& c, const OperatorToken& at, std::int32_t a, std::int
 
 // Replaces a value's code by an integer constant.
 void make_constant(Compiler& c, ExprValue& v, std::int32_t value, int type) {
-    reemit_constant(c, v.start, value);
+    reemit_constant(c.code, v.start, value);
     v.type = type;
     v.constant = true;
     v.pending = false;
@@ -153,13 +153,13 @@ void emit_numeric_operator(Compiler& c, const OperatorToken& at, ExprValue& left
     switch (token) {
         case TK_PLUS:
         case TK_MINUS:
-            emit_add_sub(c, static_cast<Opcode>(info.opcode), right.start);
+            emit_add_sub(c.code, static_cast<Opcode>(info.opcode), right.start);
             break;
         case TK_NE:
-            if (emit_int_equality(c, OP_INE, right.start)) type = left.type;
+            if (emit_int_equality(c.code, OP_INE, right.start)) type = left.type;
             break;
         case TK_EQEQ:
-            emit_int_equality(c, OP_IEQ, right.start);
+            emit_int_equality(c.code, OP_IEQ, right.start);
             break;
         case TK_AND:
         case TK_OR:
@@ -171,7 +171,7 @@ void emit_numeric_operator(Compiler& c, const OperatorToken& at, ExprValue& left
             report_at_token(c, Msg::INVALID_OPERATION, at);
             break;
         default:
-            emit_opcode(c, info.opcode);
+            emit_opcode(c.code, info.opcode);
     }
     left.type = type;
     left.constant = false;
@@ -180,22 +180,22 @@ void emit_numeric_operator(Compiler& c, const OperatorToken& at, ExprValue& left
 
 // numeric_operator: left op right, with and/or as jumps and both constant sides folded.
 void parse_numeric_operator(Compiler& c, ExprValue& left) {
-    const OperatorToken at{c.lex.current.code, token_place(c)};
+    const OperatorToken at{c.lex.current.code, token_place(c.lex)};
     int token = at.code;
     bool logical = token == TK_AND || token == TK_OR;
     std::int32_t label = 0;
     if (logical) {
-        label = emit_jump(c, token == TK_AND ? OP_JF : OP_JT, NEW_LABEL, false);
+        label = emit_context_jump(c, token == TK_AND ? OP_JF : OP_JT, NEW_LABEL, false);
     } else {
         normalize_boolean(c, left);
-        emit_push(c);
+        emit_push(c.code);
     }
-    next_token(c);
+    next_token(c.lex);
     ExprValue right;
     parse_operand_above(c, right, level_of(token));
     if (mismatched(right.type, is_numeric)) report_at_token(c, Msg::TYPE_MISMATCH, at);
     if (left.constant && right.constant) {
-        if (logical) fixup_pop(c, jump_table(c));
+        if (logical) fixup_pop(c.code, jump_table(c));
         std::int32_t value = fold(c, at, left.value, right.value);
         make_constant(c, left, value, (OPERATORS[token].flags & OPF_BOOLEAN) ? T_BOOL : T_INT);
         return;
@@ -215,15 +215,15 @@ void parse_membership_item(Compiler& c, const ExprValue& left, std::int32_t slot
         return;
     }
     emit_comparison(c, TK_LT, left, item);
-    emit_opcode(c, OP_NOT);
-    std::int32_t failure = emit_jump(c, OP_JF, NEW_LABEL, false);
+    emit_opcode(c.code, OP_NOT);
+    std::int32_t failure = emit_context_jump(c, OP_JF, NEW_LABEL, false);
     ExprValue high;
     parse_operand_above(c, high, level_of(TK_IN));
-    emit_push(c);
+    emit_push(c.code);
     ExprValue reloaded{c.code.size, left.type, false, false, left.length, 0, {}};
-    emit_load_slot(c, false, slot);
+    emit_load_slot(c.code, false, slot);
     emit_comparison(c, TK_LT, high, reloaded);
-    emit_opcode(c, OP_NOT);
+    emit_opcode(c.code, OP_NOT);
     fixup_place(jump_table(c), failure, c.code.size);
 }
 
@@ -232,15 +232,15 @@ void parse_membership(Compiler& c, ExprValue& left) {
     normalize_boolean(c, left);
     std::int32_t saved = 0;
     std::int32_t slot = reserve_temp_slot(c, saved);
-    emit_store_variable(c, false, slot, false);
+    emit_store_variable(c.code, false, slot, false);
     std::int32_t end = NEW_LABEL;
     do {
-        emit_push(c);
-        next_token(c);
+        emit_push(c.code);
+        next_token(c.lex);
         parse_membership_item(c, left, slot);
         if (c.lex.current.code != TK_COMMA) break;
-        end = emit_jump(c, OP_JT, end, false);
-        emit_load_slot(c, false, slot);
+        end = emit_context_jump(c, OP_JT, end, false);
+        emit_load_slot(c.code, false, slot);
     } while (true);
     if (end != NEW_LABEL) fixup_place(jump_table(c), end, c.code.size);
     restore_temp_base(c, saved);
@@ -265,18 +265,18 @@ void emit_comparison(Compiler& c, int op, const ExprValue& left, ExprValue& righ
     const OperatorInfo& info = OPERATORS[op];
     bool strings = is_stringish(left.type) && is_stringish(right.type);
     if (!strings || (left.type == T_CHAR && right.type == T_CHAR)) {
-        emit_opcode(c, info.opcode);
+        emit_opcode(c.code, info.opcode);
         return;
     }
     to_string(c, right);
     if (left.type == T_CHAR) {
-        emit_opcode(c, OP_SWAP);
+        emit_opcode(c.code, OP_SWAP);
         ExprValue moved = left;
         moved.start = c.code.size;
         to_string(c, moved);
-        emit_opcode(c, OP_SWAP);
+        emit_opcode(c.code, OP_SWAP);
     }
-    emit_opcode(c, info.stringOpcode);
+    emit_opcode(c.code, info.stringOpcode);
 }
 
 void emit_item_equality(Compiler& c, const ExprValue& left, ExprValue& item) {
@@ -286,7 +286,7 @@ void emit_item_equality(Compiler& c, const ExprValue& left, ExprValue& item) {
 
 void normalize_boolean(Compiler& c, ExprValue& v) {
     if (!v.pending) return;
-    emit_opcode(c, OP_TOBOOL);
+    emit_opcode(c.code, OP_TOBOOL);
     v.pending = false;
 }
 
@@ -307,7 +307,7 @@ int parse_expression(Compiler& c, ExprValue& v) {
 }
 
 int parse_numeric_expression(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (mismatched(v.type, is_numeric)) report_at(c.session, Msg::NUMERIC_EXPRESSION_EXPECTED, start);
     return v.type;
@@ -319,19 +319,19 @@ std::int32_t parse_constant_expression(Compiler& c) {
     parse_numeric_expression(c, v);
     if (!v.constant) report_at(c.session, Msg::CONSTANT_EXPRESSION_EXPECTED, start.place());
     fixup_disable(jump_table(c), v.start - 1, c.code.size + 1);
-    code_cut(c, v.start);
+    code_cut(c.code, v.start);
     return v.constant ? v.value : 0;
 }
 
 std::int32_t parse_string_length(Compiler& c) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     std::int32_t length = parse_constant_expression(c);
     if (length < 0 || length > 255) report_at(c.session, Msg::INVALID_STRING_LENGTH, start);
     return length;
 }
 
 std::int32_t parse_string_expression(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (mismatched(v.type, is_stringish)) report_at(c.session, Msg::TYPE_MISMATCH, start);
     to_string(c, v);
@@ -339,7 +339,7 @@ std::int32_t parse_string_expression(Compiler& c, ExprValue& v) {
 }
 
 std::int32_t parse_constant_string(Compiler& c, std::string& text) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue v;
     parse_string_expression(c, v);
     if (!v.constant) report_at(c.session, Msg::CONSTANT_STRING_REQUIRED, start);
@@ -351,19 +351,19 @@ std::int32_t parse_constant_string_copy(Compiler& c, std::string& text) {
     std::int32_t start = c.code.size;
     std::int32_t length = parse_constant_string(c, text);
     fixup_disable(jump_table(c), start - 1, c.code.size + 1);
-    code_cut(c, start);
+    code_cut(c.code, start);
     return length;
 }
 
 void parse_character_expression(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (mismatched(v.type, is_stringish)) report_at(c.session, Msg::TYPE_MISMATCH, start);
     to_character(c, v);
 }
 
 int parse_string_or_numeric(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (v.type != 0 && !is_numeric(v.type) && !is_stringish(v.type))
         report_at(c.session, Msg::EXPRESSION_EXPECTED, start);
@@ -372,7 +372,7 @@ int parse_string_or_numeric(Compiler& c, ExprValue& v) {
 }
 
 void parse_condition(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_numeric_expression(c, v);
     if (!c.parse.comparisonMark) report_at(c.session, Msg::COMPARISON_REQUIRED, start);
 }

@@ -15,7 +15,7 @@ bool is_integer_constant(const Symbol& symbol) {
 
 // The value of a declared integer constant named by the whole key text; false when there is none.
 bool constant_key(Compiler& c, const std::string& text, KeyCode& code) {
-    Symbol* symbol = sym_lookup(c, text);
+    Symbol* symbol = sym_lookup(c.syms, text);
     if (!symbol || !is_integer_constant(*symbol)) return false;
     code = static_cast<KeyCode>(symbol->value & 0xFFFF);
     return true;
@@ -35,14 +35,14 @@ bool key_follows_on_line(const Compiler& c, int file, int line) {
 // Reads a key and, when it is known, moves to the token after it.
 bool read_key_and_advance(Compiler& c, KeyCode& code) {
     if (!read_key(c, code)) return false;
-    next_token(c);
+    next_token(c.lex);
     return true;
 }
 
 }  // namespace
 
 bool read_key(Compiler& c, KeyCode& code) {
-    read_key_literal(c);
+    read_key_literal(c.lex);
     const std::string text = c.lex.current.text.str();
     KeyText parsed = parse_key_text(text);
     if (!parsed.error) {
@@ -55,7 +55,7 @@ bool read_key(Compiler& c, KeyCode& code) {
         report_here(c.session, Msg::UNKNOWN_KEY_IN, {text.substr(parsed.nameOffset, parsed.nameLength), text});
     else if (parsed.position)
         report_here(c.session, Msg::UNKNOWN_KEY, {text});
-    next_token(c);
+    next_token(c.lex);
     code = KEY_INVALID;
     return false;
 }
@@ -68,8 +68,8 @@ bool read_key_sequence(Compiler& c, KeyCode& first, KeyCode& second) {
     if (!key_follows_on_line(c, file, line)) return ok;
     report_here(c.session, Msg::TOO_MANY_KEYS);
     while (key_follows_on_line(c, file, line)) {
-        read_key_literal(c);
-        next_token(c);
+        read_key_literal(c.lex);
+        next_token(c.lex);
     }
     return false;
 }

@@ -18,7 +18,7 @@ Symbol* sym_lookup_current(Compiler& c, bool allowMembers);
 // Emits the 16-bit offset of a routine or definition, through the program table while it is not placed.
 std::int32_t emit_routine_reference(Compiler& c, Symbol& symbol);
 // Resolves the references waiting for a routine or definition and gives it its offset.
-void place_routine(Compiler& c, Symbol& symbol, std::int32_t offset);
+void place_routine(CodeBuffer& code, Symbol& symbol, std::int32_t offset);
 // Defines a goto label of the block at the current offset.
 void place_label(Compiler& c, std::string_view name, int file, int line, int column);
 // Jumps to the label named by the current token (declaring it when new); the caller then advances.

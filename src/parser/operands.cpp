@@ -22,7 +22,7 @@ constexpr std::int32_t CALL_RESULT_LENGTH = 255;
 
 // Gives a failed operand the value 0.
 void fail_operand(Compiler& c, ExprValue& v) {
-    emit_load_int(c, 0);
+    emit_load_int(c.code, 0);
     v.type = 0;
     v.constant = true;
     v.value = 0;
@@ -39,10 +39,10 @@ void set_int_constant(ExprValue& v, std::int32_t value, int type) {
 // The member of a register record named after its '.'; the member name stays current. Null when unknown.
 Symbol* select_member(Compiler& c, Symbol& record) {
     record.flags |= SF_USED | SF_ASSIGNED;
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_DOT);
     if (!record.members || c.lex.current.code != TK_IDENT) return nullptr;
-    return sym_find(c, current_name(c), *record.members);
+    return sym_find(c.syms, current_name(c.lex), *record.members);
 }
 
 // The data symbol a looked-up name leads to: itself, or for a register record the member selected.
@@ -53,34 +53,34 @@ Symbol* resolve_member(Compiler& c, Symbol* symbol) {
 
 // A variable of a class that is not a constant, consumed; otherwise "<description> expected".
 Symbol* expect_class_variable(Compiler& c, bool (*wanted)(int), const char* description) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, current_name(c))) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c.syms, current_name(c.lex))) : nullptr;
     if (!symbol || symbol->kind != SYM_DATA || (symbol->flags & SF_CONST) || !wanted(symbol->type)) {
         report_expected(c, description);
         return nullptr;
     }
-    next_token(c);
+    next_token(c.lex);
     return symbol;
 }
 
 // unary: ('~' | not | '-' | '+') operand
 void parse_unary(Compiler& c, ExprValue& v) {
-    const SourcePlace at = token_place(c);
+    const SourcePlace at = token_place(c.lex);
     int token = c.lex.current.code;
-    next_token(c);
+    next_token(c.lex);
     parse_operand(c, v);
     if (v.type != 0 && !is_numeric(v.type)) report_at(c.session, Msg::TYPE_MISMATCH, at);
     int type = token == TK_NOT ? T_BOOL : T_INT;
     if (v.constant) {
         auto value = static_cast<std::uint32_t>(v.value);
         value = token == TK_TILDE ? ~value : token == TK_NOT ? (value == 0) : token == TK_MINUS ? 0u - value : value;
-        reemit_constant(c, v.start, static_cast<std::int32_t>(value));
+        reemit_constant(c.code, v.start, static_cast<std::int32_t>(value));
         set_int_constant(v, static_cast<std::int32_t>(value), type);
         return;
     }
     normalize_boolean(c, v);
-    if (token == TK_NOT) emit_opcode(c, OP_NOT);
-    else if (token == TK_TILDE) emit_unary(c, OP_BITNOT);
-    else if (token == TK_MINUS) emit_unary(c, OP_NEG);
+    if (token == TK_NOT) emit_opcode(c.code, OP_NOT);
+    else if (token == TK_TILDE) emit_unary(c.code, OP_BITNOT);
+    else if (token == TK_MINUS) emit_unary(c.code, OP_NEG);
     v.type = type;
 }
 
@@ -89,76 +89,76 @@ void parse_unary(Compiler& c, ExprValue& v) {
 void parse_substring(Compiler& c, ExprValue& v, const Symbol& var) {
     std::int32_t declared = (var.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : var.size;
     std::int32_t capacity = declared;
-    next_token(c);
-    emit_push(c);
+    next_token(c.lex);
+    emit_push(c.code);
     ExprValue index;
     parse_numeric_expression(c, index);
-    emit_push(c);
+    emit_push(c.code);
     if (c.lex.current.code == TK_RBRACKET) {
-        emit_load_int(c, 1);
-        emit_push(c);
+        emit_load_int(c.code, 1);
+        emit_push(c.code);
         if (index.constant) capacity = index.value <= 0 ? 0 : 1;
     } else if (test_next(c, TK_COLON)) {
         ExprValue count;
         parse_numeric_expression(c, count);
-        emit_push(c);
+        emit_push(c.code);
         if (index.constant && count.constant)
             capacity = index.value <= 0 || count.value <= 0 ? 0 : std::min(count.value, REFERENCE_CAPACITY);
     } else if (test_next(c, TK_DOTDOT)) {
         std::int32_t again = c.code.size;
-        emit_push(c);
+        emit_push(c.code);
         ExprValue last;
         parse_numeric_expression(c, last);
         if (index.constant && last.constant) {
-            code_cut(c, again);
-            emit_load_int(c, last.value);
+            code_cut(c.code, again);
+            emit_load_int(c.code, last.value);
             std::int64_t span = static_cast<std::int64_t>(last.value) - index.value + 1;
             capacity = index.value <= 0 || last.value <= 0 || span <= 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(span, 255));
         } else {
-            emit_opcode(c, OP_SUB);
-            emit_opcode(c, OP_NEG);
-            emit_opcode(c, OP_INC);
+            emit_opcode(c.code, OP_SUB);
+            emit_opcode(c.code, OP_NEG);
+            emit_opcode(c.code, OP_INC);
         }
-        emit_push(c);
+        emit_push(c.code);
     } else {
-        report_syntax_error(c);
+        report_syntax_error(c.lex);
     }
     expect_punctuation(c, TK_RBRACKET);
     alloc_temp(c, capacity);
-    emit_op_byte(c, OP_SUBSTR, capacity);
+    emit_op_byte(c.code, OP_SUBSTR, capacity);
     v.length = capacity;
 }
 
 // array_element: name '[' index ']' (system sources)
 void parse_array_element(Compiler& c, const Symbol& var) {
-    emit_address_of(c, var.global, var.offset);
-    emit_push(c);
+    emit_address_of(c.code, var.global, var.offset);
+    emit_push(c.code);
     expect_punctuation(c, TK_LBRACKET);
     ExprValue index;
     parse_numeric_expression(c, index);
     expect_punctuation(c, TK_RBRACKET);
-    emit_op_word(c, OP_INDEX, var.elementCount);
-    emit_opcode(c, OP_DEREF);
+    emit_op_word(c.code, OP_INDEX, var.elementCount);
+    emit_opcode(c.code, OP_DEREF);
 }
 
 // A constant symbol: its value as an integer or string constant.
 void load_constant_symbol(Compiler& c, ExprValue& v, const Symbol& var) {
     if (is_stringish(var.type)) {
-        emit_load_string(c, var.stringValue);
+        emit_load_string(c.code, var.stringValue, in_code(c));
         v.type = T_STRING;
         v.constant = true;
         v.text = var.stringValue;
         v.length = static_cast<std::int32_t>(var.stringValue.size());
         return;
     }
-    emit_load_int(c, var.value);
+    emit_load_int(c.code, var.value);
     set_int_constant(v, var.value, var.type & TYPE_VALUE_BITS);
 }
 
 // A string variable: its address, then an optional substring.
 void load_string_variable(Compiler& c, ExprValue& v, const Symbol& var) {
-    if (var.type & TYPE_ADDRESS) emit_load_slot(c, var.global, var.offset);
-    else emit_address_of(c, var.global, var.offset);
+    if (var.type & TYPE_ADDRESS) emit_load_slot(c.code, var.global, var.offset);
+    else emit_address_of(c.code, var.global, var.offset);
     v.type = T_STRING;
     v.length = (var.type & TYPE_ADDRESS) ? REFERENCE_CAPACITY : var.size;
     if (c.lex.current.code == TK_LBRACKET) parse_substring(c, v, var);
@@ -166,15 +166,15 @@ void load_string_variable(Compiler& c, ExprValue& v, const Symbol& var) {
 
 // variable_operand: name ['.' member] (['[' selection ']'] | '=' expression)
 void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
-    const SourcePlace name = token_place(c);
+    const SourcePlace name = token_place(c.lex);
     Symbol* var = resolve_member(c, found);
     if (!var || var->kind != SYM_DATA) {
         report_here(c.session, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
-        next_token(c);
+        next_token(c.lex);
         fail_operand(c, v);
         return;
     }
-    next_token(c);
+    next_token(c.lex);
     if (var->flags & SF_CONST) {
         load_constant_symbol(c, v, *var);
         return;
@@ -188,7 +188,7 @@ void parse_variable_operand(Compiler& c, ExprValue& v, Symbol* found) {
         load_string_variable(c, v, *var);
     } else {
         if (var->type & TYPE_ARRAY) parse_array_element(c, *var);
-        else emit_load_variable(c, var->global, var->offset, var->type & TYPE_ADDRESS);
+        else emit_load_variable(c.code, var->global, var->offset, var->type & TYPE_ADDRESS);
         v.type = is_numeric(var->type) ? T_INT : 0;
         v.length = 4;
     }
@@ -204,16 +204,16 @@ void set_call_result(ExprValue& v, int type, std::int32_t stringLength) {
 
 // identifier_operand: variable | call of a procedure, menu or built-in command
 void parse_identifier_operand(Compiler& c, ExprValue& v) {
-    Symbol* symbol = sym_lookup(c, current_name(c));
+    Symbol* symbol = sym_lookup(c.syms, current_name(c.lex));
     if (symbol && symbol->kind == SYM_DATA) {
         parse_variable_operand(c, v, symbol);
     } else if (symbol && (symbol->kind == SYM_PROC || symbol->kind == SYM_MENU)) {
         set_call_result(v, compile_proc_call(c, *symbol), CALL_RESULT_LENGTH);
-    } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(c, current_name(c))) {
+    } else if (const BuiltinCommand* row = symbol ? nullptr : builtin_lookup(current_name(c.lex), c.lex.systemMode)) {
         set_call_result(v, compile_builtin_call(c, *row), row->resultType == T_STRING ? row->resultLength : CALL_RESULT_LENGTH);
     } else {
         report_here(c.session, symbol ? Msg::INVALID_USE : Msg::UNDEFINED_SYMBOL, {c.lex.current.text});
-        next_token(c);
+        next_token(c.lex);
         fail_operand(c, v);
     }
 }
@@ -221,30 +221,30 @@ void parse_identifier_operand(Compiler& c, ExprValue& v) {
 // string_literal: a character constant (one character in code) or a string constant
 void parse_string_literal(Compiler& c, ExprValue& v) {
     const std::string text = c.lex.current.text.str();
-    bool code = c.code.context >= CONTEXT_PROCEDURE && c.code.context <= CONTEXT_CMDMAP;
+    bool code = in_code(c);
     if (code && text.size() == 1) {
         std::int32_t value = static_cast<unsigned char>(text[0]);
-        emit_load_int(c, value);
+        emit_load_int(c.code, value);
         set_int_constant(v, value, T_CHAR);
         v.length = 1;
     } else {
-        emit_load_string(c, text);
+        emit_load_string(c.code, text, code);
         v.type = T_STRING;
         v.constant = true;
         v.text = text;
         v.length = static_cast<std::int32_t>(text.size());
     }
-    next_token(c);
+    next_token(c.lex);
 }
 
 // defined_operand: defined '(' name ')' (in the condition of an #if directive)
 void parse_defined(Compiler& c, ExprValue& v) {
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
-    std::int32_t found = sym_lookup_unmarked(c, current_name(c)) != nullptr;
-    next_token(c);
+    std::int32_t found = sym_lookup_unmarked(c.syms, current_name(c.lex)) != nullptr;
+    next_token(c.lex);
     expect_punctuation(c, TK_RPAREN);
-    emit_load_int(c, found);
+    emit_load_int(c.code, found);
     set_int_constant(v, found, T_BOOL);
 }
 
@@ -255,13 +255,13 @@ void parse_key_operand(Compiler& c, ExprValue& v) {
         fail_operand(c, v);
         return;
     }
-    emit_load_int(c, code);
+    emit_load_int(c.code, code);
     set_int_constant(v, code, T_INT);
 }
 
 // parenthesized: '(' expression ')'
 void parse_parenthesized(Compiler& c, ExprValue& v) {
-    next_token(c);
+    next_token(c.lex);
     parse_expression(c, v);
     expect_punctuation(c, TK_RPAREN);
 }
@@ -269,9 +269,9 @@ void parse_parenthesized(Compiler& c, ExprValue& v) {
 // number: an integer constant, boolean when it is 0 or 1
 void parse_number(Compiler& c, ExprValue& v) {
     std::int32_t value = c.lex.current.value;
-    emit_load_int(c, value);
+    emit_load_int(c.code, value);
     set_int_constant(v, value, value == 0 || value == 1 ? T_BOOL : T_INT);
-    next_token(c);
+    next_token(c.lex);
 }
 
 }  // namespace
@@ -288,7 +288,7 @@ void parse_operand(Compiler& c, ExprValue& v) {
         case TK_STRING_LIT: parse_string_literal(c, v); break;
         case TK_DEFINED: parse_defined(c, v); break;
         case TK_CFGINT: case TK_CFGSTR:
-            if (c.source.systemMode) parse_value_function(c, v);
+            if (c.lex.systemMode) parse_value_function(c, v);
             else report_here(c.session, Msg::UNKNOWN_OPERAND, {c.lex.current.text}), fail_operand(c, v);
             break;
         case TK_LT: case TK_LE: case TK_KEY: parse_key_operand(c, v); break;
@@ -303,7 +303,7 @@ void parse_operand(Compiler& c, ExprValue& v) {
 }
 
 Symbol* find_variable(Compiler& c) {
-    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c, current_name(c))) : nullptr;
+    Symbol* symbol = c.lex.current.code == TK_IDENT ? resolve_member(c, sym_lookup(c.syms, current_name(c.lex))) : nullptr;
     if (symbol && symbol->kind == SYM_DATA) return symbol;
     report_here(c.session, Msg::VARIABLE_NOT_FOUND, {c.lex.current.text});
     return nullptr;

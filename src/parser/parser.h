@@ -5,10 +5,19 @@
 #include <string>
 
 struct Compiler;
+struct FixupTable;
 struct Symbol;
+enum Opcode : std::uint8_t;
 
 // The deepest nesting of operands and statement lists; deeper source is a fatal error, not a stack overflow.
 constexpr int NESTING_LIMIT = 256;
+
+// Whether a code block is being compiled: a string literal is loaded as code, a one-character literal is a character.
+bool in_code(const Compiler& c);
+// The table that takes the jumps of the declaration context: the program's at global level, else the block's.
+FixupTable& jump_table(Compiler& c);
+// Emits a jump into the declaration context's table, plain while plain jumps are on; returns its destination.
+std::int32_t emit_context_jump(Compiler& c, Opcode op, std::int32_t destination, bool allowInversion);
 
 // Counts one level of nesting for the lifetime of the guard.
 struct NestingGuard {

@@ -63,23 +63,23 @@ std::string read_file_name(Compiler& c) {
     if (c.lex.current.code != TK_STRING_LIT) report_here(c.session, Msg::FILENAME_EXPECTED);
     std::string name = c.lex.current.text.str();
     if (!bracketed) return name;
-    next_token(c);
+    next_token(c.lex);
     if (c.lex.current.code != TK_RBRACKET) report_here(c.session, Msg::FILENAME_EXPECTED);
     return directory_of(c.session.options.sourceName) + name;
 }
 
 // include_directive: include file_name
 void include_file(Compiler& c) {
-    next_token(c);
-    const SourcePlace start = token_place(c);
+    next_token(c.lex);
+    const SourcePlace start = token_place(c.lex);
     std::string name = read_file_name(c);
-    open_source(c, name, start.file, start.line, start.column);
-    next_token(c);
+    open_source(c.lex, name, start.file, start.line, start.column);
+    next_token(c.lex);
 }
 
 // define_directive: define name (one-character string | constant_expression)
 void define_constant(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     declare_constant_value(c);
 }
 
@@ -89,33 +89,33 @@ void enter_section(Compiler& c, const Token& hash, bool condition) {
         skip_section(c, hash.line, hash.column, true);
         return;
     }
-    next_token(c);
+    next_token(c.lex);
     ++c.lex.openConditionals;
 }
 
 // ifdef_directive: (ifdef | ifndef) name ['.' member]
 void test_symbol(Compiler& c, const Token& hash, bool wanted) {
-    next_token(c);
+    next_token(c.lex);
     bool found = sym_lookup_current(c, true) != nullptr;
     enter_section(c, hash, found == wanted);
 }
 
 // ifexist_directive: (ifexist | ifnexist) file_name
 void test_file(Compiler& c, const Token& hash, bool wanted) {
-    next_token(c);
+    next_token(c.lex);
     enter_section(c, hash, file_exists(read_file_name(c)) == wanted);
 }
 
 // if_directive: if constant_expression (where defined '(' name ')' tests a symbol)
 void test_condition(Compiler& c, const Token& hash) {
-    add_defined_keyword(c);
-    next_token(c);
+    c.lex.definedKeyword = true;
+    next_token(c.lex);
     std::int32_t value = 0;
     {
         ScopedValue quiet(c.lex.reportUnknown, false);
         value = parse_constant_expression(c);
     }
-    remove_defined_keyword(c);
+    c.lex.definedKeyword = false;
     if (value != 0) ++c.lex.openConditionals;
     else skip_section(c, hash.line, hash.column, true);
 }
@@ -135,14 +135,14 @@ void skip_else(Compiler& c, const Token& hash) {
 // endif_directive: endif
 void end_section(Compiler& c, const Token& hash) {
     close_section(c, hash, Msg::UNMATCHED_IF);
-    next_token(c);
+    next_token(c.lex);
 }
 
 // text_directive: (error | warn | message) token
 void report_text(Compiler& c, Msg id) {
-    next_token(c);
+    next_token(c.lex);
     report_here(c.session, id, {c.lex.current.text});
-    next_token(c);
+    next_token(c.lex);
 }
 
 // Takes a directive met in skipped text, the current token being its name; returns the new nesting
@@ -164,16 +164,16 @@ void skip_to_section_end(Compiler& c, int line, int column, bool stopAtElse) {
     ++c.lex.openConditionals;
     for (int depth = 1; depth > 0;) {
         if (c.lex.current.code == TK_EOF) {
-            const SourceReading& r = c.source.reading;
+            const SourceReading& r = c.lex.reading;
             report_at(c.session, Msg::EOF_IN, r.fileNumber, r.line, r.column, {"'#if'", line, column});
             break;
         }
         if (c.lex.current.code != TK_HASH) {
-            next_token(c);
+            next_token(c.lex);
             continue;
         }
         Token hash = c.lex.current;
-        if (next_token(c) != TK_EOF) depth = skipped_directive(c, hash, depth, stopAtElse);
+        if (next_token(c.lex) != TK_EOF) depth = skipped_directive(c, hash, depth, stopAtElse);
     }
 }
 
@@ -183,7 +183,7 @@ std::span<const std::string_view> directive_names() { return DIRECTIVE_NAMES; }
 
 void do_directive(Compiler& c) {
     Token hash = c.lex.current;
-    read_word(c, DIRECTIVE_NAME_LIMIT);
+    read_word(c.lex, DIRECTIVE_NAME_LIMIT);
     switch (find_directive(c.lex.current.text)) {
         case DIR_INCLUDE: include_file(c); break;
         case DIR_DEFINE: define_constant(c); break;
@@ -210,15 +210,15 @@ void skip_section(Compiler& c, int line, int column, bool stopAtElse) {
         ScopedValue quiet(c.lex.reportUnknown, false);
         skip_to_section_end(c, line, column, stopAtElse);
     }
-    next_token(c);
+    next_token(c.lex);
 }
 
 
 void set_warning_switch(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     int index = warning_switch_named(c.lex.current.text);
     if (index == 0) report_here(c.session, Msg::UNKNOWN_WARNING_PARAMETER, {c.lex.current.text});
-    next_token(c);
+    next_token(c.lex);
     std::int32_t value = parse_constant_expression(c);
     if (index != 0) set_warning_suppressed(c.session, index, value == 0);
 }

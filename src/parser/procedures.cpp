@@ -61,7 +61,7 @@ ParameterType parse_parameter_type(Compiler& c) {
         if (c.lex.current.code == TK_STRING) return VAR_STRING;
     } else {
         for (const ParameterType& row : PARAMETER_TYPES)
-            if (row.token == token && (!row.systemOnly || c.source.systemMode)) return row;
+            if (row.token == token && (!row.systemOnly || c.lex.systemMode)) return row;
     }
     report_here(c.session, Msg::INVALID_PARAMETER_TYPE);
     return {token, 0, 0, 0, 0, false};
@@ -81,7 +81,7 @@ int parse_modifier(Compiler& c) {
 // parameter: parameter_type name [modifier] [',' parameter]
 void parse_parameter(Compiler& c, ParameterList& list, int index) {
     ParameterType type = parse_parameter_type(c);
-    next_token(c);
+    next_token(c.lex);
     int flags = SF_INIT | SF_DEFINED | SF_ASSIGNED | (c.parse.external ? SF_USED : 0);
     Symbol* symbol = sym_declare_current(c, 0);
     symbol->kind = type.kind;
@@ -91,7 +91,7 @@ void parse_parameter(Compiler& c, ParameterList& list, int index) {
     int passing = c.parse.external ? type.externalPassing : type.passing;
     if (test_next(c, TK_COLON)) passing = parse_modifier(c);
     if (test_next(c, TK_COMMA)) {
-        if (c.lex.current.code == TK_RPAREN) report_syntax_error(c);
+        if (c.lex.current.code == TK_RPAREN) report_syntax_error(c.lex);
         parse_parameter(c, list, index + 1);
     } else {
         list.signature.assign(2 * static_cast<std::size_t>(index + 2), 0);
@@ -133,14 +133,14 @@ struct LibraryEntry {
 LibraryEntry parse_library_procedure(Compiler& c) {
     std::int32_t mark = c.code.size;
     Symbol* symbol = parse_procedure_head(c);
-    code_discard(c, mark);
+    code_discard(c.code, mark);
     std::string entry = symbol->name;
     if (test_next(c, TK_COLON)) entry = read_constant_text(c);
     symbol->flags |= SF_EXTERNAL | SF_DEFINED | SF_ASSIGNED | SF_USED;
-    place_routine(c, *symbol, c.code.size);
+    place_routine(c.code, *symbol, c.code.size);
     LibraryEntry result{symbol, entry, c.code.size};
-    emit_byte(c, 0);
-    emit_long(c, 0);
+    emit_byte(c.code, 0);
+    emit_long(c.code, 0);
     return result;
 }
 
@@ -150,10 +150,17 @@ std::string binary_file_name(Compiler& c) {
     return c.lex.current.code == TK_STRING_LIT ? c.lex.current.text.str() : "";
 }
 
+// Gives the debugger records a variable whose scope ended: any non-constant data symbol but a register record.
+void debug_scope_variable(Compiler& c, const Symbol& symbol, int procedure) {
+    if (symbol.kind != SYM_DATA || (symbol.flags & SF_CONST) || symbol.type == T_REGISTER) return;
+    std::int32_t size = is_stringish(symbol.type) ? symbol.size : 0;
+    debug_variable(c.code, {symbol.declared.file, procedure, symbol.offset, symbol.type, size, sym_qualified_name(symbol)});
+}
+
 // Emits a name with its terminating NUL.
 void emit_name(Compiler& c, const std::string& name) {
-    emit_bytes(c, name);
-    emit_byte(c, 0);
+    emit_bytes(c.code, name);
+    emit_byte(c.code, 0);
 }
 
 }  // namespace
@@ -164,7 +171,7 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
     c.parse.cForm = true;
     if (c.parse.external && (equal_nocase(name.text, "pascal") || equal_nocase(name.text, "_pascal"))) {
         c.parse.cForm = false;
-        next_token(c);
+        next_token(c.lex);
         name = c.lex.current;
     }
     bool existed = false;
@@ -177,10 +184,10 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
         report_at(c.session, Msg::REDECLARATION, name.place(), {name.text});
     bool withBody = !c.syms.declaringForward && !c.parse.external;
     if (withBody) {
-        c.code.context = CONTEXT_PROCEDURE;
+        c.parse.context = CONTEXT_PROCEDURE;
         procedure->flags |= SF_DEFINED | SF_ASSIGNED;
         procedure->offset = c.parse.block.start;
-        c.parse.block.debugProcedure = debug_new_procedure(c);
+        c.parse.block.debugProcedure = debug_new_procedure(c.code);
         c.parse.resultType = resultType;
         declare_locals(c);
         parse_statements(c);
@@ -188,8 +195,8 @@ Symbol* parse_procedure(Compiler& c, int resultType) {
     close_code_block(c, procedure->name, resultType);
     if (withBody) {
         const BlockState& block = c.parse.block;
-        map_entry(c, MAP_PROC, procedure->name, block.codeSize, block.frameSize, procedure->flags & SF_PUBLIC);
-        debug_procedure(c, {name.debugFile, block.debugProcedure, block.start, c.code.size - 1, resultType, SYM_PROC,
+        map_entry(c.code, MAP_PROC, procedure->name, block.codeSize, block.frameSize, procedure->flags & SF_PUBLIC);
+        debug_procedure(c.code, {name.file, block.debugProcedure, block.start, c.code.size - 1, resultType, SYM_PROC,
                             procedure->name});
         console_progress(c.session);
     }
@@ -202,7 +209,7 @@ Symbol* parse_procedure_head(Compiler& c) {
     else if (test_next(c, TK_STRING)) resultType = T_STRING;
     else if (c.lex.current.code != TK_PROC) {
         report_here(c.session, Msg::DECLARATION_TYPE_EXPECTED);
-        next_token(c);
+        next_token(c.lex);
         return parse_procedure(c, resultType);
     }
     return parse_procedure(c, resultType);
@@ -215,28 +222,29 @@ void open_code_block(Compiler& c, std::int32_t paramSize) {
     c.code.lastOpcode = -1;
     fixup_reset(c.code.block);
     reset_block_temps(c);
-    if (paramSize != 0) emit_op_word(c, OP_PARAMS, paramSize);
-    emit_op_word(c, OP_FRAME, 0);
+    if (paramSize != 0) emit_op_word(c.code, OP_PARAMS, paramSize);
+    emit_op_word(c.code, OP_FRAME, 0);
     c.parse.codeBlockCompiled = true;
 }
 
 void close_code_block(Compiler& c, const std::string& name, int resultType) {
-    const bool procedure = c.code.context == CONTEXT_PROCEDURE;
+    const bool procedure = c.parse.context == CONTEXT_PROCEDURE;
     const Token end = c.lex.current;
     const std::int32_t endCode = c.code.size;
     if (procedure) {
         expect_end(c, name);
-        bool reachesEnd = last_opcode(c) != OP_RET || fixup_targets(c.code.block, c.code.size);
+        bool reachesEnd = last_opcode(c.code) != OP_RET || fixup_targets(c.code.block, c.code.size);
         if (resultType != T_NONE && reachesEnd) {
             report_at(c.session, Msg::RETURN_VALUE_EXPECTED, end.place());
-            if (resultType == T_STRING) emit_load_string(c, "");
+            if (resultType == T_STRING) emit_load_string(c.code, "", in_code(c));
         }
     }
-    emit_final_return(c);
-    debug_code_dropped(c, c.code.size);
-    if (procedure) debug_line(c, end.debugFile, end.line, std::min(endCode, c.code.size - 1));
-    sym_check_scope(c, c.syms.local, false, c.parse.block.debugProcedure);
-    fixup_resolve_block(c);
+    emit_final_return(c.code);
+    debug_code_dropped(c.code.debug, c.code.size);
+    if (procedure) debug_line(c.code, end.file, end.line, std::min(endCode, c.code.size - 1));
+    if (c.parse.block.debugProcedure > 0) debug_scope_variables(c, c.syms.local, c.parse.block.debugProcedure);
+    sym_check_scope(c.syms, c.syms.local, false);
+    fixup_resolve_block(c.code);
     patch_frame_size(c);
     c.parse.block.codeSize = c.code.size - c.parse.block.start;
 }
@@ -247,15 +255,20 @@ void patch_frame_size(Compiler& c) {
     std::int32_t frame = block.start + (block.paramSize != 0 ? 3 : 0);
     block.frameSize = frameSize;
     c.parse.largestFrame = std::max(c.parse.largestFrame, frameSize);
-    if (frameSize == 0) code_remove(c, frame, 3);
-    else patch_word(c, frame + 1, frameSize);
+    if (frameSize == 0) code_remove(c.code, frame, 3);
+    else patch_word(c.code, frame + 1, frameSize);
+}
+
+void debug_scope_variables(Compiler& c, const SymbolTable& table, int procedure) {
+    if (!c.session.options.debugInfo) return;
+    sym_for_each(table, [&](const Symbol& symbol) { debug_scope_variable(c, symbol, procedure); });
 }
 
 void parse_public(Compiler& c, bool isProtected) {
-    const SourcePlace keyword = token_place(c);
-    bool systemSource = c.source.systemMode;  // the source may end while the procedure is read
+    const SourcePlace keyword = token_place(c.lex);
+    bool systemSource = c.lex.systemMode;  // the source may end while the procedure is read
     c.syms.declaringPublic = true;
-    next_token(c);
+    next_token(c.lex);
     Symbol* procedure = parse_procedure_head(c);
     c.syms.declaringPublic = false;
     if (!systemSource && procedure->size != 0)
@@ -265,7 +278,7 @@ void parse_public(Compiler& c, bool isProtected) {
 
 void parse_library_block(Compiler& c) {
     c.parse.external = true;
-    next_token(c);
+    next_token(c.lex);
     std::string library = read_constant_text(c);
     bool angled = !library.empty() && library.front() == '<';
     if (angled) {
@@ -273,17 +286,17 @@ void parse_library_block(Compiler& c) {
         if (!library.empty() && library.back() == '>') library.pop_back();
     }
     std::int32_t header = c.code.size;
-    emit_byte(c, angled ? 0xC0 : 0x80);
-    emit_long(c, 0);
+    emit_byte(c.code, angled ? 0xC0 : 0x80);
+    emit_long(c.code, 0);
     std::vector<LibraryEntry> entries;
     while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) entries.push_back(parse_library_procedure(c));
     expect_keyword(c, TK_END);
     if (!entries.empty()) {
-        patch_long(c, header + 1, c.code.size);
+        patch_long(c.code, header + 1, c.code.size);
         emit_name(c, library);
         for (const LibraryEntry& entry : entries) {
-            patch_long(c, entry.formOffset + 1, c.code.size);
-            if (entry.symbol->flags & SF_CFORM) patch_byte(c, entry.formOffset, 0x20);
+            patch_long(c.code, entry.formOffset + 1, c.code.size);
+            if (entry.symbol->flags & SF_CFORM) patch_byte(c.code, entry.formOffset, 0x20);
             emit_name(c, entry.entry);
         }
     }
@@ -294,10 +307,10 @@ void parse_binary_block(Compiler& c) {
     report_here(c.session, Msg::NOT_SUPPORTED_IN_WIN32, {"Binary", ""});
     c.parse.external = true;
     const std::int32_t start = c.code.size;
-    next_token(c);
+    next_token(c.lex);
     const std::string file = binary_file_name(c);
-    while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) next_token(c);
+    while (c.lex.current.code != TK_END && c.lex.current.code != TK_EOF) next_token(c.lex);
     expect_keyword(c, TK_END);
     c.parse.external = false;
-    map_entry(c, MAP_BINARY, file, c.code.size - start, 0);
+    map_entry(c.code, MAP_BINARY, file, c.code.size - start, 0);
 }

@@ -62,37 +62,37 @@ void parse_string_value(Compiler& c) {
 
 // The value of a setting that is not used here: 0 or the empty string.
 void load_unused_value(Compiler& c, int type) {
-    if (type == T_STRING) emit_load_string(c, "");
-    else emit_load_int(c, 0);
+    if (type == T_STRING) emit_load_string(c.code, "", in_code(c));
+    else emit_load_int(c.code, 0);
 }
 
 // Reserves a temporary string of a length and pushes its address, as built-in calls with a string result do.
 void push_string_result(Compiler& c, int length) {
     alloc_temp(c, length);
-    emit_push(c);
+    emit_push(c.code);
 }
 
 // The value of a setting read through its built-in command; a string lands in a pushed temporary.
 void emit_query_command(Compiler& c, const ConfigVariable& row) {
     bool setCommand = (row.flags & CF_SET_COMMAND) != 0;
     if (row.type == T_STRING) push_string_result(c, COMMAND_STRING_LENGTH);
-    emit_code(c, row.slot.command + (setCommand ? 1 : 0));
+    emit_code(c.code, row.slot.command + (setCommand ? 1 : 0));
 }
 
 // A string setting copied into a temporary of the slot's capacity.
 void emit_query_string(Compiler& c, const ConfigVariable& row) {
     push_string_result(c, row.slot.capacity);
-    emit_op_byte(c, OP_QUERYSTRVAR, row.slot.number);
-    emit_op_byte(c, OP_STSTR, row.slot.capacity);
+    emit_op_byte(c.code, OP_QUERYSTRVAR, row.slot.number);
+    emit_op_byte(c.code, OP_STSTR, row.slot.capacity);
 }
 
 // query_access: Name
 int compile_query(Compiler& c, const ConfigVariable& row) {
     bool command = (row.flags & CF_QUERY_COMMAND) != 0;
     check_access(c, (row.flags & CF_NO_QUERY) || ((row.flags & CF_SET_COMMAND) && !command), "Query");
-    next_token(c);
+    next_token(c.lex);
     if (command) emit_query_command(c, row);
-    else if (row.slot.kind == CS_WORD) emit_op_byte(c, OP_QUERYVAR, config_word_index(row.slot.offset));
+    else if (row.slot.kind == CS_WORD) emit_op_byte(c.code, OP_QUERYVAR, config_word_index(row.slot.offset));
     else if (row.slot.kind == CS_STRING) emit_query_string(c, row);
     else load_unused_value(c, row.type);
     return row.type;
@@ -102,19 +102,19 @@ int compile_query(Compiler& c, const ConfigVariable& row) {
 int compile_set(Compiler& c, const ConfigVariable& row) {
     bool command = (row.flags & CF_SET_COMMAND) != 0;
     check_access(c, (row.flags & CF_NO_SET) || ((row.flags & CF_QUERY_COMMAND) && !command), "Set");
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_COMMA);
     if (row.type == T_STRING) {
         parse_string_value(c);
-        if (row.slot.kind == CS_STRING) emit_op_byte(c, OP_SETSTRVAR, row.slot.number);
+        if (row.slot.kind == CS_STRING) emit_op_byte(c.code, OP_SETSTRVAR, row.slot.number);
         return row.type;
     }
     parse_integer_value(c);
     if (command) {
-        emit_opcode(c, OP_PUSHLONG);
-        emit_code(c, row.slot.command);
+        emit_opcode(c.code, OP_PUSHLONG);
+        emit_code(c.code, row.slot.command);
     } else if (row.slot.kind == CS_WORD) {
-        emit_op_byte(c, OP_SETVAR, config_word_index(row.slot.offset));
+        emit_op_byte(c.code, OP_SETVAR, config_word_index(row.slot.offset));
     }
     return row.type;
 }
@@ -122,8 +122,8 @@ int compile_set(Compiler& c, const ConfigVariable& row) {
 // toggle_access: Name (a boolean setting)
 int compile_toggle(Compiler& c, const ConfigVariable& row) {
     check_access(c, row.type != T_BOOL, "Toggle");
-    next_token(c);
-    if (row.slot.kind == CS_WORD) emit_op_byte(c, OP_TOGGLEVAR, config_word_index(row.slot.offset));
+    next_token(c.lex);
+    if (row.slot.kind == CS_WORD) emit_op_byte(c.code, OP_TOGGLEVAR, config_word_index(row.slot.offset));
     else load_unused_value(c, row.type);
     return row.type;
 }
@@ -137,8 +137,8 @@ std::int32_t word_index_of(const ConfigVariable& row) {
 
 const ConfigVariable& expect_config_variable(Compiler& c) {
     const Token& name = c.lex.current;
-    bool word = name.code == classify_keyword(c, name.text.view());
-    const ConfigVariable* row = word ? config_lookup(c, name.text) : nullptr;
+    bool word = name.code == classify_keyword(name.text.view(), c.lex.definedKeyword);
+    const ConfigVariable* row = word ? config_lookup(name.text, c.lex.systemMode) : nullptr;
     if (!row) {
         report_here(c.session, Msg::CONFIG_VARIABLE_EXPECTED);
         return config_variables().front();
@@ -159,11 +159,11 @@ int compile_config_access(Compiler& c, int kind) {
 int compile_system_config_access(Compiler& c, int kind) {
     const SystemAccess& access = SYSTEM_ACCESSES[(kind & BK_KIND_MASK) - BK_QUERYINT];
     parse_integer_value(c);
-    emit_opcode(c, OP_PUSHLONG);
+    emit_opcode(c.code, OP_PUSHLONG);
     if (access.valueType != T_NONE) expect_punctuation(c, TK_COMMA);
     if (access.valueType == T_INT) parse_integer_value(c);
     if (access.valueType == T_STRING) parse_string_value(c);
-    emit_code(c, access.code);
+    emit_code(c.code, access.code);
     return access.resultType;
 }
 
@@ -171,6 +171,6 @@ std::int32_t config_index_of(Compiler& c, bool stringNumber) {
     const ConfigVariable& row = expect_config_variable(c);
     std::int32_t index = stringNumber ? row.slot.number : word_index_of(row);
     if (index < 0) report_here(c.session, stringNumber ? Msg::INVALID_CONFIG_STRING : Msg::INVALID_CONFIG_TYPE);
-    next_token(c);
+    next_token(c.lex);
     return index;
 }

@@ -54,56 +54,56 @@ constexpr std::array<std::uint8_t, 128> LIST_END_CONTEXTS = [] {
 
 // selection: '[' index (':' length | '..' end | ) ']', pushing the index and the length
 void parse_target_selection(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     ExprValue index, length;
     parse_numeric_expression(c, index);
-    emit_push(c);
+    emit_push(c.code);
     if (test_next(c, TK_COLON)) {
         parse_numeric_expression(c, length);
     } else if (c.lex.current.code == TK_RBRACKET) {
-        emit_load_int(c, 1);
+        emit_load_int(c.code, 1);
     } else if (test_next(c, TK_DOTDOT)) {
-        emit_push(c);
+        emit_push(c.code);
         parse_numeric_expression(c, length);
-        emit_opcode(c, OP_SUB);
-        emit_opcode(c, OP_DEC);
+        emit_opcode(c.code, OP_SUB);
+        emit_opcode(c.code, OP_DEC);
     } else {
-        report_syntax_error(c);
+        report_syntax_error(c.lex);
     }
-    emit_push(c);
+    emit_push(c.code);
     expect_punctuation(c, TK_RBRACKET);
 }
 
 // element: '[' index ']' of an integer array, pushing the element's address
 void parse_target_element(Compiler& c, const Symbol& target) {
-    emit_address_of(c, target.global, target.offset);
-    emit_push(c);
+    emit_address_of(c.code, target.global, target.offset);
+    emit_push(c.code);
     expect_punctuation(c, TK_LBRACKET);
     ExprValue index;
     parse_numeric_expression(c, index);
     expect_punctuation(c, TK_RBRACKET);
-    emit_op_word(c, OP_INDEX, target.elementCount * 4);
-    emit_push(c);
+    emit_op_word(c.code, OP_INDEX, target.elementCount * 4);
+    emit_push(c.code);
 }
 
 // Pushes what the store needs below the value: a reference, or a string's address.
 void prepare_target(Compiler& c, const Symbol& target) {
     bool isArray = target.type & TYPE_ARRAY;
     if ((target.type & TYPE_REFERENCE) && !isArray) {
-        emit_load_slot(c, target.global, target.offset);
-        emit_push(c);
+        emit_load_slot(c.code, target.global, target.offset);
+        emit_push(c.code);
     } else if (is_stringish(target.type)) {
         if (target.type == T_STRPARAM) report_here(c.session, Msg::REASSIGN_CONSTANT_PARAMETER);
-        emit_address_of(c, target.global, target.offset);
-        emit_push(c);
+        emit_address_of(c.code, target.global, target.offset);
+        emit_push(c.code);
     }
 }
 
 // Stores a string value into a `var string` parameter through its reference and hidden length slot.
 void store_string_reference(Compiler& c, const Symbol& target, Opcode op) {
-    emit_push(c);
-    emit_load_slot(c, false, target.offset - VAR_STRING_LENGTH_SLOT);
-    emit_opcode(c, op);
+    emit_push(c.code);
+    emit_load_slot(c.code, false, target.offset - VAR_STRING_LENGTH_SLOT);
+    emit_opcode(c.code, op);
 }
 
 // Stores the value into a string target, whole or into the selected part.
@@ -113,11 +113,11 @@ void store_string(Compiler& c, const Symbol& target, ExprValue& value, bool inde
     if (indexed) {
         to_string(c, value);
         if (reference) store_string_reference(c, target, OP_STSUBSTRREF);
-        else emit_op_byte(c, OP_STSUBSTR, target.size);
+        else emit_op_byte(c.code, OP_STSUBSTR, target.size);
     } else if (reference) {
         store_string_reference(c, target, character ? OP_STCHARREF : OP_STSTRREF);
     } else {
-        emit_op_byte(c, character ? OP_STCHAR : OP_STSTR, target.size);
+        emit_op_byte(c.code, character ? OP_STCHAR : OP_STSTR, target.size);
     }
 }
 
@@ -125,7 +125,7 @@ void store_string(Compiler& c, const Symbol& target, ExprValue& value, bool inde
 void store_value(Compiler& c, const Symbol& target, ExprValue& value, bool indexed) {
     bool isArray = target.type & TYPE_ARRAY;
     if (is_stringish(target.type)) store_string(c, target, value, indexed);
-    else if (is_numeric(target.type) && (!isArray || indexed)) emit_store_variable(c, target.global, target.offset, target.type & TYPE_REFERENCE);
+    else if (is_numeric(target.type) && (!isArray || indexed)) emit_store_variable(c.code, target.global, target.offset, target.type & TYPE_REFERENCE);
     else report_here(c.session, Msg::INVALID_ASSIGNMENT);
 }
 
@@ -136,7 +136,7 @@ void parse_assignment_statement(Compiler& c) {
         ScopedValue unmarked(c.syms.markUsed, false);
         target = find_assignable_variable(c);
     }
-    next_token(c);
+    next_token(c.lex);
     if (target) {
         parse_assignment(c, *target, true);
         return;
@@ -149,28 +149,28 @@ void parse_assignment_statement(Compiler& c) {
 // label_or_unknown: name ':' defines a label; any other unknown name is 335
 void parse_unknown_name(Compiler& c) {
     Token name = c.lex.current;
-    next_token(c);
+    next_token(c.lex);
     if (c.lex.current.code != TK_COLON) {
         report_at(c.session, Msg::UNDEFINED_SYMBOL, name.place(), {name.text});
         return;
     }
     place_label(c, name.text, name.file, name.line, name.column);
-    next_token(c);
+    next_token(c.lex);
 }
 
 // label: name ':' (a label used by an earlier goto, or defined twice)
 void parse_label(Compiler& c) {
     const Token& name = c.lex.current;
     place_label(c, name.text, name.file, name.line, name.column);
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_COLON);
 }
 
 // identifier_statement: label ':' | call | assignment
 void parse_identifier_statement(Compiler& c) {
-    Symbol* symbol = sym_lookup_unmarked(c, current_name(c));
+    Symbol* symbol = sym_lookup_unmarked(c.syms, current_name(c.lex));
     if (!symbol) {
-        if (const BuiltinCommand* row = builtin_lookup(c, current_name(c))) compile_builtin_call(c, *row);
+        if (const BuiltinCommand* row = builtin_lookup(current_name(c.lex), c.lex.systemMode)) compile_builtin_call(c, *row);
         else parse_unknown_name(c);
     } else if (symbol->kind == SYM_LABEL) {
         parse_label(c);
@@ -182,16 +182,16 @@ void parse_identifier_statement(Compiler& c) {
         parse_assignment_statement(c);
     } else {
         report_here(c.session, Msg::INVALID_USE, {c.lex.current.text});
-        next_token(c);
+        next_token(c.lex);
     }
 }
 
 // goto_statement: goto label
 void parse_goto(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     if (c.lex.current.code == TK_IDENT) {
         goto_label(c, OP_JMP);
-        next_token(c);
+        next_token(c.lex);
     } else {
         report_expected(c, "label identifier");
     }
@@ -203,36 +203,36 @@ void parse_return_value(Compiler& c) {
     ExprValue value;
     if (c.parse.resultType == T_INT) parse_numeric_expression(c, value);
     else parse_string_expression(c, value);
-    if (!c.source.systemMode || !test_next(c, TK_COMMA)) return;
-    emit_push(c);
+    if (!c.lex.systemMode || !test_next(c, TK_COMMA)) return;
+    emit_push(c.code);
     std::int32_t savedBase = raise_temp_base(c);
     parse_statements(c);
     restore_temp_base(c, savedBase);
-    emit_opcode(c, OP_POP);
+    emit_opcode(c.code, OP_POP);
 }
 
 // return_statement: return '(' [return_value] ')'
 void parse_return(Compiler& c) {
-    ScopedValue plain(c.code.plainJumps, true);
-    next_token(c);
+    ScopedValue plain(c.parse.plainJumps, true);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
     if (c.parse.resultType != T_NONE) parse_return_value(c);
     expect_punctuation(c, TK_RPAREN);
-    emit_opcode(c, OP_RET);
+    emit_opcode(c.code, OP_RET);
     c.parse.exitMark = true;
 }
 
 // halt_statement: halt
 void parse_halt(Compiler& c) {
-    next_token(c);
-    emit_opcode(c, OP_HALT);
+    next_token(c.lex);
+    emit_opcode(c.code, OP_HALT);
     c.parse.exitMark = true;
 }
 
 // Reports a token that cannot start a statement, then passes over it.
 void report_statement_error(Compiler& c) {
-    report_syntax_error(c);
-    next_token(c);
+    report_syntax_error(c.lex);
+    next_token(c.lex);
 }
 
 // statement: one statement, chosen by its first token
@@ -261,7 +261,7 @@ void parse_statement(Compiler& c) {
 
 bool ends_statement_list(const Compiler& c) {
     const auto code = static_cast<std::size_t>(c.lex.current.code);
-    return code < LIST_END_CONTEXTS.size() && ((LIST_END_CONTEXTS[code] >> c.code.context) & 1);
+    return code < LIST_END_CONTEXTS.size() && ((LIST_END_CONTEXTS[code] >> c.parse.context) & 1);
 }
 
 void parse_statements(Compiler& c) {
@@ -274,12 +274,12 @@ void parse_statements(Compiler& c) {
 }
 
 void debug_line_here(Compiler& c) {
-    debug_line(c, c.lex.current.debugFile, c.lex.current.line, c.code.size);
+    debug_line(c.code, c.lex.current.file, c.lex.current.line, c.code.size);
 }
 
 void parse_assignment(Compiler& c, Symbol& target, bool indexAllowed) {
-    ScopedValue plain(c.code.plainJumps, true);
-    const SourcePlace start = token_place(c);
+    ScopedValue plain(c.parse.plainJumps, true);
+    const SourcePlace start = token_place(c.lex);
     bool indexed = indexAllowed && c.lex.current.code == TK_LBRACKET && (is_stringish(target.type) || (target.type & TYPE_ARRAY));
     if (indexed && is_stringish(target.type)) parse_target_selection(c);
     else if (indexed) parse_target_element(c, target);

@@ -6,6 +6,7 @@
 #include "compiler.h"
 #include "frontend/lexer.h"
 #include "parser/expressions.h"
+#include "parser/parser.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string constant_text(const ExprValue& v) {
 
 // Replaces a value's code by a string constant.
 void make_string_constant(Compiler& c, ExprValue& v, const std::string& text) {
-    reemit_constant(c, v.start, text);
+    reemit_constant(c.code, v.start, text, in_code(c));
     v.type = T_STRING;
     v.constant = true;
     v.text = text;
@@ -33,7 +34,7 @@ void append_constant(Compiler& c, ExprValue& left, const std::string& text) {
     const std::size_t kept = left.text.size();
     left.text += text;
     left.length = static_cast<std::int32_t>(left.text.size());
-    reemit_extended_string(c, left.start, left.text, kept);
+    reemit_extended_string(c.code, left.start, left.text, kept, in_code(c));
 }
 
 // Reports, at the operator, an operand that is not of the string class (a failed one was reported already).
@@ -67,17 +68,17 @@ static_assert(TK_GE == TK_GT + 1 && TK_LE == TK_GT + 2 && TK_LT == TK_GT + 3 && 
 // concatenation: left '+' operand {'+' operand}, built in a temporary of 255 characters
 void parse_concatenation(Compiler& c, ExprValue& left) {
     while (c.lex.current.code == TK_PLUS) {
-        const SourcePlace at = token_place(c);
-        emit_push(c);
+        const SourcePlace at = token_place(c.lex);
+        emit_push(c.code);
         bool reuse = left.type == T_STRING && c.parse.inTemp == CONCAT_CAPACITY;
         TempMark mark;
         if (!reuse) {
             mark = alloc_temp(c, CONCAT_CAPACITY);
-            emit_opcode(c, OP_SWAP);
-            emit_op_byte(c, left.type == T_CHAR ? OP_STCHAR : OP_STSTR, CONCAT_CAPACITY);
-            emit_push(c);
+            emit_opcode(c.code, OP_SWAP);
+            emit_op_byte(c.code, left.type == T_CHAR ? OP_STCHAR : OP_STSTR, CONCAT_CAPACITY);
+            emit_push(c.code);
         }
-        next_token(c);
+        next_token(c.lex);
         ExprValue right;
         parse_operand(c, right);
         check_string_operand(c, right, at);
@@ -86,7 +87,7 @@ void parse_concatenation(Compiler& c, ExprValue& left) {
             append_constant(c, left, constant_text(right));
             continue;
         }
-        emit_op_byte(c, right.type == T_CHAR ? OP_APPENDCHAR : OP_APPEND, CONCAT_CAPACITY);
+        emit_op_byte(c.code, right.type == T_CHAR ? OP_APPENDCHAR : OP_APPEND, CONCAT_CAPACITY);
         left.type = T_STRING;
         left.constant = false;
         left.text.clear();
@@ -97,15 +98,15 @@ void parse_concatenation(Compiler& c, ExprValue& left) {
 
 // string_comparison: left compare_operator operand
 void parse_string_comparison(Compiler& c, ExprValue& left, int token) {
-    const SourcePlace at = token_place(c);
-    emit_push(c);
-    next_token(c);
+    const SourcePlace at = token_place(c.lex);
+    emit_push(c.code);
+    next_token(c.lex);
     ExprValue right;
     parse_operand(c, right);
     check_string_operand(c, right, at);
     if (left.constant && right.constant) {
         std::int32_t holds = comparison_holds(token, compare_bytes(constant_text(left), constant_text(right)));
-        reemit_constant(c, left.start, holds);
+        reemit_constant(c.code, left.start, holds);
         left.constant = true;
         left.value = holds;
     } else {
@@ -120,7 +121,7 @@ void parse_string_comparison(Compiler& c, ExprValue& left, int token) {
 // Reports an operator that strings do not have, then passes over it and its operand.
 void skip_mismatched_operator(Compiler& c, ExprValue& left) {
     report_here(c.session, Msg::TYPE_MISMATCH);
-    next_token(c);
+    next_token(c.lex);
     ExprValue right;
     parse_operand(c, right);
     left.type = 0;
@@ -141,10 +142,10 @@ void to_string(Compiler& c, ExprValue& v) {
         make_string_constant(c, v, constant_text(v));
         return;
     }
-    emit_push(c);
+    emit_push(c.code);
     alloc_temp(c, 1);
-    emit_opcode(c, OP_SWAP);
-    emit_op_byte(c, OP_STCHAR, 1);
+    emit_opcode(c.code, OP_SWAP);
+    emit_op_byte(c.code, OP_STCHAR, 1);
     v.type = T_STRING;
     v.length = 1;
 }
@@ -153,12 +154,12 @@ void to_character(Compiler& c, ExprValue& v) {
     if (v.type != T_STRING) return;
     if (v.constant) {
         v.value = v.text.empty() ? 0 : static_cast<unsigned char>(v.text[0]);
-        reemit_constant(c, v.start, v.value);
+        reemit_constant(c.code, v.start, v.value);
         v.text.clear();
     } else {
-        emit_opcode(c, OP_INC);
-        emit_opcode(c, OP_INC);
-        emit_opcode(c, OP_LDBYTE);
+        emit_opcode(c.code, OP_INC);
+        emit_opcode(c.code, OP_INC);
+        emit_opcode(c.code, OP_LDBYTE);
     }
     v.type = T_CHAR;
     v.length = 1;

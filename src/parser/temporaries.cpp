@@ -25,7 +25,7 @@ TempMark alloc_temp(Compiler& c, std::int32_t length) {
     BlockState& block = c.parse.block;
     TempMark mark{block.tempSize, block.tempHigh, block.tempLast, c.parse.inTemp};
     block.tempLast = grow_temps(c, length + 2);
-    emit_address_of(c, false, block.tempLast);
+    emit_address_of(c.code, false, block.tempLast);
     c.parse.inTemp = length;
     return mark;
 }

@@ -90,19 +90,16 @@ void mark_members(std::string& set, int first, int last, bool member) {
     }
 }
 
-// Whether a code block is being compiled, where a one-character literal is a character constant.
-bool in_code(const Compiler& c) { return c.code.context >= CONTEXT_PROCEDURE && c.code.context <= CONTEXT_CMDMAP; }
-
 // Removes the code of a value together with the jumps inside it.
 void drop_code(Compiler& c, const ExprValue& v) {
     fixup_disable(jump_table(c), v.start - 1, c.code.size + 1);
-    code_cut(c, v.start);
+    code_cut(c.code, v.start);
 }
 
 // Makes a value an integer constant of a type, its code replaced by the constant's load.
 void fold_integer(Compiler& c, ExprValue& v, std::int32_t value, int type) {
     drop_code(c, v);
-    emit_load_int(c, value);
+    emit_load_int(c.code, value);
     v.type = type;
     v.constant = true;
     v.pending = false;
@@ -114,7 +111,7 @@ void fold_integer(Compiler& c, ExprValue& v, std::int32_t value, int type) {
 // Makes a value a string constant, its code replaced by the constant's load.
 void fold_string(Compiler& c, ExprValue& v, const std::string& text) {
     drop_code(c, v);
-    emit_load_string(c, text);
+    emit_load_string(c.code, text, in_code(c));
     v.type = T_STRING;
     v.constant = true;
     v.pending = false;
@@ -140,11 +137,11 @@ void set_run_time(ExprValue& v, int type, std::int32_t length) {
 }
 
 // Emits the call of a built-in command with the code the command table gives its name.
-void emit_builtin(Compiler& c, const char* name) { emit_code(c, builtin_lookup(c, name)->code); }
+void emit_builtin(Compiler& c, const char* name) { emit_code(c.code, builtin_lookup(name, c.lex.systemMode)->code); }
 
 // string_class_expression: an expression of the string class (302 at its start otherwise); a character stays one.
 void parse_string_class(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     parse_expression(c, v);
     if (v.type != 0 && !is_stringish(v.type)) report_at(c.session, Msg::TYPE_MISMATCH, start);
 }
@@ -159,13 +156,13 @@ void parse_abs(Compiler& c, ExprValue& v) {
         return;
     }
     normalize_boolean(c, number);
-    emit_opcode(c, OP_ABS);
+    emit_opcode(c.code, OP_ABS);
     set_run_time(v, T_INT, 4);
 }
 
 // asc_function: asc '(' string_expression ')'
 void parse_asc(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue text;
     parse_string_class(c, text);
     if (text.constant && text.type == T_STRING && text.text.empty())
@@ -179,7 +176,7 @@ void parse_asc(Compiler& c, ExprValue& v) {
 
 // chr_function: chr '(' numeric_expression ')'
 void parse_chr(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue code;
     parse_numeric_expression(c, code);
     if (code.constant && (code.value < 0 || code.value > 255))
@@ -200,7 +197,7 @@ void parse_length(Compiler& c, ExprValue& v) {
     } else if (text.constant) {
         fold_integer(c, v, static_cast<std::int32_t>(text.text.size()), T_INT);
     } else {
-        emit_opcode(c, OP_STRLEN);
+        emit_opcode(c.code, OP_STRLEN);
         set_run_time(v, T_INT, 4);
     }
 }
@@ -217,17 +214,17 @@ void parse_iif(Compiler& c, ExprValue& v) {
     ExprValue condition, first, second;
     std::int32_t otherwise = 0;
     {
-        ScopedValue folding(c.code.plainJumps, false);
+        ScopedValue folding(c.parse.plainJumps, false);
         parse_condition(c, condition);
-        otherwise = emit_jump(c, OP_JF, NEW_LABEL, true);
+        otherwise = emit_context_jump(c, OP_JF, NEW_LABEL, true);
     }
-    ScopedValue plain(c.code.plainJumps, true);
+    ScopedValue plain(c.parse.plainJumps, true);
     expect_punctuation(c, TK_COMMA);
     parse_iif_value(c, first);
-    std::int32_t end = emit_jump(c, OP_JMP, NEW_LABEL, false);
+    std::int32_t end = emit_context_jump(c, OP_JMP, NEW_LABEL, false);
     fixup_place(jump_table(c), otherwise, c.code.size);
     expect_punctuation(c, TK_COMMA);
-    const SourcePlace secondStart = token_place(c);
+    const SourcePlace secondStart = token_place(c.lex);
     parse_iif_value(c, second);
     if (first.type != 0 && second.type != 0 && type_class(first.type) != type_class(second.type))
         report_at(c.session, Msg::TYPE_MISMATCH, secondStart);
@@ -242,18 +239,18 @@ void parse_max_min(Compiler& c, ExprValue& v, Opcode op) {
     ExprValue first, second;
     parse_numeric_expression(c, first);
     normalize_boolean(c, first);
-    emit_push(c);
+    emit_push(c.code);
     expect_punctuation(c, TK_COMMA);
     parse_numeric_expression(c, second);
     normalize_boolean(c, second);
-    emit_opcode(c, op);
+    emit_opcode(c.code, op);
     set_run_time(v, T_INT, 4);
 }
 
 // str_base: [',' numeric_expression], 0 loaded when absent; returns the base if known here (absent: 10), else 0
 std::int32_t parse_str_base(Compiler& c) {
     if (!test_next(c, TK_COMMA)) {
-        emit_load_int(c, 0);
+        emit_load_int(c.code, 0);
         return 10;
     }
     ExprValue base;
@@ -265,16 +262,16 @@ std::int32_t parse_str_base(Compiler& c) {
 // str_function: str '(' numeric_expression str_base ')'
 void parse_str(Compiler& c, ExprValue& v) {
     TempMark mark = alloc_temp(c, TEXT_CAPACITY);
-    emit_push(c);
+    emit_push(c.code);
     ExprValue number;
     parse_numeric_expression(c, number);
     normalize_boolean(c, number);
-    emit_opcode(c, OP_PUSHLONG);
+    emit_opcode(c.code, OP_PUSHLONG);
     std::int32_t base = parse_str_base(c);
-    emit_opcode(c, OP_PUSHINT);
+    emit_opcode(c.code, OP_PUSHINT);
     emit_builtin(c, "Str");
     set_run_time(v, T_STRING, TEXT_CAPACITY);
-    if (!c.source.systemMode || !number.constant || base < 2 || base > 36) return;
+    if (!c.lex.systemMode || !number.constant || base < 2 || base > 36) return;
     undo_temp(c, mark);
     fold_string(c, v, number_text(number.value, base));
 }
@@ -287,7 +284,7 @@ bool menu_compiled(const Compiler& c, const Symbol& menu) {
 // The size of a variable: declared string length, array element count, or a `var string`'s loaded maximum.
 void data_size(Compiler& c, ExprValue& v, const Symbol& data, const Token& name) {
     if (data.type == T_VARSTR) {
-        emit_load_slot(c, false, data.offset - VAR_STRING_LENGTH_SLOT);
+        emit_load_slot(c.code, false, data.offset - VAR_STRING_LENGTH_SLOT);
         set_run_time(v, T_INT, 4);
     } else if (data.type == T_STRING && !(data.flags & SF_CONST)) {
         fold_integer(c, v, data.size, T_INT);
@@ -302,10 +299,10 @@ void data_size(Compiler& c, ExprValue& v, const Symbol& data, const Token& name)
 // sizeof_function: sizeof '(' (variable | menu) ')'
 void parse_sizeof(Compiler& c, ExprValue& v) {
     Token name = c.lex.current;
-    Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c, name.text.view()) : nullptr;
+    Symbol* symbol = name.code == TK_IDENT ? sym_lookup_unmarked(c.syms, name.text.view()) : nullptr;
     bool sized = symbol ? symbol->kind == SYM_DATA || symbol->kind == SYM_MENU : name.code == TK_IDENT;
     if (!sized) report_expected(c, "Variable or Menu identifier");
-    next_token(c);
+    next_token(c.lex);
     if (symbol && symbol->kind == SYM_DATA) {
         data_size(c, v, *symbol, name);
     } else if (symbol && menu_compiled(c, *symbol)) {
@@ -325,9 +322,9 @@ void parse_keyname(Compiler& c, ExprValue& v) {
         return;
     }
     normalize_boolean(c, key);
-    emit_opcode(c, OP_PUSHINT);
+    emit_opcode(c.code, OP_PUSHINT);
     alloc_temp(c, TEXT_CAPACITY);
-    emit_push(c);
+    emit_push(c.code);
     emit_builtin(c, "KeyName");
     set_run_time(v, T_STRING, TEXT_CAPACITY);
 }
@@ -337,14 +334,14 @@ void parse_color(Compiler& c, ExprValue& v) { fold_integer(c, v, read_color_attr
 
 // chrset_function: chrset '(' string_expression ')'
 void parse_chrset(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue text;
     parse_string_expression(c, text);
     if (!text.constant) {
-        emit_push(c);
+        emit_push(c.code);
         alloc_temp(c, static_cast<std::int32_t>(SET_SIZE));
-        emit_opcode(c, OP_SWAP);
-        emit_opcode(c, OP_PUSHSTR);
+        emit_opcode(c.code, OP_SWAP);
+        emit_opcode(c.code, OP_PUSHSTR);
         emit_builtin(c, "ChrSet");
         set_run_time(v, T_STRING, static_cast<std::int32_t>(SET_SIZE));
         return;
@@ -356,7 +353,7 @@ void parse_chrset(Compiler& c, ExprValue& v) {
 
 // tabset_function: tabset '(' constant_string ')'
 void parse_tabset(Compiler& c, ExprValue& v) {
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     ExprValue text;
     parse_string_expression(c, text);
     std::string set(SET_SIZE, '\0');
@@ -374,7 +371,7 @@ void parse_config_index(Compiler& c, ExprValue& v, bool stringNumber) {
 
 void parse_value_function(Compiler& c, ExprValue& v) {
     int keyword = c.lex.current.code;
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LPAREN);
     switch (keyword) {
         case TK_ABS: parse_abs(c, v); break;

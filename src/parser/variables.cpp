@@ -30,7 +30,7 @@ constexpr int CONSTANT_FLAGS = SF_CONST | SF_USED | INITIALISED;
 constexpr const char* REGISTER_FIELDS[] = {"flags", "ax", "bx", "cx", "dx", "si", "di", "bp", "es", "ds"};
 
 // Whether declarations go to the global table.
-bool declaring_global(const Compiler& c) { return c.code.context == CONTEXT_GLOBAL; }
+bool declaring_global(const Compiler& c) { return c.parse.context == CONTEXT_GLOBAL; }
 
 // Declares the current name as a variable of a type (global or local by the context).
 Symbol& declare_variable(Compiler& c, int type) {
@@ -43,11 +43,11 @@ Symbol& declare_variable(Compiler& c, int type) {
 // Emits zero bytes of global storage, reporting "Macro too long" when they do not fit.
 void emit_zeros(Compiler& c, std::int64_t count) {
     if (count <= 0) return;
-    if (count > CODE_CAPACITY || !code_room(c, static_cast<std::int32_t>(count))) {
+    if (count > CODE_CAPACITY || !code_room(c.code, static_cast<std::int32_t>(count))) {
         report_here(c.session, Msg::MACRO_TOO_LONG);
         return;
     }
-    emit_bytes(c, std::string(static_cast<std::size_t>(count), '\0'));
+    emit_bytes(c.code, std::string(static_cast<std::size_t>(count), '\0'));
 }
 
 // Gives a variable storage: bytes at the current code offset, or frame bytes below the locals.
@@ -74,25 +74,25 @@ void parse_array_value(Compiler& c, Symbol& array, std::int32_t index) {
     std::int32_t value = parse_constant_expression(c);
     if (!open && index >= array.elementCount) return;
     if (open) cover_elements(c, array, index + 1);
-    patch_long(c, array.offset + 4 * index, value);
+    patch_long(c.code, array.offset + 4 * index, value);
 }
 
 // array_initialiser: '=' '[' [array_value {',' array_value}] ']'
 void parse_array_initialiser(Compiler& c, Symbol& array) {
-    next_token(c);
+    next_token(c.lex);
     expect_punctuation(c, TK_LBRACKET);
     std::int32_t index = 0;
     bool empty = c.lex.current.code == TK_RBRACKET;
     parse_array_value(c, array, index);
     while (c.lex.current.code == TK_COMMA) {
         if (++index == array.elementCount) report_here(c.session, Msg::TOO_MANY_ELEMENTS);
-        next_token(c);
+        next_token(c.lex);
         parse_array_value(c, array, index);
     }
     expect_punctuation(c, TK_RBRACKET);
     if (array.elementCount >= 0) return;
     array.elementCount = empty ? 0 : index + 1;
-    if (empty) code_cut(c, array.offset);
+    if (empty) code_cut(c.code, array.offset);
     else cover_elements(c, array, array.elementCount);
 }
 
@@ -100,12 +100,12 @@ void parse_array_initialiser(Compiler& c, Symbol& array) {
 void declare_array(Compiler& c, Symbol& array) {
     bool global = declaring_global(c);
     array.type = T_INTARRAY;
-    next_token(c);
+    next_token(c.lex);
     bool open = global && c.lex.current.code == TK_RBRACKET;
     std::int32_t count = -1;
     if (!open) {
         count = c.lex.current.code == TK_RBRACKET ? 0 : parse_constant_expression(c);
-        if (count <= 0) report_syntax_error(c), count = 1;
+        if (count <= 0) report_syntax_error(c.lex), count = 1;
     }
     expect_punctuation(c, TK_RBRACKET);
     array.elementCount = count;
@@ -117,7 +117,7 @@ void declare_array(Compiler& c, Symbol& array) {
     } else if (count < 0) {
         report_here(c.session, Msg::CONSTANT_EXPRESSION_EXPECTED);
         array.elementCount = 0;
-        code_cut(c, array.offset);
+        code_cut(c.code, array.offset);
     }
     array.flags |= INITIALISED;
 }
@@ -128,13 +128,13 @@ void declare_integer(Compiler& c) {
     variable.size = 4;
     allocate(c, variable, 4);
     expect_identifier(c, "variable or constant");
-    if (c.source.systemMode && c.lex.current.code == TK_LBRACKET) {
+    if (c.lex.systemMode && c.lex.current.code == TK_LBRACKET) {
         declare_array(c, variable);
     } else if (!declaring_global(c) && c.lex.current.code == TK_ASSIGN) {
         parse_assignment(c, variable, false);
         variable.flags &= ~SF_USED;
     } else if (declaring_global(c)) {
-        if (test_next(c, TK_ASSIGN)) patch_long(c, variable.offset, parse_constant_expression(c));
+        if (test_next(c, TK_ASSIGN)) patch_long(c.code, variable.offset, parse_constant_expression(c));
         variable.flags |= INITIALISED;
     }
     if (c.parse.external) variable.flags |= SF_USED;
@@ -152,7 +152,7 @@ void declare_local_string(Compiler& c, Symbol& variable) {
         parse_assignment(c, variable, false);
         variable.flags &= ~SF_USED;
     } else {
-        emit_op_word(c, OP_INITSTR, variable.offset);
+        emit_op_word(c.code, OP_INITSTR, variable.offset);
     }
 }
 
@@ -164,7 +164,7 @@ void declare_global_string(Compiler& c, Symbol& variable) {
     expect_punctuation(c, TK_RBRACKET);
     std::string text;
     bool initialised = test_next(c, TK_ASSIGN);
-    const SourcePlace start = token_place(c);
+    const SourcePlace start = token_place(c.lex);
     if (initialised) parse_constant_string(c, text);
     else if (capacity < 0) report_here(c.session, Msg::CONSTANT_EXPRESSION_EXPECTED), capacity = 0;
     if (capacity < 0) {
@@ -174,11 +174,11 @@ void declare_global_string(Compiler& c, Symbol& variable) {
         report_at(c.session, Msg::STRING_TRUNCATED, start);
         text.resize(static_cast<std::size_t>(capacity));
     }
-    code_cut(c, variable.offset);
+    code_cut(c.code, variable.offset);
     variable.size = capacity;
-    if (!code_room(c, 2 + capacity)) return;
-    emit_word(c, static_cast<std::int32_t>(text.size()));
-    emit_bytes(c, text);
+    if (!code_room(c.code, 2 + capacity)) return;
+    emit_word(c.code, static_cast<std::int32_t>(text.size()));
+    emit_bytes(c.code, text);
     emit_zeros(c, capacity - static_cast<std::int64_t>(text.size()));
     variable.flags |= INITIALISED;
 }
@@ -198,7 +198,7 @@ void declare_string(Compiler& c) {
 std::int32_t parse_constant_value(Compiler& c) {
     if (c.lex.current.code != TK_STRING_LIT || c.lex.current.text.size() != 1) return parse_constant_expression(c);
     std::int32_t value = static_cast<unsigned char>(c.lex.current.text[0]);
-    next_token(c);
+    next_token(c.lex);
     return value;
 }
 
@@ -209,7 +209,7 @@ std::int32_t next_implicit_value(std::int32_t value) {
 
 // constant: name ['='] value, or name alone taking the implicit value; returns the value
 std::int32_t declare_constant(Compiler& c, std::int32_t implicit, bool equalsWritten) {
-    bool global = c.code.context == CONTEXT_GLOBAL || c.code.context == CONTEXT_KEYDEF;
+    bool global = c.parse.context == CONTEXT_GLOBAL || c.parse.context == CONTEXT_KEYDEF;
     Symbol* constant = sym_declare_current(c, global ? DECLARE_GLOBAL : 0);
     constant->kind = SYM_DATA;
     constant->type = T_INT;
@@ -229,7 +229,7 @@ void grow_local_data(Compiler& c, std::int32_t bytes) {
 }
 
 void declare_integers(Compiler& c, bool procAllowed) {
-    next_token(c);
+    next_token(c.lex);
     if (procAllowed && c.lex.current.code == TK_PROC) {
         parse_procedure(c, T_INT);
         return;
@@ -237,11 +237,11 @@ void declare_integers(Compiler& c, bool procAllowed) {
     std::int32_t start = c.code.size;
     do declare_integer(c);
     while (test_next(c, TK_COMMA));
-    if (declaring_global(c)) map_add(c, MAP_VARIABLE, c.code.size - start);
+    if (declaring_global(c)) map_add(c.code, MAP_VARIABLE, c.code.size - start);
 }
 
 void declare_strings(Compiler& c, bool procAllowed) {
-    next_token(c);
+    next_token(c.lex);
     if (procAllowed && c.lex.current.code == TK_PROC) {
         parse_procedure(c, T_STRING);
         return;
@@ -249,11 +249,11 @@ void declare_strings(Compiler& c, bool procAllowed) {
     std::int32_t start = c.code.size;
     do declare_string(c);
     while (test_next(c, TK_COMMA));
-    if (declaring_global(c)) map_add(c, MAP_VARIABLE, c.code.size - start);
+    if (declaring_global(c)) map_add(c.code, MAP_VARIABLE, c.code.size - start);
 }
 
 void declare_constants(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     std::int32_t value = 0;
     do value = declare_constant(c, next_implicit_value(value), true);
     while (test_next(c, TK_COMMA));
@@ -262,18 +262,18 @@ void declare_constants(Compiler& c) {
 void declare_constant_value(Compiler& c) { declare_constant(c, 1, false); }
 
 void declare_register(Compiler& c) {
-    next_token(c);
+    next_token(c.lex);
     bool global = declaring_global(c);
-    const SourcePlace name = token_place(c);
     Symbol& record = declare_variable(c, T_REGISTER);
     record.size = 40;
     record.offset = global ? c.code.size : -(c.parse.block.localSize + 40);
-    if (global) map_add(c, MAP_VARIABLE, 40);
-    next_token(c);
+    if (global) map_add(c.code, MAP_VARIABLE, 40);
+    next_token(c.lex);
     record.members = std::make_unique<SymbolTable>();
     std::int32_t field = 0;
+    // The fields count as declared at the token after the record's name: the debugger gives them its file.
     for (const char* fieldName : REGISTER_FIELDS) {
-        Symbol* member = sym_declare(c, fieldName, *record.members, global ? DECLARE_GLOBAL : 0, name.file, name.line, name.column);
+        Symbol* member = sym_declare(c.syms, fieldName, *record.members, global ? DECLARE_GLOBAL : 0, c.lex.current.place(), c.lex.systemMode);
         member->kind = SYM_DATA;
         member->type = T_INT;
         member->size = 4;

@@ -8,8 +8,6 @@
 #include "base/chars.h"
 #include "symbols/name_hash.h"
 
-struct Compiler;
-
 // How a call of a built-in command is compiled (low five bits of the kind).
 enum BuiltinKind {
     BK_PLAIN = 0,
@@ -60,7 +58,7 @@ inline std::span<const ParamEntry> builtin_params(const BuiltinCommand& row) {
 }
 
 // Finds a built-in command by name without regard to case; restricted ones only in system source mode.
-const BuiltinCommand* builtin_lookup(const Compiler& c, const NameKey& name);
+const BuiltinCommand* builtin_lookup(const NameKey& name, bool systemMode);
 
 // Whether rows are sorted by name without regard to case (equal names side by side), each name starting with a
 // letter, as the tables are kept.

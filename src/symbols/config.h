@@ -11,8 +11,6 @@
 
 #include "symbols/builtins.h"
 
-struct Compiler;
-
 constexpr int CONFIG_AREA_SIZE = 4003;
 constexpr int CONFIG_VARIABLE_COUNT = 281;
 
@@ -132,7 +130,7 @@ std::span<const ConfigVariable> config_variables();
 const std::array<ConfigRange, CONFIG_RANGE_COUNT>& config_range_table();
 
 // Finds a configuration variable by name without regard to case; system-only ones only in system source mode.
-const ConfigVariable* config_lookup(const Compiler& c, std::string_view name);
+const ConfigVariable* config_lookup(std::string_view name, bool systemMode);
 
 // The run-time index of the word slot at an area offset.
 constexpr int config_word_index(int offset) { return (offset - CONFIG_WORDS) / 2; }

@@ -3,7 +3,6 @@
 
 #include "base/version.h"
 #include "base/little_endian.h"
-#include "compiler.h"
 #include "symbols/config.h"
 
 static_assert(CONFIG_SPECIAL_OFFSETS + 4 * CONFIG_SPECIAL_COUNT == CONFIG_SECTIONS);

@@ -3,7 +3,6 @@
 
 #include <iterator>
 
-#include "compiler.h"
 #include "symbols/name_hash.h"
 #include "symbols/symbols.h"
 
@@ -350,8 +349,8 @@ constexpr std::array<ConfigRange, CONFIG_RANGE_COUNT> RANGES = make_range_table(
 std::span<const ConfigVariable> config_variables() { return VARIABLES; }
 const std::array<ConfigRange, CONFIG_RANGE_COUNT>& config_range_table() { return RANGES; }
 
-const ConfigVariable* config_lookup(const Compiler& c, std::string_view name) {
+const ConfigVariable* config_lookup(std::string_view name, bool systemMode) {
     const ConfigVariable* row = find_name(SLOTS, config_variables(), name);
-    if (row && row->systemOnly && !c.source.systemMode) return nullptr;
+    if (row && row->systemOnly && !systemMode) return nullptr;
     return row;
 }

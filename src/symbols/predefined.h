@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-struct Compiler;
+struct SymbolTables;
 
 // A predefined constant symbol: name, type code and value.
 struct PredefinedSymbol {
@@ -24,4 +24,4 @@ std::span<const PredefinedSymbol> predefined_symbols();
 std::span<const SpecialProcedure> special_procedures();
 
 // Declares the predefined symbols and the special procedures in the global table.
-void declare_predefined(Compiler& c);
+void declare_predefined(SymbolTables& s);

@@ -1,5 +1,4 @@
 #include "base/version.h"
-#include "compiler.h"
 #include "symbols/predefined.h"
 #include "symbols/symbols.h"
 
@@ -36,16 +35,17 @@ constexpr SpecialProcedure SPECIAL[] = {
 std::span<const PredefinedSymbol> predefined_symbols() { return PREDEFINED; }
 std::span<const SpecialProcedure> special_procedures() { return SPECIAL; }
 
-void declare_predefined(Compiler& c) {
+void declare_predefined(SymbolTables& s) {
+    // The names come before any source file, while the run is in system source mode.
     for (const PredefinedSymbol& row : PREDEFINED) {
-        Symbol* symbol = sym_declare(c, row.name, c.syms.global, DECLARE_GLOBAL, 0, 0, 0);
+        Symbol* symbol = sym_declare(s, row.name, s.global, DECLARE_GLOBAL, {}, true);
         symbol->kind = SYM_DATA;
         symbol->type = row.type;
         symbol->flags = SF_PREDEFINED;
         symbol->value = row.value;
     }
     for (const SpecialProcedure& row : SPECIAL) {
-        Symbol* symbol = sym_declare(c, row.name, c.syms.global, DECLARE_GLOBAL, 0, 0, 0);
+        Symbol* symbol = sym_declare(s, row.name, s.global, DECLARE_GLOBAL, {}, true);
         symbol->kind = row.kind;
         symbol->type = row.type;
         symbol->flags = SF_CONST;

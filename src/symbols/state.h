@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/state.h"
 #include "symbols/types.h"
 
 struct SymbolTable;
@@ -18,7 +19,6 @@ struct Symbol {
     int type = T_NONE;
     bool global = false;
     int flags = 0;
-    int sourceFile = 0;  // the debugger's number of the source file current at the declaration
     bool bindingMember = false;  // declared as a public procedure or a menu under "-a": a member of the C binding
     std::int32_t offset = -1;
     std::int32_t blockStart = 0;
@@ -29,9 +29,7 @@ struct Symbol {
     std::vector<int> signature;
     std::unique_ptr<SymbolTable> members;
     Symbol* parent = nullptr;
-    int declFile = 0;
-    int declLine = 0;
-    int declColumn = 0;
+    SourcePlace declared;  // where the name was declared
     std::string name;
 };
 
@@ -49,15 +47,16 @@ struct SymbolTable {
 };
 
 
-// The global and local tables, the mark-used switch and the publics table.
-struct SymbolState {
-    SymbolTable global;
-    SymbolTable local;
+// The symbols' context: the session for reports and options, the global and local tables, the mark-used switch
+// and the publics table.
+struct SymbolTables {
+    Session& session;
+    SymbolTable global{};
+    SymbolTable local{};
     bool markUsed = true;
     bool declaringForward = false;  // a forward declaration is being compiled
     bool declaringPublic = false;  // a public or protected declaration is being compiled
-    bool definedKeyword = false;  // "defined" is a reserved word while an #if condition is read
-    std::vector<std::uint8_t> publics;  // the publics block: 4-byte header, then the records
+    std::vector<std::uint8_t> publics{};  // the publics block: 4-byte header, then the records
     std::vector<SymbolTable>* keptScopes = nullptr;  // when set, each closed local scope is kept here
 };
 

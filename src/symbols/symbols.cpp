@@ -6,8 +6,6 @@
 #include "base/diagnostics.h"
 #include "base/little_endian.h"
 #include "base/scoped_value.h"
-#include "codegen/debug_records.h"
-#include "compiler.h"
 #include "symbols/builtins.h"
 #include "symbols/name_hash.h"
 #include "symbols/publics_types.h"
@@ -17,9 +15,9 @@ namespace {
 constexpr std::size_t PUBLICS_LIMIT = 8000;
 
 // Appends one public record: size, offset, kind, eight zero bytes, name length and name.
-void add_public(Compiler& c, std::string_view name, std::int32_t offset, std::uint8_t kind) {
-    std::vector<std::uint8_t>& table = c.syms.publics;
-    if (table.size() + PUBLIC_RECORD_HEAD + name.size() >= PUBLICS_LIMIT) report_nowhere(c.session, Msg::TOO_MANY_PUBLICS);
+void add_public(SymbolTables& s, std::string_view name, std::int32_t offset, std::uint8_t kind) {
+    std::vector<std::uint8_t>& table = s.publics;
+    if (table.size() + PUBLIC_RECORD_HEAD + name.size() >= PUBLICS_LIMIT) report_nowhere(s.session, Msg::TOO_MANY_PUBLICS);
     put_u16(table, static_cast<std::uint32_t>(PUBLIC_RECORD_HEAD - PUBLIC_OFFSET + name.size()));
     put_u16(table, static_cast<std::uint32_t>(offset));
     table.push_back(kind);
@@ -29,35 +27,28 @@ void add_public(Compiler& c, std::string_view name, std::int32_t offset, std::ui
 }
 
 // Adds the public procedures of a table in name order.
-void collect_public_procedures(Compiler& c, const SymbolTable& table, int& count) {
+void collect_public_procedures(SymbolTables& s, const SymbolTable& table, int& count) {
     std::vector<const Symbol*> publics;
     for (const Symbol* symbol = table.first; symbol != nullptr; symbol = symbol->next)
         if ((symbol->flags & SF_PUBLIC) && !equal_nocase(symbol->name, "Main")) publics.push_back(symbol);
     std::sort(publics.begin(), publics.end(),
               [](const Symbol* a, const Symbol* b) { return compare_nocase(a->name, b->name) < 0; });
     for (const Symbol* symbol : publics) {
-        add_public(c, symbol->name, symbol->offset, (symbol->flags & SF_PROTECTED) ? PUBLIC_KIND_PROTECTED : PUBLIC_KIND_PLAIN);
+        add_public(s, symbol->name, symbol->offset, (symbol->flags & SF_PROTECTED) ? PUBLIC_KIND_PROTECTED : PUBLIC_KIND_PLAIN);
         ++count;
     }
 }
 
 // The end-of-scope messages of one symbol.
-void check_symbol(Compiler& c, const Symbol& symbol) {
-    if ((symbol.flags & SF_CONST) || c.syms.declaringForward) return;
+void check_symbol(SymbolTables& s, const Symbol& symbol) {
+    if ((symbol.flags & SF_CONST) || s.declaringForward) return;
     if (!(symbol.flags & SF_USED)) {
         Msg id = (symbol.flags & SF_ASSIGNED) && symbol.kind == SYM_DATA ? Msg::ASSIGNED_NOT_USED : Msg::DECLARED_NOT_USED;
-        report_at(c.session, id, symbol.declFile, symbol.declLine, symbol.declColumn, {sym_qualified_name(symbol)});
+        report_at(s.session, id, symbol.declared, {sym_qualified_name(symbol)});
     } else if (!(symbol.flags & SF_ASSIGNED)) {
-        report_at(c.session, Msg::DECLARED_NOT_DEFINED, symbol.declFile, symbol.declLine, symbol.declColumn,
+        report_at(s.session, Msg::DECLARED_NOT_DEFINED, symbol.declared,
                   {sym_qualified_name(symbol)});
     }
-}
-
-// Gives the debugger records a variable whose scope ended: any non-constant data symbol but a register record.
-void register_variable(Compiler& c, const Symbol& symbol, int procedure) {
-    if (symbol.kind != SYM_DATA || (symbol.flags & SF_CONST) || symbol.type == T_REGISTER) return;
-    std::int32_t size = is_stringish(symbol.type) ? symbol.size : 0;
-    debug_variable(c, {symbol.sourceFile, procedure, symbol.offset, symbol.type, size, sym_qualified_name(symbol)});
 }
 
 }  // namespace
@@ -96,45 +87,42 @@ static void empty_table(SymbolTable& table) {
     table.count = 0;
 }
 
-Symbol* sym_declare(Compiler& c, const NameKey& name, SymbolTable& table, int options, int file, int line,
-                    int column, bool* found) {
-    if (builtin_lookup(c, name)) report_at(c.session, Msg::RESERVED_KEYWORD, file, line, column, {std::string(name.text)});
+Symbol* sym_declare(SymbolTables& s, const NameKey& name, SymbolTable& table, int options, SourcePlace place,
+                    bool systemMode, bool* found) {
+    if (builtin_lookup(name, systemMode)) report_at(s.session, Msg::RESERVED_KEYWORD, place, {std::string(name.text)});
     grow_slots(table);
-    Symbol** place = hash_slot(table, name.text, name.hash);
-    if (found) *found = *place != nullptr;
-    if (*place != nullptr) {
-        if (!(options & DECLARE_QUIET)) report_at(c.session, Msg::DUPLICATE_IDENTIFIER, file, line, column, {std::string(name.text)});
-        return *place;
+    Symbol** slot = hash_slot(table, name.text, name.hash);
+    if (found) *found = *slot != nullptr;
+    if (*slot != nullptr) {
+        if (!(options & DECLARE_QUIET)) report_at(s.session, Msg::DUPLICATE_IDENTIFIER, place, {std::string(name.text)});
+        return *slot;
     }
     Symbol* symbol = new_symbol(table);
     symbol->global = (options & DECLARE_GLOBAL) != 0;
-    symbol->sourceFile = c.lex.current.debugFile;
-    symbol->declFile = file;
-    symbol->declLine = line;
-    symbol->declColumn = column;
+    symbol->declared = place;
     symbol->name = name.text;
     symbol->hash = name.hash;
     if (table.last) table.last->next = symbol;
     else table.first = symbol;
     table.last = symbol;
-    *place = symbol;
+    *slot = symbol;
     return symbol;
 }
 
-Symbol* sym_find(Compiler& c, const NameKey& name, SymbolTable& table) {
+Symbol* sym_find(SymbolTables& s, const NameKey& name, SymbolTable& table) {
     Symbol* symbol = table.count == 0 ? nullptr : *hash_slot(table, name.text, name.hash);
-    if (symbol && c.syms.markUsed) symbol->flags |= SF_USED;
+    if (symbol && s.markUsed) symbol->flags |= SF_USED;
     return symbol;
 }
 
-Symbol* sym_lookup(Compiler& c, const NameKey& name) {
-    if (Symbol* local = sym_find(c, name, c.syms.local)) return local;
-    return sym_find(c, name, c.syms.global);
+Symbol* sym_lookup(SymbolTables& s, const NameKey& name) {
+    if (Symbol* local = sym_find(s, name, s.local)) return local;
+    return sym_find(s, name, s.global);
 }
 
-Symbol* sym_lookup_unmarked(Compiler& c, const NameKey& name) {
-    ScopedValue unmarked(c.syms.markUsed, false);
-    return sym_lookup(c, name);
+Symbol* sym_lookup_unmarked(SymbolTables& s, const NameKey& name) {
+    ScopedValue unmarked(s.markUsed, false);
+    return sym_lookup(s, name);
 }
 
 std::string sym_qualified_name(const Symbol& symbol) {
@@ -142,38 +130,28 @@ std::string sym_qualified_name(const Symbol& symbol) {
     return sym_qualified_name(*symbol.parent) + "." + symbol.name;
 }
 
-void sym_check_scope(Compiler& c, SymbolTable& table, bool global, int debugProcedure) {
-    const bool registers = c.session.options.debugInfo && (global || debugProcedure > 0);
-    for (Symbol* symbol = table.first; symbol != nullptr; symbol = symbol->next) {
-        check_symbol(c, *symbol);
-        if (registers) register_variable(c, *symbol, debugProcedure);
-        if (symbol->type == T_REGISTER && symbol->members) {
-            for (Symbol* member = symbol->members->first; member != nullptr; member = member->next) {
-                check_symbol(c, *member);
-                if (registers) register_variable(c, *member, debugProcedure);
-            }
-        }
-    }
+void sym_check_scope(SymbolTables& s, SymbolTable& table, bool global) {
+    sym_for_each(table, [&](const Symbol& symbol) { check_symbol(s, symbol); });
     if (global) return;
-    if (c.syms.keptScopes) {
-        c.syms.keptScopes->push_back(std::move(table));
+    if (s.keptScopes) {
+        s.keptScopes->push_back(std::move(table));
         table = SymbolTable{};
     } else {
         empty_table(table);
     }
 }
 
-void sym_collect_publics(Compiler& c, bool hasCode) {
-    c.syms.publics.assign(PUBLICS_HEADER, 0);
-    if (c.session.options.cBinding) return;
+void sym_collect_publics(SymbolTables& s, bool hasCode) {
+    s.publics.assign(PUBLICS_HEADER, 0);
+    if (s.session.options.cBinding) return;
     int count = 0;
     if (hasCode) {
-        Symbol* main = sym_find(c, "Main", c.syms.global);
-        add_public(c, MAIN_ENTRY, main ? main->offset : -1, PUBLIC_KIND_MAIN);
+        Symbol* main = sym_find(s, "Main", s.global);
+        add_public(s, MAIN_ENTRY, main ? main->offset : -1, PUBLIC_KIND_MAIN);
         ++count;
     }
-    collect_public_procedures(c, c.syms.global, count);
-    std::vector<std::uint8_t>& table = c.syms.publics;
+    collect_public_procedures(s, s.global, count);
+    std::vector<std::uint8_t>& table = s.publics;
     store_u16(table, PUBLICS_SIZE_FIELD, static_cast<std::uint32_t>(table.size()));
     store_u16(table, PUBLICS_COUNT_FIELD, static_cast<std::uint32_t>(count));
 }

@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
-#include "compiler.h"
 #include "base/chars.h"
 #include "symbols/token_codes.h"
 #include "symbols/name_hash.h"
 #include "symbols/predefined.h"
+#include "symbols/state.h"
 
 namespace {
 
@@ -57,14 +57,10 @@ constexpr NameSlots<1024> KEYWORD_SLOTS = make_name_slots<1024>(std::span<const 
 
 std::span<const Keyword> keyword_list() { return KEYWORDS; }
 
-void start_vocabulary(Compiler& c) { declare_predefined(c); }
+void start_vocabulary(SymbolTables& s) { declare_predefined(s); }
 
-int classify_keyword(const Compiler& c, const NameKey& text) {
+int classify_keyword(const NameKey& text, bool definedKeyword) {
     if (text.text.size() < KEYWORD_SHORTEST || text.text.size() > KEYWORD_LONGEST) return TK_IDENT;
     if (const Keyword* row = find_name(KEYWORD_SLOTS, std::span<const Keyword>(KEYWORDS), text)) return row->code;
-    return c.syms.definedKeyword && equal_nocase(text.text, "defined") ? TK_DEFINED : TK_IDENT;
+    return definedKeyword && equal_nocase(text.text, "defined") ? TK_DEFINED : TK_IDENT;
 }
-
-void add_defined_keyword(Compiler& c) { c.syms.definedKeyword = true; }
-
-void remove_defined_keyword(Compiler& c) { c.syms.definedKeyword = false; }

@@ -7,8 +7,7 @@
 
 #include "symbols/name_hash.h"
 
-
-struct Compiler;
+struct SymbolTables;
 
 // A named constant of the editor: lower-case name without underscores, and its value.
 struct BuiltinConstant {
@@ -29,9 +28,7 @@ std::span<const Keyword> keyword_list();
 bool find_builtin_constant(std::string_view name, std::int32_t& value);
 
 // Declares the predefined symbols (once per run).
-void start_vocabulary(Compiler& c);
-// The token code of a reserved word, or 1 (identifier).
-int classify_keyword(const Compiler& c, const NameKey& text);
-// Makes the word "defined" reserved while an #if condition is read, and plain again after it.
-void add_defined_keyword(Compiler& c);
-void remove_defined_keyword(Compiler& c);
+void start_vocabulary(SymbolTables& s);
+// The token code of a reserved word, or 1 (identifier); the word "defined" is reserved when `definedKeyword` says so
+// (while an #if condition is read).
+int classify_keyword(const NameKey& text, bool definedKeyword);
