@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the compiler and its tests with AddressSanitizer and UBSan and runs every test; also builds the
 # optimised compiler and the benchmarks, so that warnings only the optimiser sees fail here too, and ends with a
-# short fuzzing run. Each stage prints one line (the tests also ctest's closing summary); a stage that fails
+# short fuzzing run. Each stage prints one line (the tests also ctest's closing summary, the npm packages the line
+# saying that the VS Code extension is skipped, where npm or a recent Node.js is missing); a stage that fails
 # prints its whole output and ends the script with its exit status.
 # JOBS sets how many jobs build and test at once (default: the number of cores).
 set -euo pipefail
@@ -33,6 +34,8 @@ build() {
 }
 
 stage "dependencies" scripts/install-deps.sh
+stage "npm packages" scripts/install-npm-deps.sh
+grep -h 'skipped' "$output" || true
 stage "test build" build build-test -DCMAKE_BUILD_TYPE=Debug -DQUOLLC_TESTS=ON -DQUOLLC_SANITIZE=ON
 stage "release build" build build-release -DCMAKE_BUILD_TYPE=Release -DQUOLLC_BENCH=ON -DQUOLLC_WERROR=ON
 stage "tests" ctest --test-dir build-test --output-on-failure -j "$JOBS"

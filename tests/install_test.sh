@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and uses what was installed: quollc compiles a small macro
-# (and refuses a broken one), quolldump lists the compiled file; pages, copyright and guide are in place.
+# (and refuses a broken one), quolldump lists the compiled file; pages, copyright, guide and editor files are in
+# place.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -15,6 +16,15 @@ for file in bin/quollc bin/quolldump bin/quoll-lsp share/man/man1/quollc.1.gz sh
             share/man/man1/quoll-lsp.1.gz \
             share/doc/quollc/copyright share/doc/quollc/guide.md; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+# The Vim files, as built, where Vim and Neovim look for them; the VS Code extension where it was built.
+for folder in vim/vimfiles nvim/site; do
+  for file in ftdetect/quoll.vim ftplugin/quoll.vim indent/quoll.vim syntax/quoll.vim autoload/quoll.vim; do
+    cmp -s "$build/editors/vim/$file" "$prefix/share/$folder/$file" || fail "share/$folder/$file is not installed"
+  done
+done
+for vsix in "$build"/editors/quoll-*.vsix; do
+  [ ! -f "$vsix" ] || cmp -s "$vsix" "$prefix/share/quollc/${vsix##*/}" || fail "share/quollc/${vsix##*/} is not installed"
 done
 for program in quollc quolldump quoll-lsp; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"

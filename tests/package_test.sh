@@ -36,7 +36,9 @@ grep -qE '^ Package: quollc$' <<<"$(dpkg-deb -I "$deb")" || fail "dpkg-deb -I do
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/quollc ./usr/bin/quolldump ./usr/bin/quoll-lsp ./usr/share/man/man1/quollc.1.gz \
             ./usr/share/man/man1/quoll-lsp.1.gz \
-            ./usr/share/man/man1/quolldump.1.gz ./usr/share/doc/quollc/copyright ./usr/share/doc/quollc/guide.md; do
+            ./usr/share/man/man1/quolldump.1.gz ./usr/share/doc/quollc/copyright ./usr/share/doc/quollc/guide.md \
+            ./usr/share/vim/vimfiles/syntax/quoll.vim ./usr/share/vim/vimfiles/ftdetect/quoll.vim \
+            ./usr/share/nvim/site/syntax/quoll.vim ./usr/share/nvim/site/indent/quoll.vim; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/quollc/copyright | cmp -s - "$source_dir/LICENSE" ||

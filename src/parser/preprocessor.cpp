@@ -179,6 +179,8 @@ void skip_to_section_end(Compiler& c, int line, int column, bool stopAtElse) {
 
 }  // namespace
 
+std::span<const std::string_view> directive_names() { return DIRECTIVE_NAMES; }
+
 void do_directive(Compiler& c) {
     Token hash = c.lex.current;
     read_word(c.lex, DIRECTIVE_NAME_LIMIT);

@@ -1,7 +1,12 @@
 // Compiler directives: included files, defined constants, conditional sections, messages and warning switches.
 #pragma once
+#include <span>
+#include <string_view>
 
 struct Compiler;
+
+// The directive names, in look-up order.
+std::span<const std::string_view> directive_names();
 
 // directive: '#' name arguments (the current token being the '#'); leaves the first token after it.
 void do_directive(Compiler& c);
