@@ -253,8 +253,8 @@ bool fill(const std::string& text, const WordLists& lists, bool vim, std::string
             std::fprintf(stderr, "quoll_vocabulary: a placeholder is not closed\n");
             return false;
         }
-        std::istringstream spec(text.substr(open + 2, close - open - 2));
-        std::vector<std::string> words{std::istream_iterator<std::string>(spec), std::istream_iterator<std::string>()};
+        std::istringstream placeholder(text.substr(open + 2, close - open - 2));
+        std::vector<std::string> words{std::istream_iterator<std::string>(placeholder), std::istream_iterator<std::string>()};
         std::string filled;
         if (!expand(words, lists, vim, filled)) return false;
         out.append(text, at, open - at).append(filled);
