@@ -1,8 +1,6 @@
 // Source file names and the include stack that hands out source characters one at a time.
 #pragma once
-#include <map>
 #include <string>
-#include <vector>
 
 struct Lexer;
 
